@@ -1,0 +1,37 @@
+# Test helpers shared by every folder.
+#   vz_test(NAME src... [LIBS lib...] [WINDOWS_ONLY] [NATIVE_ONLY] [DISPLAY])
+# Native tests are discovered one by one; Windows tests run as one CTest test
+# per executable under the cross-compiling emulator (Wine). DISPLAY marks a
+# test that makes real windows: it needs the Xvfb the test command starts.
+enable_testing()
+
+if(NOT TARGET GTest::gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  set(VZ_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
+  add_subdirectory(${VZ_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+include(GoogleTest)
+
+function(vz_test name)
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;DISPLAY" "" "LIBS" ${ARGN})
+  if(T_WINDOWS_ONLY AND NOT WIN32)
+    return()
+  endif()
+  if(T_NATIVE_ONLY AND WIN32)
+    return()
+  endif()
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform gmock gtest_main)
+  if(WIN32)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "wine")
+    if(T_DISPLAY)
+      set_property(TEST ${name} APPEND PROPERTY LABELS "display")
+    endif()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "native")
+  endif()
+endfunction()

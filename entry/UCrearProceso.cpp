@@ -1,0 +1,81 @@
+#include "entry/UCrearProceso.h"
+
+#include "entry/DNmWsinc.h"
+#include "entry/ServerIdentity.h"
+#include "entry/SepararParametros.h"
+#include "framework/convert.h"
+#include "screen/UNmWsinc.h"
+
+namespace entry {
+
+host::TFrmFormaProcesos* FrmProceso = nullptr;
+
+namespace {
+
+void CrearProceso() {
+  fw::Application().CreateForm(DtmNmWsinc);
+  fw::Application().CreateForm(screen::FrmNmWsinc);
+  FrmProceso = screen::FrmNmWsinc;
+}
+
+}  // namespace
+
+fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& t) {
+  using namespace host;
+  gHandleTareas = handleTareas;
+  fw::Application().SetHandle(gHandleTareas);
+
+  gStParSrv = t.servidor;
+  gStParUsu = t.usuario;
+  gStParPas = t.password;
+  gStParEmp = t.empresa;
+  gStParHpv = t.parametros;
+  gStAliasCnx = t.aliasCnx;
+  if (!fw::Trim(gStParHpv).empty()) SepararParametros(gStParHpv);
+  gStProtocolo = t.protocolo;
+
+  gStServerGUID = kServerGUID;
+  gStServerName = kServerName;
+  gStServerGUIDNet = kServerGUIDNet;
+  gStServerNameNet = kServerNameNet;
+  gStPublicKeyToken = kPublicKeyToken;
+
+  // version;date. Without a ";" the whole text is the version and the date
+  // is empty; a further ";" stays in the date.
+  const auto semicolon = t.versionCliente.find(u';');
+  gStVersionCliente = t.versionCliente.substr(0, semicolon);
+  gStFechaCliente = semicolon == String::npos ? String() : t.versionCliente.substr(semicolon + 1);
+
+  CrearProceso();
+  return FrmProceso->Handle();
+}
+
+void Terminar() {
+  if (screen::FrmNmWsinc) {
+    screen::FrmNmWsinc->Close();
+    delete screen::FrmNmWsinc;
+    screen::FrmNmWsinc = nullptr;
+    FrmProceso = nullptr;
+  }
+  if (DtmNmWsinc) {
+    delete DtmNmWsinc;
+    DtmNmWsinc = nullptr;
+  }
+}
+
+// Without a form the resize calls have nothing to act on.
+void CambiarTamano(int ancho, int alto) {
+  if (FrmProceso) FrmProceso->CambiarTamano(ancho, alto);
+}
+
+void CambiarTamanoTexto(StringView ancho, StringView alto) {
+  const int w = fw::StrToInt(ancho);
+  const int h = fw::StrToInt(alto);
+  CambiarTamano(w, h);
+}
+
+void CambiarAltura(int alto) {
+  if (FrmProceso) FrmProceso->CambiarAltura(alto);
+}
+
+}  // namespace entry

@@ -1,0 +1,33 @@
+// Start, resize and stop of the plug-in, as the exports run them.
+#pragma once
+
+#include "framework/controls.h"
+#include "host/Ugnproce.h"
+
+namespace entry {
+
+using fw::String;
+using fw::StringView;
+
+// The eight texts of a start, in the host's order (positions 2 to 9).
+struct TextosInicio {
+  String protocolo, aliasCnx, servidor, usuario, password, empresa, parametros, versionCliente;
+};
+
+// The created form, as the host base form; empty while nothing is started.
+extern host::TFrmFormaProcesos* FrmProceso;
+
+// Stores the start parameters and the server identity, creates the data
+// module and then the form, and returns the form's window handle. Errors go
+// to the caller; what was stored before them stays.
+fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& textos);
+// Closes and frees the form, then frees the data module. Does nothing when
+// neither exists.
+void Terminar();
+
+void CambiarTamano(int ancho, int alto);
+// Both texts are converted before the form is touched.
+void CambiarTamanoTexto(StringView ancho, StringView alto);
+void CambiarAltura(int alto);
+
+}  // namespace entry

@@ -1,0 +1,63 @@
+// Components: objects with an owner that frees what it owns, named so they
+// can be found, and the events they raise.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+#include "framework/text.h"
+
+namespace fw {
+
+class TObject {
+ public:
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* sender)>;
+using TKeyPressEvent = std::function<void(TObject* sender, char16_t& key)>;
+
+class TComponent : public TObject {
+ public:
+  // The owner, when given, takes the new component and frees it with itself.
+  explicit TComponent(TComponent* owner);
+  ~TComponent() override;
+  TComponent(const TComponent&) = delete;
+  TComponent& operator=(const TComponent&) = delete;
+
+  TComponent* Owner() const { return owner_; }
+  const String& Name() const { return name_; }
+  void SetName(String name) { name_ = std::move(name); }
+
+  int ComponentCount() const { return static_cast<int>(components_.size()); }
+  TComponent* Components(int i) const { return components_.at(static_cast<std::size_t>(i)); }
+  TComponent* FindComponent(StringView name) const;
+
+ protected:
+  // Frees the owned components, the last created first. Derived classes whose
+  // own teardown must follow their children's call it first.
+  void DestroyComponents();
+
+ private:
+  void Insert(TComponent* c) { components_.push_back(c); }
+  void Remove(TComponent* c);
+
+  TComponent* owner_;
+  String name_;
+  std::vector<TComponent*> components_;
+};
+
+// Creates a component owned by owner under the given name.
+template <class T, class... Args>
+T* Make(TComponent* owner, String name, Args&&... args) {
+  T* c = new T(owner, std::forward<Args>(args)...);
+  c->SetName(std::move(name));
+  return c;
+}
+
+// Runs an event handler as the framework dispatches events: an error raised
+// in it goes to the application's default error handler, never further.
+void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept;
+
+}  // namespace fw

@@ -1,0 +1,350 @@
+#include "framework/controls.h"
+
+#include <algorithm>
+
+#include "framework/forms.h"
+
+namespace fw {
+
+// --- TControl ----------------------------------------------------------------
+
+TControl::TControl(TComponent* owner) : TComponent(owner), color_(clBtnFace) {}
+
+TControl::~TControl() {
+  if (TCustomForm* form = ParentForm()) form->ControlDestroyed(this);
+  SetParent(nullptr);
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent_ == parent) return;
+  if (parent_) {
+    auto& v = parent_->controls_;
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->controls_.push_back(this);
+}
+
+TCustomForm* TControl::ParentForm() const {
+  const TControl* c = this;
+  while (c->parent_) c = c->parent_;
+  return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  if (left == left_ && top == top_ && width == width_ && height == height_) return;
+  const int dw = width - width_, dh = height - height_;
+  left_ = left;
+  top_ = top;
+  width_ = width;
+  height_ = height;
+  Notify(Change::Bounds);
+  if (auto* w = dynamic_cast<TWinControl*>(this); w && (dw || dh)) w->ChildrenFollow(dw, dh);
+}
+
+void TControl::ParentResized(int dw, int dh) {
+  int l = left_, t = top_, w = width_, h = height_;
+  if (anchors_.right) {
+    if (anchors_.left) w += dw; else l += dw;
+  }
+  if (anchors_.bottom) {
+    if (anchors_.top) h += dh; else t += dh;
+  }
+  SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+}
+
+void TWinControl::ChildrenFollow(int dw, int dh) {
+  for (TControl* c : controls_) c->ParentResized(dw, dh);
+}
+
+void TControl::SetVisible(bool v) {
+  if (v == visible_) return;
+  visible_ = v;
+  Notify(Change::Visible);
+}
+
+bool TControl::Showing() const {
+  for (const TControl* c = this; c; c = c->parent_)
+    if (!c->visible_) return false;
+  return true;
+}
+
+void TControl::SetEnabled(bool e) {
+  if (e == enabled_) return;
+  enabled_ = e;
+  Notify(Change::Enabled);
+}
+
+void TControl::SetColor(TColor c) {
+  if (c == color_) return;
+  color_ = c;
+  Notify(Change::Color);
+}
+
+void TControl::SetHint(String h) {
+  hint_ = std::move(h);
+  Notify(Change::Hint);
+}
+
+void TControl::SetText(String text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  Notify(Change::Text);
+}
+
+void TControl::Click() {
+  if (OnClick) Dispatch(this, [&] { OnClick(this); });
+}
+
+// --- TWinControl -------------------------------------------------------------
+
+TWinControl::~TWinControl() {
+  // Children go before this control's own window.
+  DestroyComponents();
+  for (TControl* c : std::vector<TControl*>(controls_)) c->SetParent(nullptr);
+}
+
+void TWinControl::SetFocus() {
+  if (TCustomForm* form = ParentForm()) form->SetActiveControl(this);
+  Notify(Change::Focus);
+}
+
+bool TWinControl::Focused() const {
+  TCustomForm* form = ParentForm();
+  return form && form->ActiveControl() == this;
+}
+
+// --- TEdit -------------------------------------------------------------------
+
+TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
+  SetColor(clWindow);
+  tabStop_ = true;
+}
+
+void TEdit::SetMaxLength(int n) {
+  maxLength_ = n;
+  Notify(Change::MaxLength);
+}
+
+void TEdit::SetReadOnly(bool r) {
+  readOnly_ = r;
+  Notify(Change::ReadOnly);
+}
+
+void TEdit::SetText(String text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  Notify(Change::Text);
+  Changed();
+}
+
+void TEdit::Changed() {
+  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+}
+
+char16_t TEdit::KeyPress(char16_t key) {
+  if (OnKeyPress) Dispatch(this, [&] { OnKeyPress(this, key); });
+  return key;
+}
+
+void TEdit::TypeChar(char16_t key) {
+  key = KeyPress(key);
+  if (key == 0 || readOnly_ || !Enabled()) return;
+  String text = text_;
+  if (key == 8) {
+    if (text.empty()) return;
+    text.pop_back();
+  } else if (key < u' ') {
+    return;
+  } else {
+    if (maxLength_ > 0 && static_cast<int>(text.size()) >= maxLength_) return;
+    text += key;
+  }
+  SetText(std::move(text));
+}
+
+void TEdit::TypeText(StringView text) {
+  for (char16_t c : text) TypeChar(c);
+}
+
+void TEdit::UserSetText(String text) {
+  if (text == text_) return;
+  text_ = std::move(text);
+  Changed();
+}
+
+// --- TComboBox ---------------------------------------------------------------
+
+TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
+  SetColor(clWindow);
+  tabStop_ = true;
+}
+
+void TComboBox::SetItems(std::vector<String> items) {
+  items_ = std::move(items);
+  itemIndex_ = -1;
+  Notify(Change::Items);
+}
+
+void TComboBox::SetItemIndex(int i) {
+  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
+  itemIndex_ = i;
+  if (i >= 0) text_ = items_[static_cast<std::size_t>(i)];
+  Notify(Change::ItemIndex);
+}
+
+void TComboBox::SetText(String text) {
+  text_ = std::move(text);
+  itemIndex_ = -1;
+  Notify(Change::Text);
+}
+
+void TComboBox::UserSelect(int i) {
+  SetItemIndex(i);
+  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+}
+
+void TComboBox::UserSetText(String text) {
+  text_ = std::move(text);
+  itemIndex_ = -1;
+  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+}
+
+// --- TMemo -------------------------------------------------------------------
+
+TMemo::TMemo(TComponent* owner) : TWinControl(owner), lines_(*this) {
+  SetColor(clWindow);
+  tabStop_ = true;
+}
+
+void TMemo::LinesChanged(Change what) {
+  Notify(what);
+  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+}
+
+void TMemoLines::Add(String line) {
+  lines_.push_back(std::move(line));
+  memo_.LinesChanged(Change::LineAdded);
+}
+
+void TMemoLines::Clear() {
+  lines_.clear();
+  memo_.LinesChanged(Change::LinesCleared);
+}
+
+String TMemoLines::Text() const {
+  String text;
+  for (const auto& l : lines_) {
+    text += l;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+// --- TRadioGroup -------------------------------------------------------------
+
+void TRadioGroup::SetItems(std::vector<String> items) {
+  items_ = std::move(items);
+  itemIndex_ = -1;
+  Notify(Change::Items);
+}
+
+void TRadioGroup::SetItemIndex(int i) {
+  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
+  if (i == itemIndex_) return;
+  itemIndex_ = i;
+  Notify(Change::ItemIndex);
+}
+
+void TRadioGroup::UserClick(int i) {
+  if (i < 0 || i >= static_cast<int>(items_.size()) || i == itemIndex_) return;
+  SetItemIndex(i);
+  Click();
+}
+
+// --- Pages -------------------------------------------------------------------
+
+void TTabSheet::SetPageControl(TPageControl* pc) {
+  if (pageControl_) pageControl_->RemovePage(this);
+  pageControl_ = pc;
+  SetParent(pc);
+  if (pc) pc->AddPage(this);
+}
+
+void TTabSheet::SetTabVisible(bool v) {
+  if (v == tabVisible_) return;
+  tabVisible_ = v;
+  Notify(Change::TabVisible);
+  if (pageControl_) pageControl_->TabVisibilityChanged(this);
+}
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+  if (page == active_) return;
+  active_ = page;
+  Notify(Change::ActivePage);
+}
+
+void TPageControl::RemovePage(TTabSheet* p) {
+  pages_.erase(std::remove(pages_.begin(), pages_.end(), p), pages_.end());
+  if (active_ == p) SetActivePage(nullptr);
+}
+
+// The active page always has a showing tab: hiding it moves the page control
+// to the first page whose tab shows, and a tab shown on a page control with
+// no active page makes its page active.
+void TPageControl::TabVisibilityChanged(TTabSheet* p) {
+  if (p->TabVisible()) {
+    if (!active_) SetActivePage(p);
+    return;
+  }
+  if (active_ != p) return;
+  TTabSheet* next = nullptr;
+  for (TTabSheet* q : pages_)
+    if (q->TabVisible()) { next = q; break; }
+  SetActivePage(next);
+}
+
+// --- Menus -------------------------------------------------------------------
+
+TMenuItem::~TMenuItem() {
+  DestroyComponents();
+  for (TMenuItem* i : std::vector<TMenuItem*>(items_)) i->parent_ = nullptr;
+  if (parent_) parent_->Remove(this);
+}
+
+void TMenuItem::SetCaption(String c) {
+  caption_ = std::move(c);
+  Notify(Change::Caption);
+}
+
+void TMenuItem::SetChecked(bool c) {
+  if (c == checked_) return;
+  checked_ = c;
+  Notify(Change::Checked);
+}
+
+void TMenuItem::Add(TMenuItem* item) {
+  if (item->parent_) item->parent_->Remove(item);
+  item->parent_ = this;
+  items_.push_back(item);
+  Notify(Change::Items);
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
+  item->parent_ = nullptr;
+  Notify(Change::Items);
+}
+
+void TMenuItem::Click() {
+  if (autoCheck_) SetChecked(!checked_);
+  if (OnClick) Dispatch(this, [&] { OnClick(this); });
+}
+
+TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+
+// --- Dialogs -----------------------------------------------------------------
+
+bool TSaveDialog::Execute() { return CurrentUi().ExecuteSaveDialog(*this); }
+
+}  // namespace fw

@@ -1,0 +1,374 @@
+// Control models. Every control's state lives in the object; on Windows a
+// native peer mirrors it and reports the user's actions back through the
+// User* operations, so the screen's logic runs the same with or without
+// windows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "framework/components.h"
+#include "framework/convert.h"
+#include "framework/text.h"
+
+namespace fw {
+
+// A window handle as the core sees it.
+using THandle = std::uintptr_t;
+
+// Colours: 0x00BBGGRR, or a system colour: the high bit and its index.
+using TColor = std::uint32_t;
+constexpr TColor SystemColor(int index) { return 0x80000000u | static_cast<TColor>(index); }
+constexpr bool IsSystemColor(TColor c) { return (c & 0x80000000u) != 0; }
+constexpr int SystemColorIndex(TColor c) { return static_cast<int>(c & 0xFFu); }
+constexpr TColor Rgb(int r, int g, int b) {
+  return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
+}
+constexpr TColor clWindow = SystemColor(5);        // the default window colour
+constexpr TColor clActiveBorder = SystemColor(10);  // an active window's border
+constexpr TColor clBtnFace = SystemColor(15);
+constexpr TColor clWhite = Rgb(255, 255, 255);
+
+// What changed in a model, for its peer.
+enum class Change {
+  Text, Caption, Enabled, Visible, Color, Bounds, Items, ItemIndex, MaxLength,
+  Hint, ReadOnly, Checked, TabVisible, ActivePage, LineAdded, LinesCleared, Focus
+};
+
+class ControlPeer {
+ public:
+  virtual ~ControlPeer() = default;
+  virtual void Changed(Change what) = 0;
+  virtual THandle Handle() const = 0;
+};
+
+class PeerHost {
+ public:
+  void AttachPeer(std::unique_ptr<ControlPeer> peer) { peer_ = std::move(peer); }
+  ControlPeer* Peer() const { return peer_.get(); }
+
+ protected:
+  void Notify(Change what) const {
+    if (peer_) peer_->Changed(what);
+  }
+  void DropPeer() { peer_.reset(); }
+
+ private:
+  std::unique_ptr<ControlPeer> peer_;
+};
+
+struct TAnchors {
+  bool left = true, top = true, right = false, bottom = false;
+};
+
+class TWinControl;
+class TCustomForm;
+
+class TControl : public TComponent, public PeerHost {
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  TWinControl* Parent() const { return parent_; }
+  void SetParent(TWinControl* parent);
+  TCustomForm* ParentForm() const;
+
+  int Left() const { return left_; }
+  int Top() const { return top_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  void SetBounds(int left, int top, int width, int height);
+  const TAnchors& Anchors() const { return anchors_; }
+  void SetAnchors(TAnchors a) { anchors_ = a; }
+
+  bool Visible() const { return visible_; }
+  void SetVisible(bool v);
+  bool Showing() const;  // visible, and so is every parent
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool e);
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  const String& Hint() const { return hint_; }
+  void SetHint(String h);
+  bool ShowHint() const { return !hint_.empty(); }
+
+  // The caption of labels, buttons and boxes; the text of edits and combos.
+  const String& Caption() const { return text_; }
+  void SetCaption(String text) { SetText(std::move(text)); }
+  const String& Text() const { return text_; }
+  virtual void SetText(String text);
+
+  TNotifyEvent OnClick;
+
+  // A click by the user or the code: raises OnClick through the dispatcher.
+  virtual void Click();
+
+ protected:
+  virtual void ParentResized(int dw, int dh);
+  String text_;
+
+ private:
+  friend class TWinControl;
+  TWinControl* parent_ = nullptr;
+  int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  TAnchors anchors_;
+  bool visible_ = true;
+  bool enabled_ = true;
+  TColor color_;
+  String hint_;
+};
+
+class TWinControl : public TControl {
+ public:
+  explicit TWinControl(TComponent* owner) : TControl(owner) {}
+  ~TWinControl() override;
+
+  int ControlCount() const { return static_cast<int>(controls_.size()); }
+  TControl* Controls(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
+  // Gives the control the input focus (the form's active control).
+  void SetFocus();
+  bool Focused() const;
+  bool TabStop() const { return tabStop_; }
+  void SetTabStop(bool t) { tabStop_ = t; }
+
+ protected:
+  bool tabStop_ = false;
+
+ private:
+  friend class TControl;
+  void ChildrenFollow(int dw, int dh);
+  std::vector<TControl*> controls_;
+};
+
+class TLabel : public TControl {
+ public:
+  explicit TLabel(TComponent* owner) : TControl(owner) {}
+  // The field this label names (its accessible name; Alt+letter focuses it).
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* c) { focusControl_ = c; }
+
+ private:
+  TWinControl* focusControl_ = nullptr;
+};
+
+class TEdit : public TWinControl {
+ public:
+  explicit TEdit(TComponent* owner);
+  int MaxLength() const { return maxLength_; }  // 0: no limit
+  void SetMaxLength(int n);
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool r);
+  void SetText(String text) override;
+
+  TKeyPressEvent OnKeyPress;
+  TNotifyEvent OnChange;
+
+  // A typed character goes through OnKeyPress first; a null character then
+  // means the handler discarded it.
+  char16_t KeyPress(char16_t key);
+  // The user typed a character at the end of the text: key filter, then
+  // backspace or the length limit, then the change.
+  void TypeChar(char16_t key);
+  void TypeText(StringView text);
+  // The text the user left in the native control.
+  void UserSetText(String text);
+
+ private:
+  void Changed();
+  int maxLength_ = 0;
+  bool readOnly_ = false;
+};
+
+class TComboBox : public TWinControl {
+ public:
+  explicit TComboBox(TComponent* owner);
+  const std::vector<String>& Items() const { return items_; }
+  void SetItems(std::vector<String> items);
+  int ItemIndex() const { return itemIndex_; }
+  // Choosing an item also shows its text; -1 leaves the text alone.
+  void SetItemIndex(int i);
+  void SetText(String text) override;
+
+  TNotifyEvent OnChange;
+
+  void UserSelect(int i);
+  // Typing into the box leaves no item chosen.
+  void UserSetText(String text);
+
+ private:
+  std::vector<String> items_;
+  int itemIndex_ = -1;
+};
+
+// The lines of a memo. Lines are appended one at a time; the peer hears of
+// each one, so nothing rewrites the whole text.
+class TMemo;
+class TMemoLines {
+ public:
+  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const String& operator[](int i) const { return lines_.at(static_cast<std::size_t>(i)); }
+  const std::vector<String>& Items() const { return lines_; }
+  void Add(String line);
+  void Clear();
+  String Text() const;  // every line followed by CR LF
+
+ private:
+  TMemo& memo_;
+  std::vector<String> lines_;
+};
+
+enum class TScrollStyle { None, Horizontal, Vertical, Both };
+
+class TMemo : public TWinControl {
+ public:
+  explicit TMemo(TComponent* owner);
+  TMemoLines& Lines() { return lines_; }
+  const TMemoLines& Lines() const { return lines_; }
+  bool ReadOnly() const { return readOnly_; }
+  void SetReadOnly(bool r) { readOnly_ = r; }
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle s) { scrollBars_ = s; }
+  bool IsEmpty() const { return lines_.Count() == 0; }
+
+  TNotifyEvent OnChange;
+
+ private:
+  friend class TMemoLines;
+  void LinesChanged(Change what);
+  TMemoLines lines_;
+  bool readOnly_ = false;
+  TScrollStyle scrollBars_ = TScrollStyle::None;
+};
+
+class TButton : public TWinControl {
+ public:
+  explicit TButton(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  bool Default() const { return default_; }  // Enter presses it
+  void SetDefault(bool d) { default_ = d; }
+  bool Cancel() const { return cancel_; }  // Esc presses it
+  void SetCancel(bool c) { cancel_ = c; }
+
+ private:
+  bool default_ = false, cancel_ = false;
+};
+
+class TGroupBox : public TWinControl {
+ public:
+  explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+};
+
+class TPanel : public TWinControl {
+ public:
+  explicit TPanel(TComponent* owner) : TWinControl(owner) {}
+};
+
+class TScrollBox : public TWinControl {
+ public:
+  explicit TScrollBox(TComponent* owner) : TWinControl(owner) {}
+};
+
+class TRadioGroup : public TWinControl {
+ public:
+  explicit TRadioGroup(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  const std::vector<String>& Items() const { return items_; }
+  void SetItems(std::vector<String> items);
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int i);
+  int Columns() const { return columns_; }
+  void SetColumns(int c) { columns_ = c; }
+  // The user clicked item i: it becomes the chosen one and OnClick runs
+  // when the choice changed.
+  void UserClick(int i);
+
+ private:
+  std::vector<String> items_;
+  int itemIndex_ = -1;
+  int columns_ = 1;
+};
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+ public:
+  explicit TTabSheet(TComponent* owner) : TWinControl(owner) {}
+  TPageControl* PageControl() const { return pageControl_; }
+  void SetPageControl(TPageControl* pc);
+  bool TabVisible() const { return tabVisible_; }
+  void SetTabVisible(bool v);
+
+ private:
+  TPageControl* pageControl_ = nullptr;
+  bool tabVisible_ = true;
+};
+
+class TPageControl : public TWinControl {
+ public:
+  explicit TPageControl(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  int PageCount() const { return static_cast<int>(pages_.size()); }
+  TTabSheet* Pages(int i) const { return pages_.at(static_cast<std::size_t>(i)); }
+  TTabSheet* ActivePage() const { return active_; }
+  void SetActivePage(TTabSheet* page);
+  // The user clicked the tab of a page.
+  void UserSelectPage(TTabSheet* page) { SetActivePage(page); }
+
+ private:
+  friend class TTabSheet;
+  void AddPage(TTabSheet* p) { pages_.push_back(p); }
+  void RemovePage(TTabSheet* p);
+  void TabVisibilityChanged(TTabSheet* p);
+  std::vector<TTabSheet*> pages_;
+  TTabSheet* active_ = nullptr;
+};
+
+class TMenuItem : public TComponent, public PeerHost {
+ public:
+  explicit TMenuItem(TComponent* owner) : TComponent(owner) {}
+  ~TMenuItem() override;
+  const String& Caption() const { return caption_; }
+  void SetCaption(String c);
+  bool Checked() const { return checked_; }
+  void SetChecked(bool c);
+  bool AutoCheck() const { return autoCheck_; }
+  void SetAutoCheck(bool a) { autoCheck_ = a; }
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  TMenuItem* Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
+  TMenuItem* ParentItem() const { return parent_; }
+  void Add(TMenuItem* item);
+
+  TNotifyEvent OnClick;
+  // The user chose the item: the check mark flips when it checks itself,
+  // then OnClick runs through the dispatcher.
+  void Click();
+
+ private:
+  void Remove(TMenuItem* item);
+  String caption_;
+  bool checked_ = false, autoCheck_ = false;
+  TMenuItem* parent_ = nullptr;
+  std::vector<TMenuItem*> items_;
+};
+
+class TMainMenu : public TComponent {
+ public:
+  explicit TMainMenu(TComponent* owner);
+  // The invisible root whose children form the menu bar.
+  TMenuItem* Items() const { return items_; }
+
+ private:
+  TMenuItem* items_;
+};
+
+class TSaveDialog : public TComponent {
+ public:
+  explicit TSaveDialog(TComponent* owner) : TComponent(owner) {}
+  String title, filter, defaultExt, fileName;
+  bool overwritePrompt = true;
+  // Shows the dialog; true when the user confirmed a file name (in fileName).
+  bool Execute();
+};
+
+}  // namespace fw

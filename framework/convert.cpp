@@ -1,0 +1,400 @@
+#include "framework/convert.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "framework/exception.h"
+#include "platform/os.h"
+
+namespace fw {
+
+namespace {
+
+std::optional<FormatSettings>& Settings() {
+  static std::optional<FormatSettings> settings;
+  return settings;
+}
+
+std::function<TDateTime()>& Clock() {
+  static std::function<TDateTime()> clock;
+  return clock;
+}
+
+// Days from 1970-01-01 of a proleptic Gregorian date.
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(y + (month <= 2));
+}
+
+const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
+
+[[noreturn]] void Fail(StringView text, const char16_t* what) {
+  throw EConvertError(u"'" + String(text) + u"' no es " + what);
+}
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+class Scanner {
+ public:
+  explicit Scanner(StringView s) : s_(s) {}
+  void SkipBlanks() {
+    while (pos_ < s_.size() && s_[pos_] == u' ') ++pos_;
+  }
+  bool AtEnd() const { return pos_ >= s_.size(); }
+  char16_t Peek() const { return AtEnd() ? u'\0' : s_[pos_]; }
+  bool Take(char16_t c) {
+    if (Peek() != c || AtEnd()) return false;
+    ++pos_;
+    return true;
+  }
+  // Up to maxDigits decimal digits; the count read goes to digits.
+  std::optional<int> Number(int maxDigits, int* digits = nullptr) {
+    int value = 0, n = 0;
+    while (!AtEnd() && IsDigit(s_[pos_]) && n < maxDigits) {
+      value = value * 10 + (s_[pos_] - u'0');
+      ++pos_;
+      ++n;
+    }
+    if (digits) *digits = n;
+    if (n == 0) return std::nullopt;
+    return value;
+  }
+  bool TakeWordNoCase(StringView word) {
+    if (word.empty() || s_.size() - pos_ < word.size()) return false;
+    if (UpperCaseAscii(s_.substr(pos_, word.size())) != UpperCaseAscii(word)) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+ private:
+  StringView s_;
+  std::size_t pos_ = 0;
+};
+
+// The order of day, month and year in a date picture: "DMY", "MDY" or "YMD".
+std::string DateOrder(StringView picture) {
+  std::string order;
+  bool quoted = false;
+  for (char16_t c : picture) {
+    if (c == u'\'') quoted = !quoted;
+    if (quoted) continue;
+    char k = c == u'd' ? 'D' : c == u'M' ? 'M' : c == u'y' ? 'Y' : 0;
+    if (k && order.find(k) == std::string::npos) order += k;
+  }
+  return order.size() == 3 ? order : "DMY";
+}
+
+bool IsDateSeparator(char16_t c, const FormatSettings& fs) {
+  if (c == fs.dateSeparator) return true;
+  // Literal characters of the picture separate too (a picture may use
+  // another separator than the one the locale names).
+  for (char16_t p : fs.shortDateFormat)
+    if (p == c && !(p == u'd' || p == u'M' || p == u'y' || p == u' ' || IsDigit(p))) return true;
+  return false;
+}
+
+bool ScanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
+  int values[3];
+  int digits[3];
+  int count = 0;
+  sc.SkipBlanks();
+  for (; count < 3; ++count) {
+    auto n = sc.Number(4, &digits[count]);
+    if (!n) return false;
+    values[count] = *n;
+    if (count < 2) {
+      if (!IsDateSeparator(sc.Peek(), fs) || sc.AtEnd()) {
+        ++count;
+        break;
+      }
+      sc.Take(sc.Peek());
+    }
+  }
+  if (count < 2) return false;
+  const std::string order = DateOrder(fs.shortDateFormat);
+  int y = 0, m = 0, d = 0, yDigits = 4;
+  if (count == 3) {
+    for (int i = 0; i < 3; ++i) {
+      if (order[i] == 'D') d = values[i];
+      if (order[i] == 'M') m = values[i];
+      if (order[i] == 'Y') { y = values[i]; yDigits = digits[i]; }
+    }
+  } else {
+    // Day and month alone: the current year.
+    int cy, cm, cd;
+    CivilFromDays(static_cast<std::int64_t>(std::floor(Now())) + kEpoch, cy, cm, cd);
+    y = cy;
+    const bool monthFirst = order.find('M') < order.find('D');
+    m = monthFirst ? values[0] : values[1];
+    d = monthFirst ? values[1] : values[0];
+  }
+  if (yDigits <= 2) {
+    // Two-digit years fall in the fifty years either side of now.
+    int cy, cm, cd;
+    CivilFromDays(static_cast<std::int64_t>(std::floor(Now())) + kEpoch, cy, cm, cd);
+    const int windowStart = cy - 50;
+    y += windowStart / 100 * 100;
+    if (y < windowStart) y += 100;
+  }
+  if (!IsValidDate(y, m, d)) return false;
+  out = static_cast<TDateTime>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpoch);
+  return true;
+}
+
+bool ScanTime(Scanner& sc, const FormatSettings& fs, double& out) {
+  sc.SkipBlanks();
+  auto h = sc.Number(2);
+  if (!h) return false;
+  int minute = 0, second = 0, ms = 0;
+  if (sc.Take(fs.timeSeparator)) {
+    auto m = sc.Number(2);
+    if (!m) return false;
+    minute = *m;
+    if (sc.Take(fs.timeSeparator)) {
+      auto s = sc.Number(2);
+      if (!s) return false;
+      second = *s;
+      if (sc.Take(fs.decimalSeparator) || sc.Take(u'.')) {
+        int digits = 0;
+        auto f = sc.Number(3, &digits);
+        if (!f) return false;
+        ms = *f * (digits == 1 ? 100 : digits == 2 ? 10 : 1);
+      }
+    }
+  }
+  int hour = *h;
+  sc.SkipBlanks();
+  bool pm = false, am = false;
+  if (sc.TakeWordNoCase(fs.timePm) || sc.TakeWordNoCase(u"PM")) pm = true;
+  else if (sc.TakeWordNoCase(fs.timeAm) || sc.TakeWordNoCase(u"AM")) am = true;
+  if (am || pm) {
+    if (hour == 0 || hour > 12) return false;
+    if (hour == 12) hour = 0;
+    if (pm) hour += 12;
+  }
+  if (hour > 23 || minute > 59 || second > 59) return false;
+  out = (hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + ms) / 86400000.0;
+  return true;
+}
+
+String Pad(int value, int width) {
+  String s = IntToStr(value);
+  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), u'0');
+  return s;
+}
+
+}  // namespace
+
+const FormatSettings& CurrentFormatSettings() {
+  auto& s = Settings();
+  if (!s) s = os::UserFormatSettings();
+  return *s;
+}
+
+void SetFormatSettings(const FormatSettings& settings) { Settings() = settings; }
+
+ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& settings)
+    : saved_(CurrentFormatSettings()) {
+  SetFormatSettings(settings);
+}
+
+ScopedFormatSettings::~ScopedFormatSettings() { SetFormatSettings(saved_); }
+
+TDateTime Now() {
+  auto& clock = Clock();
+  return clock ? clock() : os::LocalNow();
+}
+
+void SetClockForTesting(std::function<TDateTime()> clock) { Clock() = std::move(clock); }
+
+bool IsValidDate(int year, int month, int day) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  if (!IsValidDate(year, month, day)) throw EConvertError(u"Fecha no válida");
+  return static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch);
+}
+
+TDateTime EncodeDateTime(const DateTimeParts& p) {
+  const double time = (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0;
+  const TDateTime date = EncodeDate(p.year, p.month, p.day);
+  // Automation dates before the epoch carry the time as a positive fraction
+  // away from zero.
+  return date < 0 ? date - time : date + time;
+}
+
+DateTimeParts DecodeDateTime(TDateTime value) {
+  DateTimeParts p;
+  double day = std::trunc(value);
+  double frac = std::fabs(value - day);
+  auto ms = static_cast<std::int64_t>(std::llround(frac * 86400000.0));
+  if (ms >= 86400000) {
+    ms -= 86400000;
+    day += value < 0 ? -1 : 1;
+  }
+  CivilFromDays(static_cast<std::int64_t>(day) + kEpoch, p.year, p.month, p.day);
+  p.hour = static_cast<int>(ms / 3600000);
+  p.minute = static_cast<int>(ms / 60000 % 60);
+  p.second = static_cast<int>(ms / 1000 % 60);
+  p.millisecond = static_cast<int>(ms % 1000);
+  return p;
+}
+
+std::int32_t StrToInt(StringView text) {
+  std::size_t i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  if (i >= text.size()) Fail(text, u"un valor entero válido");
+  std::int64_t value = 0;
+  for (; i < text.size(); ++i) {
+    if (!IsDigit(text[i])) Fail(text, u"un valor entero válido");
+    value = value * 10 + (text[i] - u'0');
+    if (value > 2147483648LL) Fail(text, u"un valor entero válido");
+  }
+  if (negative) value = -value;
+  if (value > std::numeric_limits<std::int32_t>::max()) Fail(text, u"un valor entero válido");
+  return static_cast<std::int32_t>(value);
+}
+
+TDateTime StrToDate(StringView text) {
+  const auto& fs = CurrentFormatSettings();
+  Scanner sc(text);
+  TDateTime date;
+  if (!ScanDate(sc, fs, date)) Fail(text, u"una fecha válida");
+  sc.SkipBlanks();
+  if (!sc.AtEnd()) Fail(text, u"una fecha válida");
+  return date;
+}
+
+TDateTime StrToDateTime(StringView text) {
+  const auto& fs = CurrentFormatSettings();
+  Scanner sc(text);
+  TDateTime date;
+  if (!ScanDate(sc, fs, date)) Fail(text, u"una fecha y hora válida");
+  sc.SkipBlanks();
+  if (sc.AtEnd()) return date;
+  double time;
+  if (!ScanTime(sc, fs, time)) Fail(text, u"una fecha y hora válida");
+  sc.SkipBlanks();
+  if (!sc.AtEnd()) Fail(text, u"una fecha y hora válida");
+  return date < 0 ? date - time : date + time;
+}
+
+double StrToFloat(StringView text) {
+  const auto& fs = CurrentFormatSettings();
+  String t = Trim(text);
+  if (t.empty()) Fail(text, u"un valor de coma flotante válido");
+  std::string ascii;
+  ascii.reserve(t.size());
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t start = i;
+    while (i < t.size() && IsDigit(t[i])) ascii += static_cast<char>(t[i++]);
+    return i - start;
+  };
+  if (t[i] == u'-' || t[i] == u'+') ascii += static_cast<char>(t[i++]);
+  std::size_t intDigits = digits(), fracDigits = 0;
+  if (i < t.size() && t[i] == fs.decimalSeparator) {
+    ascii += '.';
+    ++i;
+    fracDigits = digits();
+  }
+  if (intDigits + fracDigits == 0) Fail(text, u"un valor de coma flotante válido");
+  if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
+    ascii += 'e';
+    ++i;
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ascii += static_cast<char>(t[i++]);
+    if (digits() == 0) Fail(text, u"un valor de coma flotante válido");
+  }
+  if (i != t.size()) Fail(text, u"un valor de coma flotante válido");
+  double value = 0;
+  const char* first = ascii.data();
+  if (*first == '+') ++first;
+  auto [ptr, ec] = std::from_chars(first, ascii.data() + ascii.size(), value);
+  if (ec != std::errc() || ptr != ascii.data() + ascii.size() || !std::isfinite(value))
+    Fail(text, u"un valor de coma flotante válido");
+  return value;
+}
+
+String FormatDateTime(StringView picture, TDateTime value) {
+  const auto& fs = CurrentFormatSettings();
+  const DateTimeParts p = DecodeDateTime(value);
+  String out;
+  std::size_t i = 0;
+  while (i < picture.size()) {
+    const char16_t c = picture[i];
+    std::size_t run = 1;
+    while (i + run < picture.size() && picture[i + run] == c) ++run;
+    switch (c) {
+      case u'\'': {
+        std::size_t end = picture.find(u'\'', i + 1);
+        if (end == StringView::npos) end = picture.size();
+        out += picture.substr(i + 1, end - i - 1);
+        i = end + 1;
+        continue;
+      }
+      case u'd': out += Pad(p.day, run >= 2 ? 2 : 1); break;
+      case u'M': out += Pad(p.month, run >= 2 ? 2 : 1); break;
+      case u'y': out += run <= 2 ? Pad(p.year % 100, run) : Pad(p.year, run >= 4 ? 4 : 1); break;
+      case u'H': out += Pad(p.hour, run >= 2 ? 2 : 1); break;
+      case u'h': out += Pad(p.hour % 12 == 0 ? 12 : p.hour % 12, run >= 2 ? 2 : 1); break;
+      case u'm': out += Pad(p.minute, run >= 2 ? 2 : 1); break;
+      case u's': out += Pad(p.second, run >= 2 ? 2 : 1); break;
+      case u't': {
+        const String& mark = p.hour < 12 ? fs.timeAm : fs.timePm;
+        out += run >= 2 ? mark : mark.substr(0, 1);
+        break;
+      }
+      case u'/': out.append(run, fs.dateSeparator); break;
+      case u':': out.append(run, fs.timeSeparator); break;
+      default: out.append(run, c); break;
+    }
+    i += run;
+  }
+  return out;
+}
+
+String DateToStr(TDateTime value) { return FormatDateTime(CurrentFormatSettings().shortDateFormat, value); }
+
+String TimeToStr(TDateTime value) { return FormatDateTime(CurrentFormatSettings().longTimeFormat, value); }
+
+String DateTimeToStr(TDateTime value) {
+  const DateTimeParts p = DecodeDateTime(value);
+  String text = DateToStr(value);
+  if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0) text += u" " + TimeToStr(value);
+  return text;
+}
+
+String FloatToStr(double value) {
+  char buffer[64];
+  auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  String out;
+  for (char* q = buffer; q < ptr; ++q) out += *q == '.' ? CurrentFormatSettings().decimalSeparator : static_cast<char16_t>(*q);
+  return out;
+}
+
+}  // namespace fw

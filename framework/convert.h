@@ -1,0 +1,71 @@
+// Dates and the text conversions of the framework, read under locale settings
+// held in a value. On Windows the settings come from the user's locale; tests
+// set them with ScopedFormatSettings and never depend on the machine.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "framework/text.h"
+
+namespace fw {
+
+// Days since 1899-12-30, the fraction being the time of day: the same scale
+// as the automation date, so it crosses to VT_DATE unchanged.
+using TDateTime = double;
+
+struct DateTimeParts {
+  int year = 1899, month = 12, day = 30;
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// Pictures use the Windows notation: d dd M MM yy yyyy for dates;
+// H HH h hh m mm s ss t tt for times; anything else is copied.
+struct FormatSettings {
+  String shortDateFormat = u"dd/MM/yyyy";
+  char16_t dateSeparator = u'/';
+  String longTimeFormat = u"HH:mm:ss";
+  char16_t timeSeparator = u':';
+  String timeAm = u"a. m.";
+  String timePm = u"p. m.";
+  char16_t decimalSeparator = u',';
+  char16_t thousandSeparator = u'.';
+};
+
+const FormatSettings& CurrentFormatSettings();
+void SetFormatSettings(const FormatSettings& settings);
+
+class ScopedFormatSettings {
+ public:
+  explicit ScopedFormatSettings(const FormatSettings& settings);
+  ~ScopedFormatSettings();
+  ScopedFormatSettings(const ScopedFormatSettings&) = delete;
+  ScopedFormatSettings& operator=(const ScopedFormatSettings&) = delete;
+
+ private:
+  FormatSettings saved_;
+};
+
+// The clock: the system's local time unless a test fixed it.
+TDateTime Now();
+void SetClockForTesting(std::function<TDateTime()> clock);  // empty restores
+
+bool IsValidDate(int year, int month, int day);
+TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError
+TDateTime EncodeDateTime(const DateTimeParts& parts);
+DateTimeParts DecodeDateTime(TDateTime value);
+
+// Conversions. Each raises EConvertError with a message naming the text.
+std::int32_t StrToInt(StringView text);  // blanks before, optional sign, 32-bit range
+TDateTime StrToDate(StringView text);
+TDateTime StrToDateTime(StringView text);  // a date, optionally a blank and a time
+double StrToFloat(StringView text);
+
+String FormatDateTime(StringView picture, TDateTime value);
+String DateToStr(TDateTime value);
+String TimeToStr(TDateTime value);
+// Short date, a blank and the long time; the time left out at exactly midnight.
+String DateTimeToStr(TDateTime value);
+String FloatToStr(double value);
+
+}  // namespace fw

@@ -1,0 +1,117 @@
+// Forms, data modules, the application object and the user-interface
+// services (windows, message boxes, dialogs) behind them.
+#pragma once
+
+#include <exception>
+#include <optional>
+
+#include "framework/controls.h"
+
+namespace fw {
+
+class TCustomForm : public TWinControl {
+ public:
+  explicit TCustomForm(TComponent* owner);
+  ~TCustomForm() override;
+
+  int ClientWidth() const { return Width(); }
+  int ClientHeight() const { return Height(); }
+  void SetClientSize(int width, int height) { SetBounds(Left(), Top(), width, height); }
+  const String& FontName() const { return fontName_; }
+  void SetFontName(String f) { fontName_ = std::move(f); }
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* m) { menu_ = m; }
+
+  // The native window, made when first asked for and owned by the
+  // application object's window.
+  THandle Handle();
+  bool HandleAllocated() const { return handle_ != 0; }
+
+  TWinControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TWinControl* c);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnClose;
+  // Runs OnCreate; errors go to the caller (they end the form's creation).
+  virtual void DoCreate();
+  // Hides the form after OnClose.
+  void Close();
+
+ private:
+  friend class TControl;
+  void ControlDestroyed(TControl* c);
+  String fontName_ = u"Tahoma";
+  TMainMenu* menu_ = nullptr;
+  THandle handle_ = 0;
+  TWinControl* activeControl_ = nullptr;
+};
+
+class TDataModule : public TComponent {
+ public:
+  explicit TDataModule(TComponent* owner) : TComponent(owner) {}
+  TNotifyEvent OnCreate;
+  virtual void DoCreate() {
+    if (OnCreate) OnCreate(this);
+  }
+};
+
+class TApplication : public TComponent {
+ public:
+  TApplication() : TComponent(nullptr) {}
+  THandle Handle() const { return handle_; }
+  void SetHandle(THandle h) { handle_ = h; }
+
+  // Creates a form or data module owned by the application and runs its
+  // creation handler. The reference points to the object once it is built,
+  // before its creation handler runs; when the creation fails, the object is freed, the reference is
+  // cleared and the error goes on to the caller.
+  template <class T>
+  T* CreateForm(T*& reference) {
+    reference = nullptr;
+    T* instance = nullptr;
+    try {
+      instance = new T(this);
+      reference = instance;
+      instance->DoCreate();
+    } catch (...) {
+      delete instance;
+      reference = nullptr;
+      throw;
+    }
+    return instance;
+  }
+
+  // The default error handler: what the framework does with an error that
+  // reaches event dispatch.
+  void HandleException(TObject* sender, std::exception_ptr error) noexcept;
+
+ private:
+  THandle handle_ = 0;
+};
+
+TApplication& Application();
+
+// What the platform shows the user. Windows puts up real windows and
+// dialogs; natively a headless stand-in records them (framework/headless_ui.h).
+class Ui {
+ public:
+  virtual ~Ui() = default;
+  // Makes the form's native window with a peer for every control; returns
+  // its handle.
+  virtual THandle CreateFormWindow(TCustomForm& form) = 0;
+  // The simple message box: the text and an OK button.
+  virtual void ShowMessage(const String& text) = 0;
+  // The default error handler's box: an error icon and the message.
+  virtual void ShowError(const String& message) = 0;
+  virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
+  // Lets the user pick a day; nothing when the picker was closed without one.
+  virtual std::optional<TDateTime> PickDate(TControl& anchor) = 0;
+};
+
+Ui& CurrentUi();
+void SetUi(Ui* ui);  // nullptr: back to the platform's own
+Ui& PlatformUi();    // implemented by the platform layer
+
+inline void ShowMessage(const String& text) { CurrentUi().ShowMessage(text); }
+
+}  // namespace fw

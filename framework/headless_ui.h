@@ -1,0 +1,59 @@
+// A user interface without windows: it records what would be shown and
+// answers dialogs from scripted replies. The native build's own UI, and what
+// tests on either platform put in place with SetUi.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "framework/forms.h"
+
+namespace fw {
+
+class HeadlessUi : public Ui {
+ public:
+  THandle CreateFormWindow(TCustomForm& form) override { return ++lastHandle_; }
+  void ShowMessage(const String& text) override { messages.push_back(text); }
+  void ShowError(const String& message) override { errors.push_back(message); }
+  bool ExecuteSaveDialog(TSaveDialog& dialog) override {
+    ++saveDialogsShown;
+    if (saveAnswers.empty() || !saveAnswers.front()) {
+      if (!saveAnswers.empty()) saveAnswers.pop_front();
+      return false;
+    }
+    dialog.fileName = *saveAnswers.front();
+    saveAnswers.pop_front();
+    return true;
+  }
+  std::optional<TDateTime> PickDate(TControl&) override {
+    if (pickAnswers.empty()) return std::nullopt;
+    auto answer = pickAnswers.front();
+    pickAnswers.pop_front();
+    return answer;
+  }
+
+  std::vector<String> messages;
+  std::vector<String> errors;
+  // One reply per dialog: a file name to confirm, or nothing to cancel. With
+  // no reply left the dialog is cancelled.
+  std::deque<std::optional<String>> saveAnswers;
+  int saveDialogsShown = 0;
+  // One reply per date picker: a day, or nothing for a picker closed without
+  // one.
+  std::deque<std::optional<TDateTime>> pickAnswers;
+
+ private:
+  THandle lastHandle_ = 0x10000;
+};
+
+// Puts a user interface in place for a scope.
+class ScopedUi {
+ public:
+  explicit ScopedUi(Ui& ui) { SetUi(&ui); }
+  ~ScopedUi() { SetUi(nullptr); }
+  ScopedUi(const ScopedUi&) = delete;
+  ScopedUi& operator=(const ScopedUi&) = delete;
+};
+
+}  // namespace fw

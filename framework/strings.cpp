@@ -1,0 +1,34 @@
+#include "framework/strings.h"
+
+namespace fw {
+
+std::vector<String> SplitLines(StringView text) {
+  std::vector<String> lines;
+  std::size_t start = 0, i = 0;
+  while (i < text.size()) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      lines.emplace_back(text.substr(start, i - start));
+      i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+      start = i;
+    } else {
+      ++i;
+    }
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+String TStringList::Text() const {
+  std::size_t size = 0;
+  for (const auto& s : items_) size += s.size() + 2;
+  String text;
+  text.reserve(size);
+  for (const auto& s : items_) {
+    text += s;
+    text += u"\r\n";
+  }
+  return text;
+}
+
+}  // namespace fw

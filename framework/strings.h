@@ -1,0 +1,51 @@
+// String list and named parameter collection of the framework.
+#pragma once
+
+#include <vector>
+
+#include "framework/text.h"
+#include "framework/variant.h"
+
+namespace fw {
+
+// Splits at every CR LF, lone CR and lone LF; a break at the very end makes
+// no extra line, and an empty text no line at all.
+std::vector<String> SplitLines(StringView text);
+
+class TStringList {
+ public:
+  TStringList() = default;
+
+  int Count() const { return static_cast<int>(items_.size()); }
+  const String& operator[](int i) const { return items_.at(static_cast<std::size_t>(i)); }
+  int Add(String s) {
+    items_.push_back(std::move(s));
+    return Count() - 1;
+  }
+  void Clear() { items_.clear(); }
+  // Every line followed by CR LF; an empty list gives an empty text.
+  String Text() const;
+  void SetText(StringView text) { items_ = SplitLines(text); }
+  const std::vector<String>& Items() const { return items_; }
+
+ private:
+  std::vector<String> items_;
+};
+
+struct TParam {
+  String name;
+  Variant value;
+  String AsString() const { return value.AsString(); }
+};
+
+class TParams {
+ public:
+  int Count() const { return static_cast<int>(items_.size()); }
+  const TParam& Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
+  void Add(String name, Variant value) { items_.push_back({std::move(name), std::move(value)}); }
+
+ private:
+  std::vector<TParam> items_;
+};
+
+}  // namespace fw

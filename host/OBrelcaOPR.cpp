@@ -1,0 +1,40 @@
+#include "host/OBrelcaOPR.h"
+
+#include "framework/exception.h"
+#include "framework/forms.h"
+
+namespace host {
+
+namespace {
+ServerActivator& Activator() {
+  static ServerActivator activator;
+  return activator;
+}
+}  // namespace
+
+void SetServerActivator(ServerActivator activator) { Activator() = std::move(activator); }
+
+TDCOMConnection::~TDCOMConnection() { Close(); }
+
+void TDCOMConnection::Open() {
+  if (server_) return;
+  if (!Activator())
+    throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
+  server_ = Activator()(*this);
+  if (!server_) throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
+}
+
+fw::AutomationObject& TDCOMConnection::AppServer() {
+  Open();
+  return *server_;
+}
+
+void TQsFecha::Click() {
+  fw::Dispatch(this, [this] {
+    auto day = fw::CurrentUi().PickDate(*this);
+    Fecha = day ? fw::DateToStr(*day) : String(u"Unknown");
+    if (OnClick) OnClick(this);
+  });
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+// The operating system as the core sees it, cut at task level. One file per
+// platform implements it (platform/posix, platform/win32), chosen by the build.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/convert.h"
+#include "framework/text.h"
+
+namespace os {
+
+using fw::String;
+using fw::StringView;
+
+// --- Clock and locale -------------------------------------------------------
+fw::TDateTime LocalNow();
+fw::FormatSettings UserFormatSettings();
+
+// --- Folders and files ------------------------------------------------------
+// Paths are Windows paths (backslashes; a doubled separator reads as one) on
+// every platform.
+
+// The user's local (non-roaming) application-data folder, without a trailing
+// separator; empty when the platform cannot tell.
+String LocalAppDataFolder(bool create);
+bool FolderExists(StringView path);
+// Creates the folder and every missing folder above it; false when it could
+// not.
+bool CreateFolders(StringView path);
+bool FileExists(StringView path);
+bool DeleteFile(StringView path);
+
+enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+struct TextFile {
+  std::vector<String> lines;
+  Encoding encoding = Encoding::Ansi;
+};
+
+// Reads a whole text file, its encoding recognised by its byte-order mark
+// (none: the ANSI code page). Lines split at CR LF, lone CR and lone LF; a
+// break at the very end makes no extra line. Raises fw::Exception on failure.
+TextFile ReadTextFile(StringView path);
+
+// Writes the lines, each followed by CR LF, into a temporary file beside the
+// target and then replaces the target, so a failed write leaves the old file
+// as it was. Utf8/Utf16 start with their byte-order mark; Ansi has none.
+// Raises fw::Exception with the platform's message on failure.
+void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding);
+
+// True when every character of the text has a form in the ANSI code page.
+bool FitsAnsiCodePage(StringView text);
+
+// --- Shell and environment --------------------------------------------------
+// Opens the file with the program associated with its type, maximised. The
+// outcome is not reported.
+void OpenWithAssociatedProgram(std::uintptr_t ownerWindow, StringView path);
+bool DebuggerAttached();
+// A top-level window of this class exists (and of this title, when given).
+bool TopLevelWindowExists(StringView className, const String* title);
+// Argument n of the host program's command line (0 is the program); empty
+// when the command line has fewer.
+String CommandLineArgument(int n);
+
+}  // namespace os

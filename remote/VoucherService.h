@@ -1,0 +1,39 @@
+// The remote voucher service as the screen calls it: three methods, three
+// by-reference arguments, six request layouts.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "framework/automation.h"
+#include "framework/variant.h"
+
+namespace remote {
+
+using fw::String;
+using fw::StringView;
+
+enum class TipoSolicitud { InsertarContable, AnularContable, InsertarCxP, AnularCxP, InsertarPresup, AnularPresup };
+
+inline constexpr char16_t kProcesar[] = u"Procesar";
+inline constexpr char16_t kProcesarCXP[] = u"ProcesarCXP";
+inline constexpr char16_t kProcesarPresup[] = u"ProcesarPresup";
+
+// The method that serves a request kind.
+StringView MetodoDe(TipoSolicitud tipo);
+
+// The element types of a request of this kind, element 0 (the operation
+// index) first.
+std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo);
+
+// Invokes the method with the request, the response and the error text, all
+// by reference, in this order; returns the result converted to an integer
+// (0: success). Errors of the call go to the caller.
+std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
+                     fw::Variant& respuesta, String& error);
+
+// Element 0 of the response: the server's log of the run, as text. Raises
+// fw::Exception when the response holds no element 0.
+String LogDeRespuesta(const fw::Variant& respuesta);
+
+}  // namespace remote
