@@ -61,6 +61,7 @@ void Terminar() {
     delete DtmNmWsinc;
     DtmNmWsinc = nullptr;
   }
+  host::PlatformReleaseServers();
 }
 
 // Without a form the resize calls have nothing to act on.

@@ -18,9 +18,7 @@ TDCOMConnection::~TDCOMConnection() { Close(); }
 
 void TDCOMConnection::Open() {
   if (server_) return;
-  if (!Activator())
-    throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
-  server_ = Activator()(*this);
+  server_ = Activator() ? Activator()(*this) : PlatformActivateServer(*this);
   if (!server_) throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
 }
 

@@ -20,7 +20,12 @@ class TDCOMConnection;
 // Makes the connection's server object. The platform's own (COM on Windows)
 // is put in place at start; tests put in a server of their own.
 using ServerActivator = std::function<std::shared_ptr<fw::AutomationObject>(const TDCOMConnection&)>;
-void SetServerActivator(ServerActivator activator);  // empty: no server can be reached
+void SetServerActivator(ServerActivator activator);  // empty: the platform's own
+
+// The platform's activator (COM on Windows; natively none can be reached),
+// and the release of what it set up, run at stop after the form is freed.
+std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& connection);
+void PlatformReleaseServers();
 
 // The connection to the remote application server.
 class TDCOMConnection : public fw::TComponent {

@@ -1,0 +1,10 @@
+// Windows: the voucher server reached over COM.
+#include "framework/exception.h"
+#include "host/OBrelcaOPR.h"
+
+namespace host {
+std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& c) {
+  throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + c.ServerName);
+}
+void PlatformReleaseServers() {}
+}  // namespace host
