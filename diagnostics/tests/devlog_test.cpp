@@ -201,14 +201,14 @@ TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
 
 TEST_F(DevLog, CheckDebugRequestLooksAtTheFileNameOnlyAndNeedsAPath) {
   ScratchFolder dir;
-  std::filesystem::create_directories(dir.native(u"con.punto"));
+  std::filesystem::create_directories(dir.native(u"una.carpeta"));
   // The dot of the folder is not the file's extension.
-  WriteBytes(dir.native(u"con.punto\\log.bgr"), "");
-  WriteBytes(dir.native(u"con.bgr"), "");
-  log->SetArchivo(dir(u"con.punto\\log"));
+  WriteBytes(dir.native(u"una.carpeta\\log.bgr"), "");
+  WriteBytes(dir.native(u"una.bgr"), "");
+  log->SetArchivo(dir(u"una.carpeta\\log"));
   log->CheckDebugRequest();
   EXPECT_TRUE(log->DebugMode());
-  EXPECT_TRUE(std::filesystem::exists(dir.native(u"con.bgr")));
+  EXPECT_TRUE(std::filesystem::exists(dir.native(u"una.bgr")));
   TrzDevLog blank(nullptr);
   blank.SetArchivo(u"   ");
   blank.CheckDebugRequest();

@@ -2,6 +2,8 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shellapi.h>
+// windows.h maps DeleteFile onto DeleteFileW, which would rename ours.
+#undef DeleteFile
 
 #include <string>
 
