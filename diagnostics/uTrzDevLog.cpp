@@ -69,12 +69,30 @@ TrzDevLog& TrzDevLog::Clear() { return ClearLog(); }
 
 TrzDevLog& TrzDevLog::GuardarLog(StringView pStCodProg) {
   if (!FDebugMode || !HayLog()) return *this;
+  String ruta;
+  bool rutaUsuario = false;
   if (!pStCodProg.empty()) {
-    SetArchivo(GuardarTextoArchivo(Text(), u"\\Quorvane\\Brelca\\Wrk\\" + fw::Trim(pStCodProg) + u".log", true,
-                                   true, false));
+    ruta = u"\\Quorvane\\Brelca\\Wrk\\" + fw::Trim(pStCodProg) + u".log";
+    rutaUsuario = true;
   } else if (!FArchivo.empty()) {
-    GuardarTextoArchivo(GetLog(), FArchivo, true, false, false);
+    ruta = FArchivo;
+  } else {
+    return *this;
   }
+  // Entries without breaks are the file's lines as they stand; only a log
+  // with a multi-line entry goes through its text.
+  bool multilinea = false;
+  for (const String& l : FlstLOG.Items()) {
+    char16_t hay = 0;
+    for (char16_t c : l) hay |= static_cast<char16_t>(c == u'\r' || c == u'\n');
+    if (hay) {
+      multilinea = true;
+      break;
+    }
+  }
+  const String escrita = multilinea ? GuardarTextoArchivo(Text(), ruta, true, rutaUsuario, false)
+                                    : GuardarLineasArchivo(FlstLOG.Items(), ruta, true, rutaUsuario);
+  if (rutaUsuario) SetArchivo(escrita);
   return *this;
 }
 

@@ -45,8 +45,9 @@ String RutaProducto(StringView pStNombre) {
   return RutaDatosUsuario(u"\\Quorvane\\Brelca\\" + String(pStNombre), true);
 }
 
-String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
-                           bool pBoAnexar) {
+namespace {
+
+String RutaCompleta(StringView pStRuta, bool pBoRutaUsuario) {
   String ruta(pStRuta);
   if (pBoRutaUsuario) {
     const String base = RutaDatosUsuario(u"", true);
@@ -56,7 +57,14 @@ String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8
     ruta = base + u"\\" + ruta;
   }
   CrearCarpetaDe(ruta);
+  return ruta;
+}
 
+}  // namespace
+
+String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
+                           bool pBoAnexar) {
+  const String ruta = RutaCompleta(pStRuta, pBoRutaUsuario);
   std::vector<String> lineas;
   os::Encoding codificacion = os::Encoding::Ansi;
   if (pBoAnexar && os::FileExists(ruta)) {
@@ -74,6 +82,13 @@ String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8
   }
   if (lineas.empty()) lineas = fw::SplitLines(pStTexto);
   os::WriteTextFile(ruta, lineas, pBoUTF8 ? os::Encoding::Utf8 : codificacion);
+  return ruta;
+}
+
+String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
+                            bool pBoRutaUsuario) {
+  const String ruta = RutaCompleta(pStRuta, pBoRutaUsuario);
+  os::WriteTextFile(ruta, pLineas, pBoUTF8 ? os::Encoding::Utf8 : os::Encoding::Ansi);
   return ruta;
 }
 

@@ -2,6 +2,8 @@
 // development-environment test and a writer of whole text files.
 #pragma once
 
+#include <vector>
+
 #include "framework/text.h"
 
 namespace diagnostics {
@@ -35,6 +37,11 @@ String RutaProducto(StringView pStNombre);
 // leaves the old file as it was. Answers the path written.
 String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
                            bool pBoAnexar);
+
+// GuardarTextoArchivo without append, for a text already split into lines:
+// none of them may hold a line break.
+String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
+                            bool pBoRutaUsuario);
 
 // True under the development environment: a debugger attached, or its main
 // window and its object inspector on the desktop.

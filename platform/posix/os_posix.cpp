@@ -15,6 +15,7 @@
 
 #include "framework/exception.h"
 #include "framework/strings.h"
+#include "platform/line_encoding.h"
 #include "platform/os.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/testing.h"
@@ -180,19 +181,15 @@ TextFile ReadTextFile(StringView path) {
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
   std::string bytes;
-  switch (encoding) {
-    case Encoding::Utf8: bytes = "\xEF\xBB\xBF"; break;
-    case Encoding::Utf16LE: bytes = "\xFF\xFE"; break;
-    case Encoding::Utf16BE: bytes = "\xFE\xFF"; break;
-    case Encoding::Ansi: break;
-  }
-  for (const String& line : lines) {
-    String l = line + u"\r\n";
-    switch (encoding) {
-      case Encoding::Utf8: bytes += fw::ToUtf8(l); break;
-      case Encoding::Utf16LE: bytes += Utf16Bytes(l, false); break;
-      case Encoding::Utf16BE: bytes += Utf16Bytes(l, true); break;
-      case Encoding::Ansi: bytes += ToAnsi(l); break;
+  if (encoding == Encoding::Utf8) {
+    bytes = detail::Utf8Lines(lines, true);
+  } else {
+    if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
+    if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
+    for (const String& line : lines) {
+      const String l = line + u"\r\n";
+      if (encoding == Encoding::Ansi) bytes += ToAnsi(l);
+      else bytes += Utf16Bytes(l, encoding == Encoding::Utf16BE);
     }
   }
   const std::string target = PosixPath(path);
