@@ -21,21 +21,25 @@ inline char32_t CodePoint(const char16_t* s, std::size_t n, std::size_t& i) {
   return 0xFFFD;
 }
 
-inline std::string Utf8Lines(const std::vector<fw::String>& lines, bool bom) {
-  // Sized exactly first, so the buffer is touched once.
-  std::size_t size = bom ? 3 : 0;
-  for (const auto& line : lines) {
-    const char16_t* s = line.data();
-    const std::size_t n = line.size();
-    size += n + 2;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (s[i] < 0x80) continue;
-      const char32_t cp = CodePoint(s, n, i);
-      size += cp < 0x800 ? 1 : cp < 0x10000 ? 2 : 2;  // a pair is 2 units, 4 bytes
-    }
-  }
-  std::string out(size, '\0');
-  char* p = out.data();
+// True when the block holds only ASCII: a loop the compiler vectorises.
+inline bool AsciiBlock(const char16_t* s, std::size_t n) {
+  char16_t any = 0;
+  for (std::size_t k = 0; k < n; ++k) any |= s[k];
+  return any < 0x80;
+}
+
+// Encodes the lines, each ended by CR LF, as UTF-8 (with the byte-order mark
+// when asked) into a small buffer handed to sink(data, size) whenever it
+// fills: a large log goes to the file without a copy of its own size. Most
+// log text is ASCII, so blocks of it are narrowed whole. Returns false as
+// soon as the sink does.
+template <class Sink>
+bool EncodeUtf8Lines(const std::vector<fw::String>& lines, bool bom, Sink&& sink) {
+  constexpr std::size_t kBlock = 16, kBuffer = 1 << 16;
+  char buffer[kBuffer];
+  char* p = buffer;
+  // Room for a block, a character of four bytes and the line break.
+  auto room = [&] { return p + kBlock * 3 + 8 <= buffer + kBuffer || (sink(buffer, static_cast<std::size_t>(p - buffer)) && ((p = buffer), true)); };
   if (bom) {
     *p++ = '\xEF';
     *p++ = '\xBB';
@@ -44,28 +48,40 @@ inline std::string Utf8Lines(const std::vector<fw::String>& lines, bool bom) {
   for (const auto& line : lines) {
     const char16_t* s = line.data();
     const std::size_t n = line.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (s[i] < 0x80) {
-        *p++ = static_cast<char>(s[i]);
+    std::size_t i = 0;
+    while (i < n) {
+      if (!room()) return false;
+      if (i + kBlock <= n && AsciiBlock(s + i, kBlock)) {
+        for (std::size_t k = 0; k < kBlock; ++k) p[k] = static_cast<char>(s[i + k]);
+        p += kBlock;
+        i += kBlock;
         continue;
       }
-      const char32_t cp = CodePoint(s, n, i);
-      if (cp < 0x800) {
-        *p++ = static_cast<char>(0xC0 | (cp >> 6));
-      } else if (cp < 0x10000) {
-        *p++ = static_cast<char>(0xE0 | (cp >> 12));
-        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      } else {
-        *p++ = static_cast<char>(0xF0 | (cp >> 18));
-        *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      const std::size_t stop = i + kBlock < n ? i + kBlock : n;
+      for (; i < stop; ++i) {
+        if (s[i] < 0x80) {
+          *p++ = static_cast<char>(s[i]);
+          continue;
+        }
+        const char32_t cp = CodePoint(s, n, i);
+        if (cp < 0x800) {
+          *p++ = static_cast<char>(0xC0 | (cp >> 6));
+        } else if (cp < 0x10000) {
+          *p++ = static_cast<char>(0xE0 | (cp >> 12));
+          *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        } else {
+          *p++ = static_cast<char>(0xF0 | (cp >> 18));
+          *p++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+          *p++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        }
+        *p++ = static_cast<char>(0x80 | (cp & 0x3F));
       }
-      *p++ = static_cast<char>(0x80 | (cp & 0x3F));
     }
+    if (!room()) return false;
     *p++ = '\r';
     *p++ = '\n';
   }
-  return out;
+  return p == buffer || sink(buffer, static_cast<std::size_t>(p - buffer));
 }
 
 }  // namespace os::detail

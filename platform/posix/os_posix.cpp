@@ -180,10 +180,16 @@ TextFile ReadTextFile(StringView path) {
 }
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
-  std::string bytes;
+  const std::string target = PosixPath(path);
+  const std::string temp = target + ".tmp" + std::to_string(getpid());
+  FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) FileError(path, errno);
+  auto put = [f](const char* data, std::size_t size) { return std::fwrite(data, 1, size, f) == size; };
+  bool written;
   if (encoding == Encoding::Utf8) {
-    bytes = detail::Utf8Lines(lines, true);
+    written = detail::EncodeUtf8Lines(lines, true, put);
   } else {
+    std::string bytes;
     if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
     if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
     for (const String& line : lines) {
@@ -191,17 +197,14 @@ void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding e
       if (encoding == Encoding::Ansi) bytes += ToAnsi(l);
       else bytes += Utf16Bytes(l, encoding == Encoding::Utf16BE);
     }
+    written = put(bytes.data(), bytes.size());
   }
-  const std::string target = PosixPath(path);
-  const std::string temp = target + ".tmp" + std::to_string(getpid());
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) FileError(path, errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   const int writeErr = errno;
   if (std::fclose(f) != 0 || !written) {
     std::remove(temp.c_str());
     FileError(path, written ? errno : writeErr);
   }
+  // Only a complete file replaces the target.
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     std::remove(temp.c_str());

@@ -158,10 +158,26 @@ TextFile ReadTextFile(StringView path) {
 }
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
-  std::string bytes;
+  // Written whole into a temporary file beside the target, which then
+  // replaces the target: a failed write leaves the old file as it was.
+  const std::wstring target = W(path);
+  const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) FileError(path, GetLastError());
+  DWORD code = 0;
+  auto put = [h, &code](const char* data, std::size_t size) {
+    DWORD written = 0;
+    if (size == 0) return true;
+    if (WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size) return true;
+    code = GetLastError();
+    if (code == 0) code = ERROR_DISK_FULL;  // a short write without an error
+    return false;
+  };
+  bool ok;
   if (encoding == Encoding::Utf8) {
-    bytes = detail::Utf8Lines(lines, true);
+    ok = detail::EncodeUtf8Lines(lines, true, put);
   } else {
+    std::string bytes;
     if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
     if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
     String all;
@@ -179,33 +195,14 @@ void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding e
         bytes += hi;
       }
     }
-  }
-
-  // Written whole into a temporary file beside the target, which then
-  // replaces the target: a failed write leaves the old file as it was.
-  const std::wstring target = W(path);
-  const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
-  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) FileError(path, GetLastError());
-  DWORD written = 0, code = 0;
-  bool ok = true;
-  if (!bytes.empty() && (!WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
-                         written != bytes.size())) {
-    ok = false;
-    code = GetLastError();
-    if (code == 0) code = ERROR_DISK_FULL;  // a short write without an error
-  }
-  // The content must be on the disk before it replaces the old file.
-  if (ok && !FlushFileBuffers(h)) {
-    ok = false;
-    code = GetLastError();
+    ok = put(bytes.data(), bytes.size());
   }
   CloseHandle(h);
   if (!ok) {
     DeleteFileW(temp.c_str());
     FileError(path, code);
   }
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     code = GetLastError();
     DeleteFileW(temp.c_str());
     FileError(path, code);
