@@ -1,6 +1,7 @@
 #include "screen/UNmWsinc.h"
 
 #include "entry/DNmWsinc.h"
+#include "entry/ServerIdentity.h"
 
 namespace screen {
 
@@ -11,6 +12,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   SetCaption(u"FrmNmWsinc");
   NotasBrelca->TituloForma = u"Interfaz contable Zelto webservice";
   QSDBQbe1->Visible = false;
+  DCOMCnction->ServerGUID = entry::kServerGUID;
+  DCOMCnction->ServerName = entry::kServerName;
 }
 
 TFrmNmWsinc::~TFrmNmWsinc() { DestroyComponents(); }
