@@ -99,11 +99,17 @@ TEST(SepararParametros, BlankTextIsLeftAsItIs) {
 TEST(SepararParametros, LongTextIsScannedToItsEnd) {
   String text;
   const int words = 200000;
-  for (int i = 0; i < words; ++i) text += u"w" + fw::IntToStr(i) + u" ";
+  for (int i = 0; i < words; ++i) {
+    text += u'w';
+    text += fw::IntToStr(i);
+    text += u' ';
+  }
   text += u"\"and fin\"";
   SepararParametros(text);
   ASSERT_EQ(host::gSlParams->Count(), words + 1);
-  EXPECT_EQ((*host::gSlParams)[words - 1], u"w" + fw::IntToStr(words - 1));
+  String last = u"w";
+  last += fw::IntToStr(words - 1);
+  EXPECT_EQ((*host::gSlParams)[words - 1], last);
   EXPECT_EQ(text, u"and fin");
 }
 
