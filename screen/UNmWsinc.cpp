@@ -2,6 +2,7 @@
 
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/DNmWsinc.h"
+#include "entry/ServerIdentity.h"
 #include "platform/os.h"
 
 namespace screen {
@@ -13,6 +14,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   SetCaption(u"FrmNmWsinc");
   NotasBrelca->TituloForma = u"Interfaz contable Zelto webservice";
   QSDBQbe1->Visible = false;
+  DCOMCnction->ServerGUID = entry::kServerGUID;
+  DCOMCnction->ServerName = entry::kServerName;
 }
 
 TFrmNmWsinc::~TFrmNmWsinc() { DestroyComponents(); }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "framework/exception.h"
 #include "framework/forms.h"
 
 namespace fw {
@@ -30,15 +31,42 @@ void RegisterFormClass() {
   done = true;
 }
 
+constexpr DWORD kFormStyle = WS_OVERLAPPEDWINDOW;
+
+SIZE OuterSize(int clientWidth, int clientHeight) {
+  RECT r{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&r, kFormStyle, FALSE, 0);
+  return {r.right - r.left, r.bottom - r.top};
+}
+
+// The form's own window: it follows the model's size and goes with the form.
+class FormPeer : public ControlPeer {
+ public:
+  FormPeer(TCustomForm& form, HWND hwnd) : form_(form), hwnd_(hwnd) {}
+  ~FormPeer() override { DestroyWindow(hwnd_); }
+  void Changed(Change what) override {
+    if (what != Change::Bounds) return;
+    const SIZE size = OuterSize(form_.ClientWidth(), form_.ClientHeight());
+    SetWindowPos(hwnd_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }
+
+ private:
+  TCustomForm& form_;
+  HWND hwnd_;
+};
+
 class Win32Ui : public Ui {
  public:
   THandle CreateFormWindow(TCustomForm& form) override {
     RegisterFormClass();
-    RECT r{0, 0, form.ClientWidth(), form.ClientHeight()};
-    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
-    HWND hwnd = CreateWindowExW(0, kFormClass, W(form.Caption()).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                                CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, Owner(), nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+    const SIZE size = OuterSize(form.ClientWidth(), form.ClientHeight());
+    HWND hwnd = CreateWindowExW(0, kFormClass, W(form.Caption()).c_str(), kFormStyle, CW_USEDEFAULT,
+                                CW_USEDEFAULT, size.cx, size.cy, Owner(), nullptr, GetModuleHandleW(nullptr),
+                                nullptr);
+    // Without a window the host would get a null handle as if all went well.
+    if (!hwnd) throw Exception(u"No se pudo crear la ventana de la forma " + form.Name());
+    form.AttachPeer(std::make_unique<FormPeer>(form, hwnd));
     return reinterpret_cast<THandle>(hwnd);
   }
   void ShowMessage(const String& text) override {
