@@ -200,6 +200,9 @@ void Anular(TFrmNmWsinc& f, const Anulacion& k) {
 }  // namespace
 
 TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
+  // The data module comes first at every start: the creation handler hands
+  // its dataset on.
+  if (!entry::DtmNmWsinc) throw fw::Exception(u"El módulo de datos DtmNmWsinc no ha sido creado");
   SetName(u"FrmNmWsinc");
   SetCaption(u"FrmNmWsinc");
   SetFontName(u"Tahoma");

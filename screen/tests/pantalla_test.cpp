@@ -528,3 +528,17 @@ TEST_F(Guardar, AFailedSaveLeavesTheOldFileAndReachesTheErrorHandler) {
 
 }  // namespace
 }  // namespace screen::testing
+
+namespace screen::testing {
+namespace {
+
+TEST(PantallaSinModulo, WithoutTheDataModuleTheFormIsNotMade) {
+  fw::HeadlessUi ui;
+  fw::ScopedUi scope(ui);
+  ASSERT_EQ(entry::DtmNmWsinc, nullptr);
+  EXPECT_THROW(fw::Application().CreateForm(screen::FrmNmWsinc), fw::Exception);
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+}
+
+}  // namespace
+}  // namespace screen::testing
