@@ -1,5 +1,8 @@
 #include "entry/DNmWsinc.h"
 
+#include "diagnostics/uTrzDevLog.h"
+#include "diagnostics/uTrzUtils.h"
+
 namespace entry {
 
 TDtmNmWsinc* DtmNmWsinc = nullptr;
@@ -45,7 +48,11 @@ TDtmNmWsinc::TDtmNmWsinc(fw::TComponent* owner) : TDataModule(owner) {
 TDtmNmWsinc::~TDtmNmWsinc() { DestroyComponents(); }
 
 void TDtmNmWsinc::DataModuleCreate(fw::TObject*) {
-  // The developer log is created here (see diagnostics).
+  grzDevLog = new diagnostics::TrzDevLog(this);
+  grzDevLog->SetDebugMode(diagnostics::EnEntornoDesarrollo());
+  // Sets the file and creates the work folder, in any mode.
+  grzDevLog->setRutaArchivo(u"QNmWsinc");
+  grzDevLog->Add(u"Ingresa").GuardarLog(u"");
 }
 
 }  // namespace entry

@@ -1,6 +1,9 @@
 // The split of the host's extra-parameter text.
 #pragma once
 
+#include <cstddef>
+
+#include "framework/strings.h"
 #include "framework/text.h"
 
 namespace entry {
@@ -8,7 +11,18 @@ namespace entry {
 // Splits the text into entries at blanks, a double-quoted stretch being one
 // entry, and puts them in order into a new host::gSlParams (the old list is
 // freed). The text ends as the last entry that begins with "AND" in any
-// letter case, or empty.
+// letter case, or empty; a text with nothing but blanks and control
+// characters is left as it is.
+//
+// A double quote that does not open the remaining text (one inside a word,
+// or after control characters at the very start) is dropped and groups
+// nothing: the word keeps all its other characters and the blank after it
+// still ends it.
 void SepararParametros(fw::String& texto);
+
+// The same split into a list of the caller's. onPass, when given, sees each
+// pass as the offsets of the remaining text before and after it.
+using PasoObservado = void (*)(void* ctx, std::size_t antes, std::size_t despues);
+void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass = nullptr, void* ctx = nullptr);
 
 }  // namespace entry

@@ -13,6 +13,9 @@ host::TFrmFormaProcesos* FrmProceso = nullptr;
 namespace {
 
 void CrearProceso() {
+  // A host that starts again without stopping, or after a start whose form
+  // failed, would otherwise leave the earlier objects behind.
+  Terminar();
   fw::Application().CreateForm(DtmNmWsinc);
   fw::Application().CreateForm(screen::FrmNmWsinc);
   FrmProceso = screen::FrmNmWsinc;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "framework/controls.h"
@@ -72,6 +73,7 @@ class TApplication : public TComponent {
     try {
       instance = new T(this);
       reference = instance;
+      if (createHook_) createHook_(*instance);
       instance->DoCreate();
     } catch (...) {
       delete instance;
@@ -85,8 +87,14 @@ class TApplication : public TComponent {
   // reaches event dispatch.
   void HandleException(TObject* sender, std::exception_ptr error) noexcept;
 
+  // Tests: runs for every form or data module CreateForm builds, before its
+  // creation handler; an error raised here fails that creation.
+  using CreateHook = std::function<void(TComponent& instance)>;
+  void SetCreateHookForTesting(CreateHook hook) { createHook_ = std::move(hook); }
+
  private:
   THandle handle_ = 0;
+  CreateHook createHook_;
 };
 
 TApplication& Application();

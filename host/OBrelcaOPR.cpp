@@ -27,6 +27,14 @@ fw::AutomationObject& TDCOMConnection::AppServer() {
   return *server_;
 }
 
+TDCOMConnection* TClientDataSet::RemoteServer() const {
+  const auto dot = RemoteServerName.find(u'.');
+  if (dot == String::npos) return nullptr;
+  const fw::TComponent* form = fw::Application().FindComponent(fw::StringView(RemoteServerName).substr(0, dot));
+  if (!form) return nullptr;
+  return dynamic_cast<TDCOMConnection*>(form->FindComponent(fw::StringView(RemoteServerName).substr(dot + 1)));
+}
+
 void TQsFecha::Click() {
   fw::Dispatch(this, [this] {
     auto day = fw::CurrentUi().PickDate(*this);

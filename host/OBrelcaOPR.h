@@ -71,10 +71,11 @@ class TClientDataSet : public fw::TComponent {
   int Company = 0;
   bool StoreDefs = false;
   std::vector<TFieldDef> FieldDefs;
-  // The remote server: named in the description, resolved once its form
-  // exists.
+  // The remote server, named in the description as form.component. It is
+  // looked up by that name among the application's forms, so the link holds
+  // from the moment the form exists and ends when the form is freed.
   String RemoteServerName;
-  TDCOMConnection* RemoteServer = nullptr;
+  TDCOMConnection* RemoteServer() const;
   bool Active() const { return false; }
 };
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/exception.h"
 #include "framework/forms.h"
 #include "host/OBrelcaOPR.h"
 
@@ -1393,6 +1394,8 @@ class Win32Ui : public Ui {
     FormPeer* raw = peer.get();
     form.AttachPeer(std::move(peer));
     raw->Create();
+    // Without a window the host would get a null handle as if all went well.
+    if (!raw->hwnd()) throw Exception(u"No se pudo crear la ventana de la forma " + form.Name());
     return reinterpret_cast<THandle>(raw->hwnd());
   }
   void ShowMessage(const String& text) override {

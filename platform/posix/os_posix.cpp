@@ -15,8 +15,10 @@
 
 #include "framework/exception.h"
 #include "framework/strings.h"
+#include "platform/line_encoding.h"
 #include "platform/os.h"
 #include "platform/posix/paths.h"
+#include "platform/posix/testing.h"
 
 namespace os {
 
@@ -32,8 +34,14 @@ int AnsiByte(char16_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return c;
   for (int i = 0; i < 32; ++i)
     if (kCp1252High[i] == c) return 0x80 + i;
+  // The five bytes the page leaves undefined read as the same code points,
+  // as on Windows; they go back the same way.
+  if (c >= 0x80 && c < 0xA0 && kCp1252High[c - 0x80] == 0xFFFF) return c;
   return -1;
 }
+
+std::vector<std::pair<String, String>> gTestWindows;
+std::optional<std::vector<String>> gTestCommandLine;
 
 String FromAnsi(const std::string& bytes) {
   String out;
@@ -172,32 +180,31 @@ TextFile ReadTextFile(StringView path) {
 }
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
-  std::string bytes;
-  switch (encoding) {
-    case Encoding::Utf8: bytes = "\xEF\xBB\xBF"; break;
-    case Encoding::Utf16LE: bytes = "\xFF\xFE"; break;
-    case Encoding::Utf16BE: bytes = "\xFE\xFF"; break;
-    case Encoding::Ansi: break;
-  }
-  for (const String& line : lines) {
-    String l = line + u"\r\n";
-    switch (encoding) {
-      case Encoding::Utf8: bytes += fw::ToUtf8(l); break;
-      case Encoding::Utf16LE: bytes += Utf16Bytes(l, false); break;
-      case Encoding::Utf16BE: bytes += Utf16Bytes(l, true); break;
-      case Encoding::Ansi: bytes += ToAnsi(l); break;
-    }
-  }
   const std::string target = PosixPath(path);
   const std::string temp = target + ".tmp" + std::to_string(getpid());
   FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) FileError(path, errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  auto put = [f](const char* data, std::size_t size) { return std::fwrite(data, 1, size, f) == size; };
+  bool written;
+  if (encoding == Encoding::Utf8) {
+    written = detail::EncodeUtf8Lines(lines, true, put);
+  } else {
+    std::string bytes;
+    if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
+    if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
+    for (const String& line : lines) {
+      const String l = line + u"\r\n";
+      if (encoding == Encoding::Ansi) bytes += ToAnsi(l);
+      else bytes += Utf16Bytes(l, encoding == Encoding::Utf16BE);
+    }
+    written = put(bytes.data(), bytes.size());
+  }
   const int writeErr = errno;
   if (std::fclose(f) != 0 || !written) {
     std::remove(temp.c_str());
     FileError(path, written ? errno : writeErr);
   }
+  // Only a complete file replaces the target.
   if (std::rename(temp.c_str(), target.c_str()) != 0) {
     const int err = errno;
     std::remove(temp.c_str());
@@ -211,7 +218,7 @@ bool FitsAnsiCodePage(StringView text) {
   return true;
 }
 
-void OpenWithAssociatedProgram(std::uintptr_t, StringView) {}
+void OpenWithAssociatedProgram(std::uintptr_t, StringView path) { testing::OpenedFiles().emplace_back(path); }
 
 bool DebuggerAttached() {
   std::ifstream status("/proc/self/status");
@@ -221,14 +228,31 @@ bool DebuggerAttached() {
   return false;
 }
 
-bool TopLevelWindowExists(StringView, const String*) { return false; }
+bool TopLevelWindowExists(StringView className, const String* title) {
+  for (const auto& [cls, text] : gTestWindows)
+    if (cls == className && (!title || text == *title)) return true;
+  return false;
+}
 
 String CommandLineArgument(int n) {
+  if (gTestCommandLine) {
+    const auto& args = *gTestCommandLine;
+    return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
+  }
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string arg;
   for (int i = 0; std::getline(in, arg, '\0'); ++i)
     if (i == n) return fw::FromUtf8(arg);
   return String();
 }
+
+namespace testing {
+void SetTopLevelWindows(std::vector<std::pair<String, String>> windows) { gTestWindows = std::move(windows); }
+void SetCommandLine(std::optional<std::vector<String>> args) { gTestCommandLine = std::move(args); }
+std::vector<String>& OpenedFiles() {
+  static std::vector<String> files;
+  return files;
+}
+}  // namespace testing
 
 }  // namespace os

@@ -2,11 +2,14 @@
 #include <windows.h>
 #include <shlobj.h>
 #include <shellapi.h>
+// windows.h maps DeleteFile onto DeleteFileW, which would rename ours.
+#undef DeleteFile
 
 #include <string>
 
 #include "framework/exception.h"
 #include "framework/strings.h"
+#include "platform/line_encoding.h"
 #include "platform/os.h"
 
 namespace os {
@@ -155,46 +158,51 @@ TextFile ReadTextFile(StringView path) {
 }
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
-  std::string bytes;
-  if (encoding == Encoding::Utf8) bytes = "\xEF\xBB\xBF";
-  if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
-  if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
-  String all;
-  for (const String& line : lines) {
-    all += line;
-    all += u"\r\n";
-  }
-  switch (encoding) {
-    case Encoding::Utf8: bytes += ToCodePage(CP_UTF8, all); break;
-    case Encoding::Ansi: bytes += ToCodePage(CP_ACP, all); break;
-    case Encoding::Utf16LE:
-    case Encoding::Utf16BE:
-      for (char16_t c : all) {
-        char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
-        if (encoding == Encoding::Utf16BE) std::swap(lo, hi);
-        bytes += lo;
-        bytes += hi;
-      }
-      break;
-  }
-
   // Written whole into a temporary file beside the target, which then
   // replaces the target: a failed write leaves the old file as it was.
   const std::wstring target = W(path);
   const std::wstring temp = target + L".tmp" + std::to_wstring(GetCurrentProcessId());
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) FileError(path, GetLastError());
-  DWORD written = 0;
-  BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  DWORD code = GetLastError();
-  ok = ok && written == bytes.size() && FlushFileBuffers(h);
-  if (!ok && code == 0) code = GetLastError();
+  DWORD code = 0;
+  auto put = [h, &code](const char* data, std::size_t size) {
+    DWORD written = 0;
+    if (size == 0) return true;
+    if (WriteFile(h, data, static_cast<DWORD>(size), &written, nullptr) && written == size) return true;
+    code = GetLastError();
+    if (code == 0) code = ERROR_DISK_FULL;  // a short write without an error
+    return false;
+  };
+  bool ok;
+  if (encoding == Encoding::Utf8) {
+    ok = detail::EncodeUtf8Lines(lines, true, put);
+  } else {
+    std::string bytes;
+    if (encoding == Encoding::Utf16LE) bytes = "\xFF\xFE";
+    if (encoding == Encoding::Utf16BE) bytes = "\xFE\xFF";
+    String all;
+    for (const String& line : lines) {
+      all += line;
+      all += u"\r\n";
+    }
+    if (encoding == Encoding::Ansi) {
+      bytes += ToCodePage(CP_ACP, all);
+    } else {
+      for (char16_t c : all) {
+        char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+        if (encoding == Encoding::Utf16BE) std::swap(lo, hi);
+        bytes += lo;
+        bytes += hi;
+      }
+    }
+    ok = put(bytes.data(), bytes.size());
+  }
   CloseHandle(h);
   if (!ok) {
     DeleteFileW(temp.c_str());
     FileError(path, code);
   }
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     code = GetLastError();
     DeleteFileW(temp.c_str());
     FileError(path, code);

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "diagnostics/tests/test_support.h"
+#include "diagnostics/uTrzDevLog.h"
+#include "framework/controls.h"
+#include "framework/exception.h"
+
+namespace diagnostics {
+namespace {
+
+using test::At;
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+// Each reading of the clock is one second after the last, from 14:07:09.
+class SteppingClock {
+ public:
+  SteppingClock() {
+    fw::SetClockForTesting([this] { return fw::EncodeDateTime(At(2024, 3, 5, 14, 7, 9 + step_++)); });
+  }
+  ~SteppingClock() { fw::SetClockForTesting({}); }
+
+ private:
+  int step_ = 0;
+};
+
+std::vector<std::string> Lines(const TrzDevLog& log) {
+  std::vector<std::string> out;
+  for (const auto& l : fw::SplitLines(log.Text())) out.push_back(fw::ToUtf8(l));
+  return out;
+}
+
+using Lns = std::vector<std::string>;
+
+class DevLog : public ::testing::Test {
+ protected:
+  SteppingClock clock;
+  std::unique_ptr<TrzDevLog> log = std::make_unique<TrzDevLog>(nullptr);
+};
+
+TEST_F(DevLog, StartsEmptyUntaggedAndOff) {
+  EXPECT_FALSE(log->DebugMode());
+  EXPECT_EQ(log->Entorno(), teNoDefinido);
+  EXPECT_TRUE(log->Archivo().empty());
+  EXPECT_FALSE(log->HayLog());
+  EXPECT_EQ(log->Text(), u"");
+}
+
+TEST_F(DevLog, HeaderAndLineFormatsOfTheThreeTags) {
+  struct Case {
+    TTipoEntorno tag;
+    Lns expected;
+  };
+  const Case cases[] = {
+      {teNoDefinido, {"2024-03-05 14:07:09", "[14:07:10]Ingresa", "[14:07:11]", "[14:07:12]otra"}},
+      {teCliente, {"[CLI] 2024-03-05 14:07:09", "[CLI 14:07:10] Ingresa", "[CLI 14:07:11] ", "[CLI 14:07:12] otra"}},
+      {teServidor, {"[SRV] 2024-03-05 14:07:09", "[SRV 14:07:10] Ingresa", "[SRV 14:07:11] ", "[SRV 14:07:12] otra"}},
+  };
+  for (const auto& c : cases) {
+    SteppingClock fresh;
+    TrzDevLog l(nullptr);
+    l.SetEntorno(c.tag);
+    l.SetDebugMode(true);
+    l.Add(u"Ingresa").Add(u"").SetLog(u"otra");
+    EXPECT_EQ(Lines(l), c.expected) << "tag " << c.tag;
+  }
+}
+
+TEST_F(DevLog, ClearRemovesEverythingAndTheNextAddWritesANewHeader) {
+  log->SetDebugMode(true);
+  log->Add(u"a").Add(u"b");
+  log->Clear();
+  EXPECT_FALSE(log->HayLog());
+  log->Add(u"c");
+  EXPECT_EQ(Lines(*log), (Lns{"2024-03-05 14:07:12", "[14:07:13]c"}));
+  log->ClearLog();
+  EXPECT_EQ(log->GetLog(), u"");
+}
+
+TEST_F(DevLog, TextHasEveryEntryEndedByCrLfAndAnEntryKeepsItsBreaks) {
+  log->SetDebugMode(true);
+  log->Add(u"uno\r\ndos");
+  EXPECT_EQ(log->Text(), u"2024-03-05 14:07:09\r\n[14:07:10]uno\r\ndos\r\n");
+  EXPECT_EQ(log->GetLog(), log->Text());
+}
+
+TEST_F(DevLog, DebugModeOffChangesNothingButClearAndTheFilePath) {
+  ScratchFolder dir;
+  log->SetDebugMode(true);
+  log->Add(u"antes");
+  const fw::String before = log->Text();
+  log->SetDebugMode(false);
+  log->SetArchivo(dir(u"off.log"));
+  fw::TParams params;
+  params.Add(u"A", 1);
+  log->Add(u"x").SetLog(u"y").AddBreak().AttachLog(u"z").PrintParams(&params).GuardarLog(u"").ShowLog();
+  EXPECT_EQ(log->Text(), before);
+  EXPECT_FALSE(std::filesystem::exists(dir.native(u"off.log")));
+  EXPECT_EQ(log->Archivo(), dir(u"off.log"));
+  log->Clear();
+  EXPECT_FALSE(log->HayLog());
+}
+
+TEST_F(DevLog, AttachLogJoinsAfterOneEmptyLineWithoutStamps) {
+  log->SetDebugMode(true);
+  log->AttachLog(u"");
+  EXPECT_FALSE(log->HayLog()) << "an empty text adds nothing, not even the break";
+  log->AttachLog(u"c");
+  EXPECT_EQ(Lines(*log), (Lns{"c", ""}));
+  log->Clear();
+  log->Add(u"a").AttachLog(u"b\nc\r");
+  EXPECT_EQ(Lines(*log), (Lns{"2024-03-05 14:07:09", "[14:07:10]a", "", "b", "c", ""}));
+  // An entry with breaks inside is split when text is attached.
+  log->Clear();
+  log->Add(u"x\r\ny");
+  log->AttachLog(u"z");
+  EXPECT_EQ(Lines(*log), (Lns{"2024-03-05 14:07:11", "[14:07:12]x", "y", "", "z", ""}));
+}
+
+TEST_F(DevLog, AddBreakIsAnEmptyLineWithoutHeader) {
+  log->SetDebugMode(true);
+  log->AddBreak();
+  EXPECT_EQ(log->Text(), u"\r\n");
+}
+
+TEST_F(DevLog, PrintParamsAddsOneStampedLinePerParameter) {
+  log->PrintParams(nullptr);
+  log->SetDebugMode(true);
+  log->PrintParams(nullptr);
+  EXPECT_FALSE(log->HayLog());
+  fw::TParams empty;
+  log->PrintParams(&empty);
+  EXPECT_EQ(Lines(*log), (Lns{"2024-03-05 14:07:09", "[14:07:10]TParams:"}));
+  log->Clear();
+  fw::TParams params;
+  params.Add(u"COD_EMPR", 12);
+  params.Add(u"NOMBRE", u"Ana María");
+  params.Add(u"VACIO", u"");
+  log->PrintParams(&params);
+  EXPECT_EQ(Lines(*log), (Lns{"2024-03-05 14:07:11", "[14:07:12]TParams:", "[14:07:13]COD_EMPR 12",
+                              "[14:07:14]NOMBRE Ana Mar\xC3\xAD" "a", "[14:07:15]VACIO "}));
+}
+
+TEST_F(DevLog, GuardarLogWithoutCodeRewritesArchivoWhole) {
+  ScratchFolder dir;
+  const fw::String path = dir(u"sub\\\\dev.log");
+  log->SetArchivo(path);
+  log->SetDebugMode(true);
+  log->GuardarLog(u"");
+  EXPECT_FALSE(std::filesystem::exists(dir.native(u"sub\\dev.log"))) << "an empty log writes nothing";
+  log->Add(u"uno\ndos").GuardarLog(u"");
+  log->Add(u"tres").GuardarLog(u"");
+  EXPECT_EQ(ReadBytes(dir.native(u"sub\\dev.log")),
+            "\xEF\xBB\xBF" "2024-03-05 14:07:09\r\n[14:07:10]uno\r\ndos\r\n[14:07:11]tres\r\n");
+  EXPECT_EQ(log->Archivo(), path);
+}
+
+TEST_F(DevLog, GuardarLogWithoutCodeOrFileDoesNothing) {
+  log->SetDebugMode(true);
+  log->Add(u"x");
+  EXPECT_NO_THROW(log->GuardarLog(u""));
+  EXPECT_TRUE(log->Archivo().empty());
+}
+
+TEST_F(DevLog, GuardarLogPassesWriteErrorsOn) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir.native(u"es_carpeta"));
+  log->SetArchivo(dir(u"es_carpeta"));
+  log->SetDebugMode(true);
+  log->Add(u"x");
+  EXPECT_THROW(log->GuardarLog(u""), fw::Exception);
+}
+
+TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
+  struct Case {
+    fw::String archivo, flag;
+  };
+  const Case cases[] = {
+      {u"QNmWsinc.log", u"QNmWsinc.bgr"},
+      {u"sin_extension", u"sin_extension.bgr"},
+      {u"dos.puntos.log", u"dos.puntos.bgr"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir;
+    TrzDevLog l(nullptr);
+    l.SetArchivo(dir(c.archivo));
+    l.CheckDebugRequest();
+    EXPECT_FALSE(l.DebugMode()) << "no flag file yet";
+    WriteBytes(dir.native(c.flag), "");
+    l.CheckDebugRequest();
+    EXPECT_TRUE(l.DebugMode()) << fw::ToUtf8(c.flag);
+    EXPECT_FALSE(std::filesystem::exists(dir.native(c.flag))) << "the request is consumed";
+    l.CheckDebugRequest();
+    EXPECT_TRUE(l.DebugMode()) << "the check never switches debug mode off";
+  }
+}
+
+TEST_F(DevLog, CheckDebugRequestLooksAtTheFileNameOnlyAndNeedsAPath) {
+  ScratchFolder dir;
+  std::filesystem::create_directories(dir.native(u"una.carpeta"));
+  // The dot of the folder is not the file's extension.
+  WriteBytes(dir.native(u"una.carpeta\\log.bgr"), "");
+  WriteBytes(dir.native(u"una.bgr"), "");
+  log->SetArchivo(dir(u"una.carpeta\\log"));
+  log->CheckDebugRequest();
+  EXPECT_TRUE(log->DebugMode());
+  EXPECT_TRUE(std::filesystem::exists(dir.native(u"una.bgr")));
+  TrzDevLog blank(nullptr);
+  blank.SetArchivo(u"   ");
+  blank.CheckDebugRequest();
+  EXPECT_FALSE(blank.DebugMode());
+}
+
+TEST_F(DevLog, DebugMenuItemStartsUncheckedAndItsCheckMarkDrivesDebugMode) {
+  fw::TMainMenu menu(nullptr);
+  auto* archivo = new fw::TMenuItem(&menu);
+  archivo->SetCaption(u"Archivo");
+  menu.Items()->Add(archivo);
+  log->SetDebugMode(true);
+  log->ConfigurarMenuDebug(&menu);
+  ASSERT_EQ(menu.Items()->Count(), 2);
+  fw::TMenuItem* opciones = menu.Items()->Items(1);
+  EXPECT_EQ(opciones->Caption(), u"Opciones");
+  ASSERT_EQ(opciones->Count(), 1);
+  fw::TMenuItem* debug = opciones->Items(0);
+  EXPECT_EQ(debug->Caption(), u"Debug");
+  EXPECT_FALSE(debug->AutoCheck());
+  EXPECT_FALSE(debug->Checked()) << "unchecked although debug mode is on";
+
+  debug->Click();
+  EXPECT_TRUE(debug->Checked());
+  EXPECT_TRUE(log->DebugMode());
+  debug->Click();
+  EXPECT_FALSE(debug->Checked());
+  EXPECT_FALSE(log->DebugMode());
+  debug->Click();
+  EXPECT_TRUE(log->DebugMode());
+
+  log->ConfigurarMenuDebug(&menu);
+  ASSERT_EQ(menu.Items()->Count(), 3) << "each call adds a further pair";
+  EXPECT_EQ(menu.Items()->Items(2)->Items(0)->Caption(), u"Debug");
+  EXPECT_FALSE(menu.Items()->Items(2)->Items(0)->Checked());
+  // The items belong to the log: freeing it takes them off the menu.
+  log.reset();
+  EXPECT_EQ(menu.Items()->Count(), 1);
+}
+
+TEST(OcultarClave, MasksOnlyANonEmptyPassword) {
+  EXPECT_EQ(OcultarClave(u"secreto", u"secreto"), u"********");
+  EXPECT_EQ(OcultarClave(u"usuario", u"secreto"), u"usuario");
+  EXPECT_EQ(OcultarClave(u"", u""), u"");
+  EXPECT_EQ(OcultarClave(u"x", u""), u"x");
+  EXPECT_EQ(OcultarClave(u"Secreto", u"secreto"), u"Secreto");
+}
+
+}  // namespace
+}  // namespace diagnostics

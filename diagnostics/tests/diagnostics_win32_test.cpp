@@ -1,0 +1,227 @@
+// The diagnostics on the real Windows calls: the Wine user's folders, the
+// development environment's windows, a start of the plug-in in debug mode
+// and writes that must fail without damage.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "diagnostics/tests/test_support.h"
+#include "diagnostics/uTrzDevLog.h"
+#include "diagnostics/uTrzUtils.h"
+#include "entry/DNmWsinc.h"
+#include "entry/UCrearProceso.h"
+#include "framework/exception.h"
+#include "framework/headless_ui.h"
+#include "host/Ugnproce.h"
+#include "platform/os.h"
+
+namespace diagnostics {
+namespace {
+
+using test::At;
+using test::FixedClock;
+using test::ReadBytes;
+using test::ScratchFolder;
+using test::WriteBytes;
+
+const std::string kBom = "\xEF\xBB\xBF";
+
+fw::String Env(const wchar_t* name) {
+  wchar_t buffer[MAX_PATH * 2] = {};
+  DWORD n = GetEnvironmentVariableW(name, buffer, MAX_PATH * 2);
+  return fw::String(reinterpret_cast<const char16_t*>(buffer), n);
+}
+
+std::filesystem::path Native(const fw::String& windowsPath) { return std::filesystem::path(windowsPath); }
+
+fw::String Lower(fw::String s) {
+  for (auto& c : s)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return s;
+}
+
+// A top-level window of its own class, freed at the end of the scope.
+class TopWindow {
+ public:
+  TopWindow(const wchar_t* cls, const wchar_t* title) {
+    WNDCLASSW wc = {};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = cls;
+    RegisterClassW(&wc);  // a second registration fails harmlessly
+    hwnd_ = CreateWindowExW(0, cls, title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
+  }
+  ~TopWindow() { DestroyWindow(hwnd_); }
+  HWND get() const { return hwnd_; }
+
+ private:
+  HWND hwnd_;
+};
+
+class DevelopmentEnvironment {
+ public:
+  DevelopmentEnvironment() : builder_(L"TAppBuilder", L"Proyecto1"), inspector_(L"TPropertyInspector", L"Object Inspector") {}
+
+ private:
+  TopWindow builder_, inspector_;
+};
+
+fw::String WorkLog() { return os::LocalAppDataFolder(false) + u"\\Quorvane\\Brelca\\Wrk\\QNmWsinc.log"; }
+
+TEST(Win32Folders, TheLocalAppDataFolderIsTheWineUsers) {
+  const fw::String folder = RutaCarpetaEspecial(kCsidlLocalAppData, false);
+  const fw::String profile = Env(L"USERPROFILE");
+  ASSERT_FALSE(profile.empty());
+  EXPECT_EQ(Lower(folder), Lower(profile + u"\\AppData\\Local")) << fw::ToUtf8(folder);
+  EXPECT_TRUE(std::filesystem::is_directory(Native(folder)));
+  EXPECT_EQ(RutaDatosUsuario(u"", true), folder);
+}
+
+TEST(Win32Folders, RutaProductoCreatesQuorvaneBrelcaWrk) {
+  const fw::String base = RutaCarpetaEspecial(kCsidlLocalAppData, false);
+  std::error_code ec;
+  std::filesystem::remove_all(Native(base + u"\\Quorvane"), ec);
+  ASSERT_FALSE(std::filesystem::exists(Native(base + u"\\Quorvane")));
+  EXPECT_EQ(RutaProducto(u"\\Wrk\\QNmWsinc.log"), base + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
+  for (const char16_t* level : {u"\\Quorvane", u"\\Quorvane\\Brelca", u"\\Quorvane\\Brelca\\Wrk"}) {
+    const fw::String p = base + level;
+    const DWORD a = GetFileAttributesW(reinterpret_cast<const wchar_t*>(p.c_str()));
+    EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << fw::ToUtf8(p);
+  }
+}
+
+TEST(Win32DevelopmentEnvironment, NeedsBothWindows) {
+  ASSERT_FALSE(IsDebuggerPresent());
+  EXPECT_FALSE(EnEntornoDesarrollo());
+  {
+    TopWindow builder(L"TAppBuilder", L"");
+    ASSERT_NE(builder.get(), nullptr);
+    EXPECT_FALSE(EnEntornoDesarrollo()) << "only the main window";
+    TopWindow other(L"TPropertyInspector", L"Inspector");
+    EXPECT_FALSE(EnEntornoDesarrollo()) << "inspector with another title";
+    TopWindow inspector(L"TPropertyInspector", L"Object Inspector");
+    ASSERT_NE(inspector.get(), nullptr);
+    EXPECT_TRUE(EnEntornoDesarrollo());
+  }
+  {
+    TopWindow inspector(L"TPropertyInspector", L"Object Inspector");
+    EXPECT_FALSE(EnEntornoDesarrollo()) << "only the inspector";
+  }
+  EXPECT_FALSE(EnEntornoDesarrollo());
+}
+
+void StartAndStopInDebugMode(const fw::String& password) {
+  DevelopmentEnvironment ide;
+  fw::HeadlessUi ui;
+  fw::ScopedUi scoped(ui);
+  FixedClock clock(At(2024, 3, 5, 14, 7, 9));
+  host::gStNombProg.clear();
+  entry::TextosInicio textos;
+  textos.usuario = u"usuario";
+  textos.password = password;
+  textos.versionCliente = u"1.0;2024-01-01";
+  entry::Iniciar(0, textos);
+  EXPECT_TRUE(entry::DtmNmWsinc->grzDevLog->DebugMode());
+  entry::Terminar();
+}
+
+std::string SevenLines(const std::string& arg5, const std::string& arg6) {
+  return kBom +
+         "2024-03-05 14:07:09\r\n"
+         "[14:07:09]Ingresa\r\n"
+         "[14:07:09]Entra a : TFrmNmWsinc.FormCreate\r\n"
+         "[14:07:09]ParamStr(5)" + arg5 + "\r\n"
+         "[14:07:09]ParamStr(6)" + arg6 + "\r\n"
+         "[14:07:09]QNmWsinc\r\n"
+         "[14:07:09]pasa el inherited\r\n";
+}
+
+TEST(Win32Start, InTheDevelopmentEnvironmentTheLogHoldsSevenLines) {
+  std::error_code ec;
+  std::filesystem::remove(Native(WorkLog()), ec);
+  StartAndStopInDebugMode(u"secreto");
+  EXPECT_EQ(ReadBytes(Native(WorkLog())),
+            SevenLines(fw::ToUtf8(os::CommandLineArgument(5)), fw::ToUtf8(os::CommandLineArgument(6))));
+}
+
+TEST(Win32Start, ANormalStartWritesNoLog) {
+  std::error_code ec;
+  std::filesystem::remove(Native(WorkLog()), ec);
+  fw::HeadlessUi ui;
+  fw::ScopedUi scoped(ui);
+  entry::Iniciar(0, entry::TextosInicio{});
+  EXPECT_FALSE(entry::DtmNmWsinc->grzDevLog->DebugMode());
+  entry::Terminar();
+  EXPECT_TRUE(std::filesystem::is_directory(Native(WorkLog()).parent_path()));
+  EXPECT_FALSE(std::filesystem::exists(Native(WorkLog())));
+}
+
+// Run as a child process by the test below, with the host's user and
+// password in arguments 5 and 6 of its command line.
+TEST(Win32StartChild, StartWithCredentialsOnTheCommandLine) {
+  if (Env(L"VZ_DIAG_CHILD").empty()) GTEST_SKIP() << "runs only as the child of the test below";
+  StartAndStopInDebugMode(u"secreto");
+}
+
+TEST(Win32Start, ThePasswordOnTheCommandLineNeverReachesTheFile) {
+  std::error_code ec;
+  std::filesystem::remove(Native(WorkLog()), ec);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(exe) +
+                     L"\" --gtest_filter=Win32StartChild.* --gtest_brief=1 b c usuario secreto";
+  SetEnvironmentVariableW(L"VZ_DIAG_CHILD", L"1");
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const BOOL started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
+  ASSERT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
+  WaitForSingleObject(pi.hProcess, 120000);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  ASSERT_EQ(code, 0u) << "the child's test failed";
+  const std::string bytes = ReadBytes(Native(WorkLog()));
+  EXPECT_EQ(bytes, SevenLines("usuario", "********"));
+  EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+}
+
+TEST(Win32TextFile, AFileHeldOpenKeepsItsContentAndTheErrorIsRaised) {
+  ScratchFolder dir;
+  WriteBytes(dir.native(u"abierto.txt"), "anterior\r\n");
+  const fw::String path = dir(u"abierto.txt");
+  HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, false), fw::Exception);
+  EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, true), fw::Exception) << "append reads it first";
+  CloseHandle(held);
+  EXPECT_EQ(ReadBytes(dir.native(u"abierto.txt")), "anterior\r\n");
+  int entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1) << "no temporary file is left over";
+  // Once it is free the same write goes through.
+  GuardarTextoArchivo(u"nuevo", path, true, false, false);
+  EXPECT_EQ(ReadBytes(dir.native(u"abierto.txt")), kBom + "nuevo\r\n");
+}
+
+TEST(Win32DevLog, ShowLogDoesNothingWithoutTheFile) {
+  ScratchFolder dir;
+  TrzDevLog log(nullptr);
+  log.SetDebugMode(true);
+  log.SetArchivo(dir(u"no_existe.log"));
+  log.ShowLog();
+  EXPECT_FALSE(std::filesystem::exists(dir.native(u"no_existe.log")));
+}
+
+}  // namespace
+}  // namespace diagnostics

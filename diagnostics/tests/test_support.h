@@ -1,0 +1,75 @@
+// Shared by the diagnostics tests: a scratch folder, file bytes and a fixed
+// clock.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/convert.h"
+#include "framework/text.h"
+
+namespace diagnostics::test {
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    static int serial = 0;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    path_ = std::filesystem::temp_directory_path() /
+            ("vzdiag_" + std::to_string(stamp) + "_" + std::to_string(++serial));
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+  // The folder as a Windows path for the code under test.
+  fw::String text() const { return path_.u16string(); }
+  fw::String operator()(const fw::String& rel) const { return text() + u"\\" + rel; }
+  // The file as the test reads it, from a relative path with "\".
+  std::filesystem::path native(const fw::String& rel) const {
+    fw::String r = rel;
+    for (auto& c : r)
+      if (c == u'\\') c = u'/';
+    return path_ / std::filesystem::path(r).relative_path();
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// Fixes fw::Now() for a scope.
+class FixedClock {
+ public:
+  explicit FixedClock(fw::DateTimeParts at) : at_(fw::EncodeDateTime(at)) {
+    fw::SetClockForTesting([this] { return at_; });
+  }
+  ~FixedClock() { fw::SetClockForTesting({}); }
+  void Set(fw::DateTimeParts at) { at_ = fw::EncodeDateTime(at); }
+
+ private:
+  fw::TDateTime at_;
+};
+
+inline fw::DateTimeParts At(int y, int mo, int d, int h, int mi, int s) {
+  fw::DateTimeParts p;
+  p.year = y, p.month = mo, p.day = d, p.hour = h, p.minute = mi, p.second = s;
+  return p;
+}
+
+}  // namespace diagnostics::test

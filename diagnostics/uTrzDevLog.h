@@ -1,0 +1,72 @@
+// The developer log: timestamped trace lines kept in memory and written to
+// the work folder, recorded only in debug mode.
+#pragma once
+
+#include "framework/components.h"
+#include "framework/strings.h"
+
+namespace fw {
+class TMainMenu;
+}
+
+namespace diagnostics {
+
+using fw::String;
+using fw::StringView;
+
+// The environment tag of the lines: none, client side [CLI], server side [SRV].
+enum TTipoEntorno { teNoDefinido, teCliente, teServidor };
+
+class TrzDevLog : public fw::TComponent {
+ public:
+  explicit TrzDevLog(fw::TComponent* aOwner);
+  ~TrzDevLog() override;
+
+  // Appends "Opciones" with a "Debug" item under it to the menu bar; the
+  // item's check mark switches debug mode and starts cleared.
+  void ConfigurarMenuDebug(fw::TMainMenu* pMainMenu);
+  // A flag file beside the log (extension .bgr) switches debug mode on and
+  // is consumed.
+  TrzDevLog& CheckDebugRequest();
+  // Archivo becomes Wrk\<code>.log in the product folder, which is created;
+  // in any mode.
+  TrzDevLog& setRutaArchivo(StringView pStCodProg);
+  TrzDevLog& ClearLog();
+  TrzDevLog& Clear();
+  // Rewrites the file whole: Wrk\<code>.log when a code is given (Archivo
+  // then points to it), else Archivo. Write errors go to the caller.
+  TrzDevLog& GuardarLog(StringView pStCodProg);
+  TrzDevLog& SetLog(StringView pTexto);
+  // A stamped line, after a dated header when the log is empty.
+  TrzDevLog& Add(StringView pTexto);
+  TrzDevLog& AddBreak();
+  // The text's lines, unstamped, after one empty line, then an empty line.
+  TrzDevLog& AttachLog(StringView pTexto);
+  String GetLog() const;
+  String Text() const;
+  bool HayLog() const;
+  TrzDevLog& PrintParams(const fw::TParams* pParams);
+  // Opens the log file with its program, maximised.
+  TrzDevLog& ShowLog();
+
+  TTipoEntorno Entorno() const { return FEntorno; }
+  void SetEntorno(TTipoEntorno v) { FEntorno = v; }
+  bool DebugMode() const { return FDebugMode; }
+  void SetDebugMode(bool v) { FDebugMode = v; }
+  const String& Archivo() const { return FArchivo; }
+  void SetArchivo(String v) { FArchivo = std::move(v); }
+
+ private:
+  void MenuDebugClick(fw::TObject* Sender);
+
+  fw::TStringList FlstLOG;
+  TTipoEntorno FEntorno = teNoDefinido;
+  bool FDebugMode = false;
+  String FArchivo;
+};
+
+// An argument to be traced: a non-empty password is never written in the
+// clear.
+String OcultarClave(StringView pStTexto, StringView pStClave);
+
+}  // namespace diagnostics

@@ -1,0 +1,50 @@
+// The work folder below the user's local application-data folder, the
+// development-environment test and a writer of whole text files.
+#pragma once
+
+#include <vector>
+
+#include "framework/text.h"
+
+namespace diagnostics {
+
+using fw::String;
+using fw::StringView;
+
+// The Windows identifier of the user's local (non-roaming) application-data
+// folder.
+constexpr int kCsidlLocalAppData = 28;
+
+// A Windows special folder, without a trailing separator. Only the local
+// application-data folder is known; any other identifier, or a folder the
+// platform cannot supply, gives an empty text.
+String RutaCarpetaEspecial(int pInCsidl, bool pBoCrear);
+
+// The local application-data folder, then "\" and the sub-path when there is
+// one (a sub-path that begins with "\" gives a doubled separator, which reads
+// as one). pBoCrearCarpeta creates the folder part of the result. Empty, and
+// nothing created, when the local application-data folder is unknown.
+String RutaDatosUsuario(StringView pStSubRuta, bool pBoCrearCarpeta);
+
+// RutaDatosUsuario of "\Quorvane\Brelca\" and the name, its folder created.
+String RutaProducto(StringView pStNombre);
+
+// Writes the text into the file, replacing it whole, lines ended by CR LF;
+// UTF-8 with its byte-order mark, or else the encoding of the kept lines or
+// the ANSI code page. pBoAnexar keeps the lines already in the file, then
+// one empty line. The folder is created when missing. The target is replaced
+// only once the new content is complete; a failure raises fw::Exception and
+// leaves the old file as it was. Answers the path written.
+String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
+                           bool pBoAnexar);
+
+// GuardarTextoArchivo without append, for a text already split into lines:
+// none of them may hold a line break.
+String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
+                            bool pBoRutaUsuario);
+
+// True under the development environment: a debugger attached, or its main
+// window and its object inspector on the desktop.
+bool EnEntornoDesarrollo();
+
+}  // namespace diagnostics

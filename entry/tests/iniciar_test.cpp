@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include "entry/DNmWsinc.h"
+#include "entry/ServerIdentity.h"
+#include "entry/UCrearProceso.h"
+#include "framework/exception.h"
+#include "framework/headless_ui.h"
+#include "host/Ugnproce.h"
+#include "screen/UNmWsinc.h"
+
+namespace entry {
+namespace {
+
+using fw::String;
+using namespace host;
+
+TextosInicio Textos(String parametros = u"", String version = u"7.1;2024-05-02") {
+  return {u"tcp", u"alias", u"srv01", u"ana", u"secreto", u"12", std::move(parametros), std::move(version)};
+}
+
+class IniciarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gSlParams = std::make_unique<fw::TStringList>();
+    gStParHpv.clear();
+  }
+  void TearDown() override {
+    fw::Application().SetCreateHookForTesting(nullptr);
+    Terminar();
+  }
+  fw::HeadlessUi ui;
+  fw::ScopedUi scoped{ui};
+};
+
+TEST_F(IniciarTest, StoresTheStartParametersInTheHostGlobals) {
+  const fw::THandle handle = Iniciar(0x4242, Textos());
+  EXPECT_EQ(gHandleTareas, 0x4242u);
+  EXPECT_EQ(fw::Application().Handle(), 0x4242u);
+  EXPECT_EQ(gStProtocolo, u"tcp");
+  EXPECT_EQ(gStAliasCnx, u"alias");
+  EXPECT_EQ(gStParSrv, u"srv01");
+  EXPECT_EQ(gStParUsu, u"ana");
+  EXPECT_EQ(gStParPas, u"secreto");
+  EXPECT_EQ(gStParEmp, u"12");
+  EXPECT_EQ(gStVersionCliente, u"7.1");
+  EXPECT_EQ(gStFechaCliente, u"2024-05-02");
+  ASSERT_NE(FrmProceso, nullptr);
+  EXPECT_EQ(handle, FrmProceso->Handle());
+  EXPECT_NE(handle, 0u);
+}
+
+TEST_F(IniciarTest, SplitsTheVersionTextAtTheFirstSemicolon) {
+  struct Case {
+    const char16_t *input, *version, *date;
+  } cases[] = {
+      {u"7.1;2024", u"7.1", u"2024"}, {u"7.1", u"7.1", u""},    {u"7.1;", u"7.1", u""},
+      {u";2024", u"", u"2024"},       {u"", u"", u""},          {u"a;b;c", u"a", u"b;c"},
+  };
+  for (const auto& c : cases) {
+    gStVersionCliente = u"old";
+    gStFechaCliente = u"old";
+    Iniciar(1, Textos(u"", c.input));
+    EXPECT_EQ(gStVersionCliente, c.version) << fw::ToUtf8(c.input);
+    EXPECT_EQ(gStFechaCliente, c.date) << fw::ToUtf8(c.input);
+    Terminar();
+  }
+}
+
+TEST_F(IniciarTest, StoresTheServerIdentityOverWhatTheHostHad) {
+  for (String* g : {&gStServerGUID, &gStServerName, &gStServerGUIDNet, &gStServerNameNet, &gStPublicKeyToken})
+    *g = u"host";
+  Iniciar(1, Textos());
+  EXPECT_EQ(gStServerGUID, kServerGUID);
+  EXPECT_EQ(gStServerName, u"QNmWsinc.QNmWsincDmr");
+  EXPECT_EQ(gStServerGUIDNet, kServerGUIDNet);
+  EXPECT_EQ(gStServerNameNet, u"QNmWsincBD.QNmWsinc");
+  EXPECT_EQ(gStPublicKeyToken, kPublicKeyToken);
+  // The connection component is configured for the same server.
+  EXPECT_EQ(screen::FrmNmWsinc->DCOMCnction->ServerName, gStServerName);
+  EXPECT_EQ(screen::FrmNmWsinc->DCOMCnction->ServerGUID, gStServerGUID);
+}
+
+TEST_F(IniciarTest, IdentityValuesHaveTheirFormats) {
+  auto isGuid = [](fw::StringView g) {
+    if (g.size() != 38 || g[0] != u'{' || g[37] != u'}') return false;
+    for (std::size_t i = 1; i < 37; ++i) {
+      const bool hyphen = i == 9 || i == 14 || i == 19 || i == 24;
+      const char16_t c = g[i];
+      if (hyphen ? c != u'-' : !((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F'))) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(isGuid(kServerGUID));
+  EXPECT_TRUE(isGuid(kServerGUIDNet));
+  EXPECT_NE(fw::StringView(kServerGUID), fw::StringView(kServerGUIDNet));
+  const fw::StringView token = kPublicKeyToken;
+  ASSERT_EQ(token.size(), 16u);
+  for (char16_t c : token) EXPECT_TRUE((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'));
+}
+
+TEST_F(IniciarTest, ExtraParametersAreParsedOnlyWhenNotBlank) {
+  Iniciar(1, Textos(u"x \"and a = 1\""));
+  EXPECT_EQ(gStParHpv, u"and a = 1");
+  ASSERT_EQ(gSlParams->Count(), 2);
+  EXPECT_EQ((*gSlParams)[0], u"x");
+  Terminar();
+
+  fw::TStringList* before = gSlParams.get();
+  Iniciar(1, Textos(u"  \t "));
+  EXPECT_EQ(gStParHpv, u"  \t ");
+  EXPECT_EQ(gSlParams.get(), before);
+  EXPECT_EQ(gSlParams->Count(), 2);
+}
+
+TEST_F(IniciarTest, CreatesTheDataModuleBeforeTheForm) {
+  std::vector<String> order;
+  fw::Application().SetCreateHookForTesting([&](fw::TComponent& c) { order.push_back(c.Name()); });
+  Iniciar(1, Textos());
+  EXPECT_EQ(order, (std::vector<String>{u"DtmNmWsinc", u"FrmNmWsinc"}));
+  ASSERT_NE(DtmNmWsinc, nullptr);
+  ASSERT_NE(screen::FrmNmWsinc, nullptr);
+  EXPECT_EQ(FrmProceso, screen::FrmNmWsinc);
+  EXPECT_EQ(DtmNmWsinc->Owner(), &fw::Application());
+  EXPECT_EQ(screen::FrmNmWsinc->Owner(), &fw::Application());
+  // The form's creation handler bound the query by example to QryNulo.
+  EXPECT_EQ(screen::FrmNmWsinc->QSDBQbe1->Dataset(), DtmNmWsinc->QryNulo);
+  EXPECT_FALSE(screen::FrmNmWsinc->QSDBQbe1->Visible);
+}
+
+TEST_F(IniciarTest, QryNuloIsConfiguredAsDescribed) {
+  Iniciar(1, Textos());
+  const TClientDataSet& q = *DtmNmWsinc->QryNulo;
+  EXPECT_EQ(q.Name(), u"QryNulo");
+  EXPECT_EQ(q.Owner(), DtmNmWsinc);
+  EXPECT_EQ(q.CommandText, u"SELECT * FROM NM_MOVSE\r\n");
+  EXPECT_EQ(q.SQL.Items(), std::vector<String>{u"SELECT * FROM NM_MOVSE"});
+  EXPECT_EQ(q.ProviderName, u"DtsPNulo");
+  EXPECT_EQ(q.MainTable, u"NM_MOVSE");
+  EXPECT_TRUE(q.AuditFields);
+  EXPECT_EQ(q.Company, 0);
+  EXPECT_TRUE(q.StoreDefs);
+  EXPECT_FALSE(q.Active());
+  EXPECT_EQ(q.RemoteServer(), screen::FrmNmWsinc->DCOMCnction);
+
+  using T = TFieldType;
+  const TFieldDef expected[] = {
+      {u"ACT_USUA", T::String, 8, true, true},    {u"ACT_HORA", T::DateTime, 0, true, false},
+      {u"ACT_ESTA", T::String, 1, true, true},    {u"COD_EMPR", T::Smallint, 0, true, false},
+      {u"FEC_PROC", T::DateTime, 0, true, false}, {u"COD_CONC", T::Smallint, 0, true, false},
+      {u"CUE_CODI", T::String, 16, true, false},  {u"COD_CCOS", T::String, 15, false, false},
+      {u"ARB_SUCU", T::Integer, 0, false, false}, {u"ARB_CSUC", T::String, 15, false, false},
+      {u"ARB_PROY", T::Integer, 0, false, false}, {u"ARB_CPRO", T::String, 15, false, false},
+      {u"ARB_AREA", T::Integer, 0, false, false}, {u"ARB_CARE", T::String, 15, false, false},
+      {u"TIP_APLI", T::String, 2, true, true},    {u"COD_TERC", T::Float, 0, false, false},
+      {u"VAL_TRAN", T::Float, 0, false, false},   {u"NAT_TRAN", T::String, 1, true, true},
+      {u"MOV_DESC", T::String, 40, false, true},  {u"MOV_REFE", T::String, 15, false, true},
+      {u"PRO_NECH", T::Float, 0, false, false},   {u"EST_MOVI", T::String, 1, false, true},
+      {u"EMP_CODI", T::Smallint, 0, false, false}, {u"VAL_BASE", T::Float, 0, false, false},
+      {u"TER_CODA", T::String, 40, false, true},  {u"NRO_DOCU", T::Integer, 0, false, false},
+  };
+  ASSERT_EQ(q.FieldDefs.size(), std::size(expected));
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const TFieldDef& a = q.FieldDefs[i];
+    const TFieldDef& e = expected[i];
+    SCOPED_TRACE(fw::ToUtf8(e.name));
+    EXPECT_EQ(a.name, e.name);
+    EXPECT_EQ(a.type, e.type);
+    EXPECT_EQ(a.size, e.size);
+    EXPECT_EQ(a.required, e.required);
+    EXPECT_EQ(a.fixedChar, e.fixedChar);
+  }
+}
+
+TEST_F(IniciarTest, StopFreesBothAndARestartMakesANewWorkingForm) {
+  Iniciar(1, Textos());
+  const auto* first = screen::FrmNmWsinc;
+  Terminar();
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+  EXPECT_EQ(FrmProceso, nullptr);
+  EXPECT_EQ(DtmNmWsinc, nullptr);
+  EXPECT_EQ(fw::Application().FindComponent(u"FrmNmWsinc"), nullptr);
+  EXPECT_EQ(fw::Application().FindComponent(u"DtmNmWsinc"), nullptr);
+  Terminar();  // a second stop finds nothing to do
+
+  const fw::THandle again = Iniciar(1, Textos());
+  ASSERT_NE(FrmProceso, nullptr);
+  EXPECT_EQ(again, FrmProceso->Handle());
+  EXPECT_EQ(screen::FrmNmWsinc->QSDBQbe1->Dataset(), DtmNmWsinc->QryNulo);
+  EXPECT_EQ(DtmNmWsinc->QryNulo->RemoteServer(), screen::FrmNmWsinc->DCOMCnction);
+  CambiarTamano(300, 200);
+  EXPECT_EQ(FrmProceso->ClientWidth(), 300);
+  (void)first;
+}
+
+TEST_F(IniciarTest, ResizesThroughTheBaseForm) {
+  Iniciar(1, Textos());
+  CambiarTamano(640, 480);
+  EXPECT_EQ(FrmProceso->ClientWidth(), 640);
+  EXPECT_EQ(FrmProceso->ClientHeight(), 480);
+  CambiarAltura(333);
+  EXPECT_EQ(FrmProceso->ClientWidth(), 640);
+  EXPECT_EQ(FrmProceso->ClientHeight(), 333);
+  CambiarTamanoTexto(u" 700", u"500");
+  EXPECT_EQ(FrmProceso->ClientWidth(), 700);
+  EXPECT_EQ(FrmProceso->ClientHeight(), 500);
+}
+
+TEST_F(IniciarTest, TextResizeConvertsBothBeforeTouchingTheForm) {
+  Iniciar(1, Textos());
+  CambiarTamano(640, 480);
+  const std::pair<const char16_t*, const char16_t*> bad[] = {
+      {u"800", u"6oo"}, {u"x", u"600"}, {u"800", u""}, {u"800", u"2147483648"}, {u"800 ", u"600"}};
+  for (const auto& [w, h] : bad) {
+    EXPECT_THROW(CambiarTamanoTexto(w, h), fw::EConvertError) << fw::ToUtf8(w) << "," << fw::ToUtf8(h);
+    EXPECT_EQ(FrmProceso->ClientWidth(), 640);
+    EXPECT_EQ(FrmProceso->ClientHeight(), 480);
+  }
+}
+
+TEST_F(IniciarTest, ResizeWithoutAFormDoesNothing) {
+  CambiarTamano(10, 10);
+  CambiarAltura(10);
+  CambiarTamanoTexto(u"10", u"10");
+  EXPECT_THROW(CambiarTamanoTexto(u"10", u"x"), fw::EConvertError);  // the texts are still checked
+  EXPECT_EQ(FrmProceso, nullptr);
+}
+
+TEST_F(IniciarTest, FailedFormCreationKeepsTheGlobalsAndTheDataModule) {
+  fw::Application().SetCreateHookForTesting([](fw::TComponent& c) {
+    if (c.Name() == u"FrmNmWsinc") throw fw::Exception(u"sin forma");
+  });
+  EXPECT_THROW(Iniciar(0x77, Textos(u"\"AND b\"")), fw::Exception);
+  EXPECT_EQ(gHandleTareas, 0x77u);
+  EXPECT_EQ(gStParHpv, u"AND b");
+  EXPECT_EQ(gStServerNameNet, u"QNmWsincBD.QNmWsinc");
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+  EXPECT_EQ(FrmProceso, nullptr);
+  ASSERT_NE(DtmNmWsinc, nullptr);
+  EXPECT_EQ(DtmNmWsinc->QryNulo->RemoteServer(), nullptr);
+
+  Terminar();
+  EXPECT_EQ(DtmNmWsinc, nullptr);
+  EXPECT_EQ(fw::Application().ComponentCount(), 0);
+
+  fw::Application().SetCreateHookForTesting(nullptr);
+  EXPECT_NE(Iniciar(1, Textos()), 0u);
+  EXPECT_NE(screen::FrmNmWsinc, nullptr);
+}
+
+TEST_F(IniciarTest, FailedDataModuleCreationMakesNoForm) {
+  fw::Application().SetCreateHookForTesting([](fw::TComponent& c) {
+    if (c.Name() == u"DtmNmWsinc") throw fw::Exception(u"sin modulo");
+  });
+  EXPECT_THROW(Iniciar(1, Textos()), fw::Exception);
+  EXPECT_EQ(DtmNmWsinc, nullptr);
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+  EXPECT_EQ(fw::Application().ComponentCount(), 0);
+}
+
+TEST_F(IniciarTest, StartingAgainWithoutAStopReplacesTheObjects) {
+  Iniciar(1, Textos());
+  Iniciar(1, Textos());
+  EXPECT_EQ(fw::Application().ComponentCount(), 2);
+}
+
+}  // namespace
+}  // namespace entry

@@ -1,0 +1,73 @@
+// The exports built into this test, called as a host calls them, with a
+// failure put into the creation of the form.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "entry/DNmWsinc.h"
+#include "entry/tests/win32/host_thunk.h"
+#include "entry/win32/exports.h"
+#include "framework/exception.h"
+#include "framework/forms.h"
+#include "host/Ugnproce.h"
+#include "screen/UNmWsinc.h"
+
+extern "C" {
+HWND WINAPI QOpLoadDllW(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
+                        const wchar_t*, const wchar_t*, const wchar_t*);
+void __attribute__((regparm(3), stdcall)) QOpUnLoadDll();
+}
+
+namespace {
+
+using vztest::CallAsHost;
+using vztest::Conv;
+
+vztest::Call Start(const wchar_t* parametros) {
+  auto w = [](const wchar_t* s) { return reinterpret_cast<std::uintptr_t>(s); };
+  return CallAsHost(Conv::Stdcall, &QOpLoadDllW,
+                    {0, w(L"tcp"), w(L"alias"), w(L"srv"), w(L"ana"), w(L"pw"), w(L"12"), w(parametros), w(L"9;1")});
+}
+
+TEST(ExportsInProcess, FailedFormCreationReachesTheHostAndTheNextStopFreesTheDataModule) {
+  fw::Application().SetCreateHookForTesting([](fw::TComponent& c) {
+    if (c.Name() == u"FrmNmWsinc") throw fw::Exception(u"La forma no se pudo crear");
+  });
+  auto c = Start(L"\"AND x\"");
+  fw::Application().SetCreateHookForTesting(nullptr);
+  ASSERT_FALSE(c.returned);
+  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  EXPECT_EQ(std::wstring(c.Message()), L"La forma no se pudo crear");
+  // What the start stored before the failure stays.
+  EXPECT_EQ(host::gStParHpv, u"AND x");
+  EXPECT_EQ(host::gStVersionCliente, u"9");
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+  ASSERT_NE(entry::DtmNmWsinc, nullptr);
+
+  c = CallAsHost(Conv::Register, &QOpUnLoadDll, {});
+  EXPECT_TRUE(c.returned);
+  EXPECT_EQ(c.out.stackDelta, 0);
+  EXPECT_EQ(entry::DtmNmWsinc, nullptr);
+  EXPECT_EQ(fw::Application().ComponentCount(), 0);
+
+  c = Start(L"");
+  ASSERT_TRUE(c.returned) << std::hex << c.out.code;
+  EXPECT_EQ(c.out.stackDelta, 0);
+  EXPECT_TRUE(c.RegistersKept());
+  EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(c.out.result)));
+  CallAsHost(Conv::Register, &QOpUnLoadDll, {});
+}
+
+// A C++ exception from deep inside turns into the structured one at the
+// export, and C++ error handling works normally afterwards.
+TEST(ExportsInProcess, CppExceptionsStillWorkAfterAStructuredFailure) {
+  fw::Application().SetCreateHookForTesting([](fw::TComponent&) { throw std::runtime_error("boom"); });
+  auto c = Start(L"");
+  fw::Application().SetCreateHookForTesting(nullptr);
+  ASSERT_FALSE(c.returned);
+  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  CallAsHost(Conv::Register, &QOpUnLoadDll, {});
+  EXPECT_THROW(throw fw::Exception(u"x"), fw::Exception);
+}
+
+}  // namespace

@@ -1,0 +1,20 @@
+// POSIX only: what the native build cannot see of a Windows desktop, set by
+// tests.
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "framework/text.h"
+
+namespace os::testing {
+
+// Top-level windows (class, title) that TopLevelWindowExists finds.
+void SetTopLevelWindows(std::vector<std::pair<fw::String, fw::String>> windows);
+// The command line CommandLineArgument reads; nullopt restores the process's.
+void SetCommandLine(std::optional<std::vector<fw::String>> args);
+// Every file OpenWithAssociatedProgram was asked to open, in order.
+std::vector<fw::String>& OpenedFiles();
+
+}  // namespace os::testing
