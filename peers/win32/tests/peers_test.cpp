@@ -263,6 +263,9 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
 
   form_->Mem->Lines().Clear();
   EXPECT_EQ(TextOf(mem), L"");
+  // Hidden while it fills: a visible edit control repaints each line (about
+  // 20 ms a line under Wine and Xvfb); the limit does not depend on it.
+  ShowWindow(hwnd_, SW_HIDE);
   const int n = 10000;
   std::size_t chars = 0;
   for (int i = 0; i < n; ++i) {
@@ -270,6 +273,7 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
     chars += line.size() + 2;
     form_->Mem->Lines().Add(std::move(line));
   }
+  ShowWindow(hwnd_, SW_SHOW);
   EXPECT_EQ(static_cast<std::size_t>(GetWindowTextLengthW(mem)), chars) << "no 30,000-character limit";
   EXPECT_EQ(SendMessageW(mem, EM_GETLINECOUNT, 0, 0), n + 1);
   wchar_t buf[64] = {};
