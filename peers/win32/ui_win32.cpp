@@ -720,7 +720,7 @@ class RadioGroupPeer : public GroupPeer {
 class LabelPeer : public WinPeer {
  public:
   LabelPeer(TLabel& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
-    Make(0, WC_STATICW, SS_LEFT, parent);
+    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent);
     if (model.FontSize() > 0 || model.FontBold()) {
       LOGFONTW lf = {};
       GetObjectW(Font(), sizeof lf, &lf);
@@ -729,6 +729,19 @@ class LabelPeer : public WinPeer {
       font_ = CreateFontIndirectW(&lf);
       SendMessageW(hwnd_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
     }
+    Place();
+  }
+  // As wide as its text at least: a caption is never cut to the designed box.
+  void Place() override {
+    std::wstring text = W(model_->Caption());
+    HDC dc = GetDC(hwnd_);
+    HGDIOBJ old = SelectObject(dc, font_ ? font_ : Font());
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, old);
+    ReleaseDC(hwnd_, dc);
+    MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
+               std::max<int>(Px(model_->Height()), r.bottom), TRUE);
   }
   ~LabelPeer() override {
     if (font_) {
@@ -738,6 +751,7 @@ class LabelPeer : public WinPeer {
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
     if (msg != WM_CTLCOLORSTATIC) return false;
+    (void)child;
     result = TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT));
     return true;
   }
@@ -745,6 +759,7 @@ class LabelPeer : public WinPeer {
  protected:
   void SetText() override {
     WinPeer::SetText();
+    Place();
     // Transparent text leaves the old one behind unless the parent repaints.
     RECT r;
     GetWindowRect(hwnd_, &r);

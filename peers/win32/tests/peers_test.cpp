@@ -104,6 +104,7 @@ class TestForm : public TCustomForm {
 class PeersTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vztest::UseDistinctActiveBorder();
     host_ = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     Application().SetHandle(reinterpret_cast<THandle>(host_));
     form_ = new TestForm(&Application());

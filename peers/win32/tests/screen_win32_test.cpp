@@ -20,6 +20,7 @@ namespace {
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    vztest::UseDistinctActiveBorder();
     ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
     form_ = host_.Start();
     ASSERT_NE(form_, nullptr);

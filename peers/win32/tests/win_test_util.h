@@ -83,6 +83,15 @@ inline COLORREF PaintedBackground(HWND control, UINT msg = 0) {
   return bk == c ? c : CLR_INVALID;
 }
 
+// Wine's default palette makes COLOR_ACTIVEBORDER white, the same as a
+// field the user can fill; the tests (and screenshots) use Windows 10's
+// grey so the two colours differ.
+inline void UseDistinctActiveBorder() {
+  const INT which = COLOR_ACTIVEBORDER;
+  const COLORREF grey = RGB(180, 180, 180);
+  if (GetSysColor(which) != grey) SetSysColors(1, &which, &grey);
+}
+
 // A visible top-level window of the given class on thread tid, or null.
 inline HWND FindThreadWindow(DWORD tid, const wchar_t* cls) {
   struct Search {
