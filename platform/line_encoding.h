@@ -28,6 +28,12 @@ inline bool AsciiBlock(const char16_t* s, std::size_t n) {
   return any < 0x80;
 }
 
+// ASCII narrowed to bytes. The pointers never overlap; saying so lets the
+// compiler vectorise (a char pointer could alias anything).
+inline void Narrow(char* __restrict out, const char16_t* __restrict in, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<char>(in[k]);
+}
+
 // Encodes the lines, each ended by CR LF, as UTF-8 (with the byte-order mark
 // when asked) into a small buffer handed to sink(data, size) whenever it
 // fills: a large log goes to the file without a copy of its own size. Most
@@ -35,7 +41,7 @@ inline bool AsciiBlock(const char16_t* s, std::size_t n) {
 // soon as the sink does.
 template <class Sink>
 bool EncodeUtf8Lines(const std::vector<fw::String>& lines, bool bom, Sink&& sink) {
-  constexpr std::size_t kBlock = 16, kBuffer = 1 << 16;
+  constexpr std::size_t kBlock = 8, kBuffer = 1 << 16;
   char buffer[kBuffer];
   char* p = buffer;
   // Room for a block, a character of four bytes and the line break.
@@ -52,7 +58,7 @@ bool EncodeUtf8Lines(const std::vector<fw::String>& lines, bool bom, Sink&& sink
     while (i < n) {
       if (!room()) return false;
       if (i + kBlock <= n && AsciiBlock(s + i, kBlock)) {
-        for (std::size_t k = 0; k < kBlock; ++k) p[k] = static_cast<char>(s[i + k]);
+        Narrow(p, s + i, kBlock);
         p += kBlock;
         i += kBlock;
         continue;

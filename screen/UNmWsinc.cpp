@@ -477,6 +477,12 @@ void TFrmNmWsinc::ValidarDatosCxP() {
 }
 
 void TFrmNmWsinc::BitBtnAceptaClick(fw::TObject*) {
+  if (FEnProceso) return;
+  FEnProceso = true;
+  struct Fin {
+    bool& enProceso;
+    ~Fin() { enProceso = false; }
+  } fin{FEnProceso};
   switch (RdgServicio->ItemIndex()) {
     case 0:
       if (RdgOperacion->ItemIndex() == 0) {

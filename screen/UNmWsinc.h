@@ -82,6 +82,10 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   // fw::Exception at the first one that fails.
   void ValidarDatosContabilidad();
   void ValidarDatosCxP();
+
+  // Set while a press of Accept runs. The remote call waits in a message
+  // loop that can deliver a second press; that one must not post again.
+  bool FEnProceso = false;
 };
 
 extern TFrmNmWsinc* FrmNmWsinc;

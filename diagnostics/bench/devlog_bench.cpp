@@ -51,20 +51,35 @@ int main() {
     return b;
   }();
   const std::string directPath = (folder / "direct.log").string();
-  double save = 1e300, direct = 1e300;
-  for (int round = 0; round < 5; ++round) {
+  const std::string replacedPath = (folder / "replaced.log").string();
+  const std::string tempPath = replacedPath + ".tmp";
+  auto writeBytes = [&](const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  };
+  writeBytes(replacedPath);
+  double save = 1e300, direct = 1e300, replaced = 1e300;
+  for (int round = 0; round < 7; ++round) {
     auto t0 = Clock::now();
     log.GuardarLog(u"");
     auto t1 = Clock::now();
-    std::FILE* f = std::fopen(directPath.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+    writeBytes(directPath);
     auto t2 = Clock::now();
+    // The same bytes written the way a save must, to keep the old file whole
+    // when the write fails: a temporary file that then replaces the target.
+    writeBytes(tempPath);
+    std::rename(tempPath.c_str(), replacedPath.c_str());
+    auto t3 = Clock::now();
     save = std::min(save, Ms(t1 - t0));
     direct = std::min(direct, Ms(t2 - t1));
+    replaced = std::min(replaced, Ms(t3 - t2));
   }
   std::printf("GuardarLog, %d lines (%zu bytes): %.3f ms; direct write of the same bytes: %.3f ms; ratio %.3f\n",
               log.Text().empty() ? 0 : kLines + 1, bytes.size(), save, direct, save / direct);
+  std::printf("  the same bytes through a temporary file and a rename over the old one: %.3f ms; "
+              "GuardarLog against it: ratio %.3f\n",
+              replaced, save / replaced);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return 0;

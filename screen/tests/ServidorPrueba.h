@@ -4,6 +4,7 @@
 // raises.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,7 @@ class ServidorPrueba : public fw::AutomationObject {
         llamada.argumentos.push_back(a.variant ? Argumento{true, *a.variant, {}} : Argumento{false, {}, *a.string});
       llamadas.push_back(std::move(llamada));
     }
+    if (duranteLlamada) duranteLlamada();
     if (excepcion) throw fw::Exception(*excepcion);
     if (args.size() >= 2 && args[1].variant)
       *args[1].variant = respuestaCruda ? *respuestaCruda
@@ -54,6 +56,8 @@ class ServidorPrueba : public fw::AutomationObject {
   String error = u"ERR del servidor";
   std::optional<String> excepcion;  // raised instead of answering
   bool registrar = true;
+  // Runs inside the call, as the messages a modal wait delivers do.
+  std::function<void()> duranteLlamada;
 
   // Record.
   std::vector<Llamada> llamadas;

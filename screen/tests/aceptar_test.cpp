@@ -194,6 +194,24 @@ TEST_F(AceptarTest, NoServiceChosenDoesNothing) {
   EXPECT_TRUE(ui.errors.empty());
 }
 
+// The call waits in a message loop; a press of Accept that arrives there
+// must not start a second run, and once the call is over Accept works again.
+TEST_F(AceptarTest, APressDuringTheCallDoesNotPostTwice) {
+  f->RdgOperacion->UserClick(1);
+  Escribir(f->EdtComprobante, u"8");
+  servidor->duranteLlamada = [this] { f->BitBtnAcepta->Click(); };
+  f->BitBtnAcepta->Click();
+  EXPECT_EQ(servidor->invocaciones, 1);
+  EXPECT_EQ(ui.messages.size(), 1u);
+  servidor->duranteLlamada = nullptr;
+  servidor->excepcion = u"caído";
+  f->BitBtnAcepta->Click();
+  servidor->excepcion.reset();
+  f->BitBtnAcepta->Click();
+  EXPECT_EQ(servidor->invocaciones, 3);
+  EXPECT_EQ(ui.messages.size(), 2u);
+}
+
 // Each kind against every answer the server may give.
 TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
   enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinConexion, SinElemento0, NoEsArreglo };

@@ -1,0 +1,97 @@
+// Windows only: the reference voucher server as tests and benchmarks reach
+// it: registration in the running prefix, its test behaviours, its journal.
+#pragma once
+
+#include <windows.h>
+#include <psapi.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "entry/ServerIdentity.h"
+#include "framework/text.h"
+#include "host/OBrelcaOPR.h"
+
+namespace remote::testing {
+
+inline std::wstring BinFolder() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder(path);
+  return folder.substr(0, folder.rfind(L'\\'));
+}
+
+// Runs the server EXE with the arguments and waits; its exit code.
+inline DWORD RunServerTool(const std::wstring& args) {
+  std::wstring command = L"\"" + BinFolder() + L"\\vouchersrv.exe\" " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return ~0u;
+  WaitForSingleObject(pi.hProcess, 60000);
+  DWORD code = ~0u;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return code;
+}
+
+// Machine-wide: Wine's activation does not see per-user classes.
+inline bool RegisterServer() { return RunServerTool(L"/RegServer /Machine") == 0; }
+
+// The server's test behaviour, read by it at every call ("" normal).
+inline void SetServerMode(const wchar_t* mode) {
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\VoucherSrv", L"Prueba", REG_SZ, mode,
+                  static_cast<DWORD>((wcslen(mode) + 1) * sizeof(wchar_t)));
+}
+
+// The process id the running server stored at start.
+inline DWORD ServerPid() {
+  DWORD pid = 0, size = sizeof pid;
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\VoucherSrv", L"Pid", RRF_RT_REG_DWORD, nullptr, &pid, &size);
+  return pid;
+}
+
+inline std::wstring JournalPath() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return std::wstring(folder) + L"\\VoucherSrv\\diario.txt";
+}
+
+// The whole journal as bytes (UTF-8 lines ended by CR LF).
+inline std::string ReadJournal() {
+  HANDLE f = CreateFileW(JournalPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return std::string();
+  std::string text(GetFileSize(f, nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+  CloseHandle(f);
+  text.resize(read);
+  return text;
+}
+
+inline void Identify(host::TDCOMConnection& c) {
+  c.ServerGUID = entry::kServerGUID;
+  c.ServerName = entry::kServerName;
+}
+
+struct ProcessUse {
+  SIZE_T pagefile = 0;
+  SIZE_T workingSet = 0;
+  DWORD handles = 0;
+};
+
+// PrivateUsage stays 0 under Wine; PagefileUsage is filled.
+inline ProcessUse CurrentUse() {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof pmc;
+  GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc);
+  ProcessUse use;
+  use.pagefile = pmc.PagefileUsage;
+  use.workingSet = pmc.WorkingSetSize;
+  GetProcessHandleCount(GetCurrentProcess(), &use.handles);
+  return use;
+}
+
+}  // namespace remote::testing

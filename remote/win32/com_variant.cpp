@@ -1,0 +1,105 @@
+// Windows only: conversion between fw::Variant and VARIANT.
+#include "remote/win32/com_variant.h"
+
+namespace remote::win32 {
+
+ScopedVariant ToVariant(const fw::Variant& value) {
+  ScopedVariant out;
+  VARIANT* v = out.get();
+  switch (value.Type()) {
+    case fw::VarType::Empty: break;
+    case fw::VarType::Integer:
+      V_VT(v) = VT_I4;
+      V_I4(v) = *value.Get<std::int32_t>();
+      break;
+    case fw::VarType::Double:
+      V_VT(v) = VT_R8;
+      V_R8(v) = *value.Get<double>();
+      break;
+    case fw::VarType::Date:
+      V_VT(v) = VT_DATE;
+      V_DATE(v) = value.Get<fw::VarDate>()->value;
+      break;
+    case fw::VarType::String:
+      V_BSTR(v) = ScopedBstr::Copy(*value.Get<fw::String>()).release();
+      V_VT(v) = VT_BSTR;
+      break;
+    case fw::VarType::Array: {
+      const fw::VariantArray& items = value.Array();
+      ScopedSafeArray array = ScopedSafeArray::OfVariants(static_cast<ULONG>(items.size()));
+      {
+        VariantArrayLock lock(array.get());
+        auto slots = lock.Elements();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          ScopedVariant item = ToVariant(items[i]);
+          slots[i] = item.release();  // the slot was VT_EMPTY: nothing to free
+        }
+      }
+      V_ARRAY(v) = array.release();
+      V_VT(v) = VT_ARRAY | VT_VARIANT;
+      break;
+    }
+  }
+  return out;
+}
+
+namespace {
+fw::Variant Changed(const VARIANT& value, VARTYPE to) {
+  ScopedVariant converted;
+  if (FAILED(VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, to)))
+    throw fw::Exception(u"No se puede convertir la variante de tipo " + fw::IntToStr(V_VT(&value)));
+  return to == VT_I4 ? fw::Variant(static_cast<std::int32_t>(V_I4(converted.get())))
+                     : fw::Variant(V_R8(converted.get()));
+}
+
+fw::Variant FromArray(SAFEARRAY* array) {
+  VariantArrayLock lock(array);
+  fw::VariantArray items;
+  items.reserve(lock.Elements().size());
+  for (const VARIANT& item : lock.Elements()) items.push_back(FromVariant(item));
+  return fw::Variant(std::move(items));
+}
+}  // namespace
+
+fw::Variant FromVariant(const VARIANT& value) {
+  const VARTYPE vt = V_VT(&value);
+  if (vt == (VT_BYREF | VT_VARIANT)) {
+    if (!V_VARIANTREF(&value)) return fw::Variant();
+    return FromVariant(*V_VARIANTREF(&value));
+  }
+  if (vt == (VT_ARRAY | VT_VARIANT)) return V_ARRAY(&value) ? FromArray(V_ARRAY(&value)) : fw::Variant();
+  if (vt == (VT_BYREF | VT_ARRAY | VT_VARIANT))
+    return V_ARRAYREF(&value) && *V_ARRAYREF(&value) ? FromArray(*V_ARRAYREF(&value)) : fw::Variant();
+  if (vt == (VT_BYREF | VT_BSTR)) {
+    BSTR b = V_BSTRREF(&value) ? *V_BSTRREF(&value) : nullptr;
+    return b ? fw::Variant(FromWide(b, SysStringLen(b))) : fw::Variant(fw::String());
+  }
+  switch (vt) {
+    case VT_EMPTY:
+    case VT_NULL: return fw::Variant();
+    case VT_I4: return fw::Variant(static_cast<std::int32_t>(V_I4(&value)));
+    case VT_R8: return fw::Variant(V_R8(&value));
+    case VT_DATE: return fw::Variant(fw::VarDate{V_DATE(&value)});
+    case VT_BSTR:
+      return V_BSTR(&value) ? fw::Variant(FromWide(V_BSTR(&value), SysStringLen(V_BSTR(&value))))
+                            : fw::Variant(fw::String());
+    case VT_I1:
+    case VT_I2:
+    case VT_UI1:
+    case VT_UI2:
+    case VT_BOOL:
+    case VT_INT: return Changed(value, VT_I4);
+    case VT_R4:
+    case VT_CY:
+    case VT_DECIMAL: return Changed(value, VT_R8);
+    default: break;
+  }
+  if (vt & VT_BYREF) {
+    // Any other by-reference scalar: read through a by-value copy.
+    ScopedVariant copy;
+    if (SUCCEEDED(VariantCopyInd(copy.get(), const_cast<VARIANT*>(&value)))) return FromVariant(*copy.get());
+  }
+  throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntToStr(vt));
+}
+
+}  // namespace remote::win32
