@@ -148,9 +148,22 @@ class TLabel : public TControl {
   // The field this label names (its accessible name; Alt+letter focuses it).
   TWinControl* FocusControl() const { return focusControl_; }
   void SetFocusControl(TWinControl* c) { focusControl_ = c; }
+  // Text size in points (0: the form's) and weight, for captions that stand out.
+  int FontSize() const { return fontSize_; }
+  bool FontBold() const { return fontBold_; }
+  void SetFont(int size, bool bold) { fontSize_ = size; fontBold_ = bold; }
 
  private:
   TWinControl* focusControl_ = nullptr;
+  int fontSize_ = 0;
+  bool fontBold_ = false;
+};
+
+// A picture the platform draws, named by Picture (e.g. "logo").
+class TImage : public TControl {
+ public:
+  explicit TImage(TComponent* owner) : TControl(owner) {}
+  String Picture;
 };
 
 class TEdit : public TWinControl {

@@ -30,8 +30,13 @@ TFrmFormaProcesos::TFrmFormaProcesos(fw::TComponent* owner) : TCustomForm(owner)
   const fw::TAnchors bottom{true, false, true, true};
 
   NotasBrelca = fw::Make<TNotasBrelca>(this, u"NotasBrelca");
+  // The title band: white, the logo at the left, the title in large bold.
   PnlTitulo = Place<fw::TPanel>(this, u"PnlTitulo", this, 0, 0, kWidth, kTitle, across);
-  LblTitulo = Place<fw::TLabel>(this, u"LblTitulo", PnlTitulo, 64, 14, kWidth - 80, 20, across);
+  PnlTitulo->SetColor(fw::clWhite);
+  ImgLogo = Place<fw::TImage>(this, u"ImgLogo", PnlTitulo, 12, 6, 36, 36);
+  ImgLogo->Picture = u"logo";
+  LblTitulo = Place<fw::TLabel>(this, u"LblTitulo", PnlTitulo, 60, 13, kWidth - 76, 22, across);
+  LblTitulo->SetFont(13, true);
   ScBFrm = Place<fw::TScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth,
                                  kHeight - kTitle - kButtons - kProgress - kStatus, {true, true, true, true});
   PnlOkCancel = Place<fw::TPanel>(this, u"PnlOkCancel", this, 0, kHeight - kButtons - kProgress - kStatus, kWidth,
@@ -44,6 +49,13 @@ TFrmFormaProcesos::TFrmFormaProcesos(fw::TComponent* owner) : TCustomForm(owner)
   BitBtnCancela = Place<fw::TButton>(this, u"BitBtnCancela", PnlOkCancel, 224, 9, 100, 28);
   BitBtnCancela->SetCaption(u"&Cancelar");
   BitBtnCancela->SetCancel(true);
+  // Cancel closes the process form; Help says where help is to be had.
+  BitBtnCancela->OnClick = [this](fw::TObject*) { Close(); };
+  BitBtnAyuda->OnClick = [this](fw::TObject*) {
+    const String& title = NotasBrelca->TituloForma;
+    fw::ShowMessage((title.empty() ? String(u"Proceso") : title) +
+                    u"\r\n\r\nElija el servicio y la operación, llene los datos y pulse Aceptar.");
+  };
   PnlProgreso = Place<fw::TPanel>(this, u"PnlProgreso", this, 0, kHeight - kProgress - kStatus, kWidth, kProgress,
                                   bottom);
   PnlEstado = Place<fw::TPanel>(this, u"PnlEstado", this, 0, kHeight - kStatus, kWidth, kStatus, bottom);

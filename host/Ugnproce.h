@@ -48,6 +48,7 @@ class TFrmFormaProcesos : public fw::TCustomForm {
   TNotasBrelca* NotasBrelca;
   fw::TPanel* PnlTitulo;
   fw::TLabel* LblTitulo;
+  fw::TImage* ImgLogo;
   fw::TScrollBox* ScBFrm;
   fw::TPanel* PnlOkCancel;
   fw::TButton* BitBtnAcepta;

@@ -1,0 +1,440 @@
+// The native peers on a small form made of the framework's models, driven
+// with the messages a user's actions produce.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdexcept>
+
+#include "framework/convert.h"
+#include "framework/exception.h"
+#include "framework/forms.h"
+#include "host/OBrelcaOPR.h"
+#include "peers/win32/tests/win_test_util.h"
+
+using namespace fw;
+using vztest::FindByName;
+using vztest::PaintedBackground;
+using vztest::Pump;
+using vztest::TextOf;
+
+namespace {
+
+template <class T>
+T* Put(TComponent* owner, const char16_t* name, TWinControl* parent, int l, int t, int w, int h) {
+  T* c = Make<T>(owner, name);
+  c->SetParent(parent);
+  c->SetBounds(l, t, w, h);
+  return c;
+}
+
+class TestForm : public TCustomForm {
+ public:
+  explicit TestForm(TComponent* owner) : TCustomForm(owner) {
+    SetName(u"TestForm");
+    SetCaption(u"TestForm");
+    SetClientSize(600, 460);
+    Rdg = Put<TRadioGroup>(this, u"Rdg", this, 8, 8, 584, 40);
+    Rdg->SetColumns(3);
+    Rdg->SetItems({u"Uno", u"Dos", u"Tres"});
+    Rdg->SetItemIndex(0);
+    Rdg->OnClick = [this](TObject*) { ++rdgClicks; };
+    Pages = Put<TPageControl>(this, u"Pages", this, 8, 56, 584, 150);
+    for (auto* name : {u"Tbs1", u"Tbs2", u"Tbs3"}) {
+      auto* s = Make<TTabSheet>(this, name);
+      s->SetPageControl(Pages);
+      s->SetCaption(name);
+      sheets.push_back(s);
+    }
+    Pages->SetActivePage(sheets[1]);
+    Box = Put<TGroupBox>(this, u"Box", sheets[0], 8, 8, 300, 100);
+    Box->SetCaption(u"Fechas");
+    Lbl = Put<TLabel>(this, u"Lbl", Box, 10, 28, 50, 16);
+    Lbl->SetCaption(u"Proceso");
+    Edt = Put<TEdit>(this, u"Edt", Box, 70, 24, 100, 21);
+    Edt->SetMaxLength(10);
+    Edt->OnKeyPress = [](TObject*, char16_t& key) {
+      if (!((key >= u'0' && key <= u'9') || key == 8)) key = 0;
+    };
+    Pick = Put<host::TQsFecha>(this, u"Pick", Box, 176, 24, 24, 21);
+    Pick->SetHint(u"Fecha");
+    Pick->OnClick = [this](TObject*) { picked = Pick->Fecha; };
+    Lbl2 = Put<TLabel>(this, u"Lbl2", Box, 10, 58, 50, 16);
+    Lbl2->SetCaption(u"Otro");
+    Edt2 = Put<TEdit>(this, u"Edt2", Box, 70, 54, 100, 21);
+    Lbl2->SetFocusControl(Edt2);
+    Cmb = Put<TComboBox>(this, u"Cmb", sheets[0], 320, 24, 120, 21);
+    Cmb->SetItems({u"Nomina", u"Otros"});
+    Cmb->SetText(u"Nomina");
+    Mem = Put<TMemo>(this, u"Mem", this, 8, 214, 584, 150);
+    Mem->SetReadOnly(true);
+    Mem->SetScrollBars(TScrollStyle::Both);
+    Mem->SetAnchors({true, true, true, false});
+    Pnl = Put<TPanel>(this, u"Pnl", this, 0, 372, 600, 88);
+    Pnl->SetAnchors({true, false, true, true});
+    Ok = Put<TButton>(this, u"Ok", Pnl, 8, 9, 100, 28);
+    Ok->SetCaption(u"&Aceptar");
+    Ok->SetDefault(true);
+    Ok->OnClick = [this](TObject*) { ++okClicks; };
+    Fail = Put<TButton>(this, u"Fail", Pnl, 116, 9, 100, 28);
+    Fail->SetCaption(u"Falla");
+    Fail->OnClick = [](TObject*) { throw Exception(u"Por favor ingrese la fecha"); };
+    Save = Make<TSaveDialog>(this, u"Save");
+    Save->filter = u"Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
+    Save->defaultExt = u"txt";
+  }
+
+  TRadioGroup* Rdg;
+  TPageControl* Pages;
+  std::vector<TTabSheet*> sheets;
+  TGroupBox* Box;
+  TLabel *Lbl, *Lbl2;
+  TEdit *Edt, *Edt2;
+  host::TQsFecha* Pick;
+  TComboBox* Cmb;
+  TMemo* Mem;
+  TPanel* Pnl;
+  TButton *Ok, *Fail;
+  TSaveDialog* Save;
+  int rdgClicks = 0, okClicks = 0;
+  String picked;
+};
+
+class PeersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vztest::UseDistinctActiveBorder();
+    host_ = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    Application().SetHandle(reinterpret_cast<THandle>(host_));
+    form_ = new TestForm(&Application());
+    hwnd_ = reinterpret_cast<HWND>(form_->Handle());
+    ShowWindow(hwnd_, SW_SHOW);
+    Pump();
+  }
+  void TearDown() override {
+    delete form_;
+    DestroyWindow(host_);
+    Application().SetHandle(0);
+    Pump();
+  }
+  HWND Find(const wchar_t* name) {
+    HWND h = FindByName(hwnd_, name);
+    EXPECT_NE(h, nullptr) << "no window named " << std::string(name, name + wcslen(name));
+    return h;
+  }
+  HWND host_ = nullptr, hwnd_ = nullptr;
+  TestForm* form_ = nullptr;
+};
+
+TEST_F(PeersTest, FormIsOwnedByTheTaskWindowAndNamesItsControls) {
+  ASSERT_NE(hwnd_, nullptr);
+  EXPECT_EQ(GetWindow(hwnd_, GW_OWNER), host_);
+  EXPECT_EQ(vztest::NameOf(hwnd_), L"TestForm");
+  RECT r;
+  GetClientRect(hwnd_, &r);
+  EXPECT_EQ(r.right, MulDiv(600, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 96));
+  for (const wchar_t* name : {L"Rdg", L"Pages", L"Tbs1", L"Box", L"Lbl", L"Edt", L"Pick", L"Cmb", L"Mem", L"Ok"})
+    Find(name);
+  EXPECT_EQ(TextOf(Find(L"Ok")), L"&Aceptar");
+  EXPECT_EQ(SendMessageW(Find(L"Edt"), EM_GETLIMITTEXT, 0, 0), 10);
+  EXPECT_EQ(SendMessageW(Find(L"Cmb"), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(TextOf(Find(L"Cmb")), L"Nomina");
+  EXPECT_EQ(form_->Cmb->ItemIndex(), -1);
+  // The name lives as long as the control.
+  HWND mem = Find(L"Mem");
+  delete form_->Mem;
+  form_->Mem = nullptr;
+  EXPECT_FALSE(IsWindow(mem));
+}
+
+TEST_F(PeersTest, HiddenTabsLeaveOnlyTheVisibleOnesAndTheActiveSheetShows) {
+  HWND tabs = Find(L"Pages");
+  EXPECT_EQ(TabCtrl_GetItemCount(tabs), 3);
+  EXPECT_EQ(TabCtrl_GetCurSel(tabs), 1);
+  EXPECT_TRUE(IsWindowVisible(Find(L"Tbs2")));
+  EXPECT_FALSE(IsWindowVisible(Find(L"Tbs1")));
+
+  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[1]->SetTabVisible(false);
+  form_->sheets[2]->SetTabVisible(false);
+  EXPECT_EQ(TabCtrl_GetItemCount(tabs), 1);
+  EXPECT_EQ(TabCtrl_GetCurSel(tabs), 0);
+  wchar_t text[32] = {};
+  TCITEMW item = {};
+  item.mask = TCIF_TEXT;
+  item.pszText = text;
+  item.cchTextMax = 32;
+  SendMessageW(tabs, TCM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_STREQ(text, L"Tbs1");
+  EXPECT_TRUE(IsWindowVisible(Find(L"Tbs1")));
+  EXPECT_FALSE(IsWindowVisible(Find(L"Tbs2")));
+  EXPECT_FALSE(IsWindowVisible(Find(L"Tbs3")));
+
+  // A click on a tab makes its sheet the model's active page.
+  form_->sheets[2]->SetTabVisible(true);
+  ASSERT_EQ(TabCtrl_GetItemCount(tabs), 2);
+  RECT r;
+  TabCtrl_GetItemRect(tabs, 1, &r);
+  const LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  SendMessageW(tabs, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(tabs, WM_LBUTTONUP, 0, at);
+  EXPECT_EQ(form_->Pages->ActivePage(), form_->sheets[2]);
+  EXPECT_TRUE(IsWindowVisible(Find(L"Tbs3")));
+  EXPECT_FALSE(IsWindowVisible(Find(L"Tbs1")));
+}
+
+TEST_F(PeersTest, RadioGroupItemsSideBySideAndClicksReachTheModel) {
+  HWND group = Find(L"Rdg");
+  std::vector<HWND> radios;
+  for (HWND c = GetWindow(group, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) radios.push_back(c);
+  ASSERT_EQ(radios.size(), 3u);
+  RECT a, b;
+  GetWindowRect(radios[0], &a);
+  GetWindowRect(radios[1], &b);
+  EXPECT_EQ(a.top, b.top) << "three columns: one row";
+  EXPECT_LT(a.right, b.left + 1);
+  EXPECT_EQ(SendMessageW(radios[0], BM_GETCHECK, 0, 0), BST_CHECKED);
+
+  SendMessageW(radios[2], BM_CLICK, 0, 0);
+  EXPECT_EQ(form_->Rdg->ItemIndex(), 2);
+  EXPECT_EQ(form_->rdgClicks, 1);
+  EXPECT_EQ(SendMessageW(radios[2], BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(radios[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+  form_->Rdg->SetItemIndex(1);
+  EXPECT_EQ(SendMessageW(radios[1], BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(SendMessageW(radios[2], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+TEST_F(PeersTest, TypedCharactersPassTheKeyFilterAndTheLimit) {
+  form_->sheets[0]->SetTabVisible(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND edt = Find(L"Edt");
+  SetFocus(edt);
+  for (wchar_t c : std::wstring(L"12/03-2024 x")) SendMessageW(edt, WM_CHAR, c, 1);
+  EXPECT_EQ(TextOf(edt), L"12032024");
+  EXPECT_EQ(form_->Edt->Text(), u"12032024");
+  SendMessageW(edt, WM_CHAR, 8, 1);
+  EXPECT_EQ(form_->Edt->Text(), u"1203202");
+  for (wchar_t c : std::wstring(L"98765")) SendMessageW(edt, WM_CHAR, c, 1);
+  EXPECT_EQ(TextOf(edt), L"1203202987") << "the eleventh digit is refused";
+  EXPECT_EQ(form_->Edt->Text(), u"1203202987");
+
+  form_->Edt->SetText(u"55");
+  EXPECT_EQ(TextOf(edt), L"55");
+}
+
+TEST_F(PeersTest, FieldsPaintTheModelsColourAlsoWhileDisabled) {
+  HWND edt = Find(L"Edt");
+  const COLORREF window = GetSysColor(COLOR_WINDOW), border = GetSysColor(COLOR_ACTIVEBORDER);
+  EXPECT_EQ(PaintedBackground(edt), window) << "default window colour";
+  struct Case {
+    TColor color;
+    bool enabled;
+    COLORREF expected;
+  } cases[] = {
+      {clWhite, true, RGB(255, 255, 255)},
+      {clActiveBorder, false, border},
+      {clWhite, false, RGB(255, 255, 255)},
+      {clActiveBorder, true, border},
+      {clWindow, false, window},
+  };
+  for (const auto& c : cases) {
+    form_->Edt->SetEnabled(c.enabled);
+    form_->Edt->SetColor(c.color);
+    EXPECT_EQ(IsWindowEnabled(edt) != FALSE, c.enabled);
+    EXPECT_EQ(PaintedBackground(edt), c.expected) << std::hex << "colour " << c.color << " enabled " << c.enabled;
+  }
+  form_->Cmb->SetColor(clActiveBorder);
+  form_->Cmb->SetEnabled(false);
+  EXPECT_EQ(PaintedBackground(Find(L"Cmb"), WM_CTLCOLORSTATIC), border);
+  EXPECT_EQ(PaintedBackground(Find(L"Mem")), window) << "the read-only memo stays white";
+}
+
+TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
+  HWND mem = Find(L"Mem");
+  form_->Mem->Lines().Add(u"primera");
+  form_->Mem->Lines().Add(u"segunda");
+  // The user clicks into the first line; the next line still goes last.
+  SendMessageW(mem, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(6, 6));
+  SendMessageW(mem, WM_LBUTTONUP, 0, MAKELPARAM(6, 6));
+  form_->Mem->Lines().Add(u"tercera");
+  EXPECT_EQ(TextOf(mem), L"primera\r\nsegunda\r\ntercera\r\n");
+
+  form_->Mem->Lines().Clear();
+  EXPECT_EQ(TextOf(mem), L"");
+  // Hidden while it fills: a visible edit control repaints each line (about
+  // 20 ms a line under Wine and Xvfb); the limit does not depend on it.
+  ShowWindow(hwnd_, SW_HIDE);
+  const int n = 10000;
+  std::size_t chars = 0;
+  for (int i = 0; i < n; ++i) {
+    String line = u"12/03/2024 10:15:00 linea " + IntToStr(i);
+    chars += line.size() + 2;
+    form_->Mem->Lines().Add(std::move(line));
+  }
+  ShowWindow(hwnd_, SW_SHOW);
+  EXPECT_EQ(static_cast<std::size_t>(GetWindowTextLengthW(mem)), chars) << "no 30,000-character limit";
+  EXPECT_EQ(SendMessageW(mem, EM_GETLINECOUNT, 0, 0), n + 1);
+  wchar_t buf[64] = {};
+  *reinterpret_cast<WORD*>(buf) = 63;
+  const LRESULT got = SendMessageW(mem, EM_GETLINE, n - 1, reinterpret_cast<LPARAM>(buf));
+  EXPECT_EQ(std::wstring(buf, static_cast<std::size_t>(got)), L"12/03/2024 10:15:00 linea 9999");
+  const DWORD style = static_cast<DWORD>(GetWindowLongW(mem, GWL_STYLE));
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_TRUE(style & WS_HSCROLL);
+  EXPECT_TRUE(style & ES_READONLY);
+}
+
+TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
+  form_->sheets[0]->SetTabVisible(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND edt = Find(L"Edt");
+  SetForegroundWindow(hwnd_);
+  SetFocus(edt);
+  ASSERT_EQ(GetFocus(), edt);
+  PostMessageW(edt, WM_KEYDOWN, VK_TAB, 1);
+  Pump();
+  EXPECT_EQ(GetFocus(), Find(L"Pick"));
+  PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+  Pump();
+  EXPECT_EQ(GetFocus(), Find(L"Edt2"));
+
+  PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+  Pump();
+  EXPECT_EQ(form_->okClicks, 1);
+
+  // The label sits right before its field: what screen readers name it by.
+  EXPECT_EQ(GetWindow(Find(L"Edt2"), GW_HWNDPREV), Find(L"Lbl2"));
+  EXPECT_EQ(GetWindow(Find(L"Edt"), GW_HWNDPREV), Find(L"Lbl"));
+}
+
+TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
+  std::wstring text;
+  bool icon = false;
+  {
+    vztest::Watcher w(L"#32770", [&](HWND box) {
+      text = vztest::MessageBoxText(box);
+      icon = vztest::MessageBoxHasIcon(box);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(Find(L"Fail"), BM_CLICK, 0, 0);
+  }
+  EXPECT_EQ(text, L"Por favor ingrese la fecha");
+  EXPECT_TRUE(icon);
+  EXPECT_TRUE(IsWindow(hwnd_)) << "the screen goes on";
+}
+
+void ChooseDay(HWND popup, int y, int m, int d, WPARAM key) {
+  HWND cal = FindWindowExW(popup, nullptr, MONTHCAL_CLASSW, nullptr);
+  if (key == VK_RETURN) {
+    SYSTEMTIME st = {};
+    st.wYear = static_cast<WORD>(y);
+    st.wMonth = static_cast<WORD>(m);
+    st.wDay = static_cast<WORD>(d);
+    SendMessageW(cal, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&st));
+  }
+  PostMessageW(cal, WM_KEYDOWN, key, 1);
+}
+
+TEST_F(PeersTest, ThePickerYieldsTheChosenDayOrUnknown) {
+  form_->sheets[0]->SetTabVisible(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND pick = Find(L"Pick");
+  {
+    vztest::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 2024, 3, 15, VK_RETURN); });
+    SendMessageW(pick, BM_CLICK, 0, 0);
+    EXPECT_TRUE(w.Seen());
+  }
+  EXPECT_EQ(form_->picked, DateToStr(EncodeDate(2024, 3, 15)));
+  {
+    vztest::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 0, 0, 0, VK_ESCAPE); });
+    SendMessageW(pick, BM_CLICK, 0, 0);
+  }
+  EXPECT_EQ(form_->picked, u"Unknown");
+
+  // A click on a day of the month page.
+  SYSTEMTIME want = {};
+  {
+    vztest::Watcher w(L"VzDatePopup", [&](HWND p) {
+      HWND cal = FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr);
+      RECT r;
+      GetClientRect(cal, &r);
+      for (int y = r.bottom / 2; y < r.bottom; y += 3)
+        for (int x = r.right / 3; x < r.right; x += 3) {
+          MCHITTESTINFO hit = {};
+          hit.cbSize = MCHITTESTINFO_V1_SIZE;
+          hit.pt = {x, y};
+          SendMessageW(cal, MCM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+          if (hit.uHit == MCHT_CALENDARDATE) {
+            want = hit.st;
+            PostMessageW(cal, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            PostMessageW(cal, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+            return;
+          }
+        }
+      PostMessageW(cal, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    SendMessageW(pick, BM_CLICK, 0, 0);
+  }
+  ASSERT_NE(want.wYear, 0) << "no day found on the month page";
+  EXPECT_EQ(form_->picked, DateToStr(EncodeDate(want.wYear, want.wMonth, want.wDay)));
+}
+
+// Types a file name into the save dialog and confirms it, or cancels.
+void AnswerSaveDialog(HWND dlg, const std::wstring& file) {
+  if (file.empty()) {
+    PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  HWND edit = GetDlgItem(dlg, 0x47c);  // the file-name combo box
+  if (!edit) edit = GetDlgItem(dlg, 0x480);
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+  PostMessageW(dlg, WM_COMMAND, IDOK, 0);
+}
+
+TEST_F(PeersTest, SaveDialogConfirmedAddsTheDefaultExtensionAndCancelledYieldsNothing) {
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const std::wstring base = std::wstring(tmp) + L"vz_peers_save";
+  bool ok = false;
+  {
+    vztest::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, base); });
+    ok = form_->Save->Execute();
+  }
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(form_->Save->fileName, String(base.begin(), base.end()) + u".txt");
+  {
+    vztest::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, L""); });
+    ok = form_->Save->Execute();
+  }
+  EXPECT_FALSE(ok);
+}
+
+TEST_F(PeersTest, ResizeMovesTheWindowAndAnchoredControlsFollow) {
+  HWND mem = Find(L"Mem"), pnl = Find(L"Pnl");
+  RECT before;
+  GetWindowRect(mem, &before);
+  form_->SetClientSize(700, 500);
+  RECT client;
+  GetClientRect(hwnd_, &client);
+  const int dpi = GetDeviceCaps(GetDC(nullptr), LOGPIXELSY);
+  EXPECT_EQ(client.right, MulDiv(700, dpi, 96));
+  EXPECT_EQ(client.bottom, MulDiv(500, dpi, 96));
+  RECT after;
+  GetWindowRect(mem, &after);
+  EXPECT_EQ((after.right - after.left) - (before.right - before.left), MulDiv(100, dpi, 96));
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top) << "the memo keeps its height";
+  RECT p;
+  GetWindowRect(pnl, &p);
+  MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&p), 2);
+  EXPECT_EQ(p.bottom, client.bottom) << "the bottom panel stays at the bottom";
+
+  // A resize by the user reaches the model.
+  SetWindowPos(hwnd_, nullptr, 0, 0, 800, 600, SWP_NOMOVE | SWP_NOZORDER);
+  GetClientRect(hwnd_, &client);
+  EXPECT_EQ(MulDiv(form_->ClientWidth(), dpi, 96), client.right);
+}
+
+}  // namespace
