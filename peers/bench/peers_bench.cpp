@@ -72,11 +72,15 @@ int main() {
   std::printf("empty top-level window: %.3f ms (median of %d)\n", e, reps);
   std::printf("QOpLoadDllW to handle:  %.3f ms (median of %d)\n", s, reps);
   std::printf("ratio start/empty: %.2f\n", s / e);
+  std::fflush(stdout);
 
   // The run log: each line shown as it is written.
   fw::Application().SetHandle(reinterpret_cast<fw::THandle>(host.Tasks()));
   auto* form = new MemoForm(&fw::Application());
+  const auto m0 = Clock::now();
   HWND hwnd = reinterpret_cast<HWND>(form->Handle());
+  std::printf("form with one memo, in process, to handle: %.3f ms\n", Ms(Clock::now() - m0));
+  std::fflush(stdout);
   ShowWindow(hwnd, SW_SHOW);
   vztest::Pump();
   const int n = 10000;
