@@ -2,6 +2,7 @@
 // pass into one buffer (a large log is saved often).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ inline void Narrow(char* __restrict out, const char16_t* __restrict in, std::siz
 // soon as the sink does.
 template <class Sink>
 bool EncodeUtf8Lines(const std::vector<fw::String>& lines, bool bom, Sink&& sink) {
-  constexpr std::size_t kBlock = 8, kBuffer = 1 << 16;
-  char buffer[kBuffer];
+  constexpr std::size_t kBlock = 8, kBuffer = 1 << 20;
+  std::unique_ptr<char[]> storage(new char[kBuffer]);
+  char* const buffer = storage.get();
   char* p = buffer;
   // Room for a block, a character of four bytes and the line break.
   auto room = [&] { return p + kBlock * 3 + 8 <= buffer + kBuffer || (sink(buffer, static_cast<std::size_t>(p - buffer)) && ((p = buffer), true)); };
