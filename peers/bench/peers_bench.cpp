@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "framework/forms.h"
@@ -39,7 +40,8 @@ class MemoForm : public fw::TCustomForm {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool startOnly = argc > 1 && std::strcmp(argv[1], "--start-only") == 0;
   vztest::PluginHost host;
   if (!host.Loaded()) {
     std::printf("VUzEdida.odql not found\n");
@@ -52,7 +54,7 @@ int main() {
   RegisterClassW(&wc);
 
   const int reps = 7;
-  std::vector<double> empty, start;
+  std::vector<double> empty, start, shown;
   for (int i = 0; i < reps; ++i) {
     auto t0 = Clock::now();
     HWND h = CreateWindowExW(0, wc.lpszClassName, L"vacia", WS_OVERLAPPEDWINDOW, 0, 0, 776, 556, host.Tasks(),
@@ -65,6 +67,10 @@ int main() {
     HWND form = host.Start();
     start.push_back(Ms(Clock::now() - t0));
     if (!form) std::printf("start failed\n");
+    // The controls' windows come with the first show.
+    t0 = Clock::now();
+    ShowWindow(form, SW_SHOW);
+    shown.push_back(Ms(Clock::now() - t0));
     host.Stop();
     vztest::Pump(1);
   }
@@ -72,7 +78,9 @@ int main() {
   std::printf("empty top-level window: %.3f ms (median of %d)\n", e, reps);
   std::printf("QOpLoadDllW to handle:  %.3f ms (median of %d)\n", s, reps);
   std::printf("ratio start/empty: %.2f\n", s / e);
+  std::printf("first show, the controls' windows made: %.3f ms (median of %d)\n", Median(shown), reps);
   std::fflush(stdout);
+  if (startOnly) return 0;
 
   // The run log: each line shown as it is written.
   fw::Application().SetHandle(reinterpret_cast<fw::THandle>(host.Tasks()));

@@ -129,6 +129,7 @@ const wchar_t kFormClass[] = L"VzForm";
 const wchar_t kPaneClass[] = L"VzPane";
 const wchar_t kPopupClass[] = L"VzDatePopup";
 constexpr UINT kRebuildMenu = WM_APP + 1;
+constexpr UINT kMakeChildren = WM_APP + 2;
 constexpr UINT kFirstMenuId = 0x8000;
 
 LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
@@ -333,6 +334,10 @@ class FormPeer : public ControlPeer {
   UINT NextId() { return nextId_++; }
 
   void Create();
+  // The controls' windows: made when the form is first shown, or once the
+  // thread's message loop runs, whichever comes first. The start hands the
+  // host its handle without waiting for them.
+  void MakeChildren();
   void Bind(HWND h) { hwnd_ = h; }
 
   void Changed(Change what) override {
@@ -378,6 +383,7 @@ class FormPeer : public ControlPeer {
   UINT nextId_ = 100;
   bool sizing_ = false;
   bool menuPosted_ = false;
+  bool childrenMade_ = false;
   std::wstring name_;
   std::map<UINT, TMenuItem*> menuItems_;
 };
@@ -1164,6 +1170,14 @@ void FormPeer::Create() {
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook = SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId());
 
+  PostMessageW(hwnd_, kMakeChildren, 0, 0);
+  if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
+}
+
+void FormPeer::MakeChildren() {
+  if (childrenMade_ || !hwnd_) return;
+  childrenMade_ = true;
+  ScopedStyles styles;
   tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                              ThisModule(), nullptr);
@@ -1181,7 +1195,6 @@ void FormPeer::Create() {
   Place();
   if (TWinControl* active = form_.ActiveControl())
     if (active->Peer()) SetFocus(reinterpret_cast<HWND>(active->Peer()->Handle()));
-  if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
 }
 
 void FormPeer::AppendItems(HMENU menu, TMenuItem* parent) {
@@ -1266,7 +1279,14 @@ LRESULT FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
         sizing_ = false;
       }
       return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (reinterpret_cast<WINDOWPOS*>(lp)->flags & SWP_SHOWWINDOW) MakeChildren();
+      break;
+    case kMakeChildren:
+      MakeChildren();
+      return 0;
     case WM_SHOWWINDOW:
+      if (wp) MakeChildren();
       if (!sizing_) {
         sizing_ = true;
         form_.SetVisible(wp != FALSE);
