@@ -135,9 +135,19 @@ constexpr UINT kFirstMenuId = 0x8000;
 LRESULT CALLBACK FormProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT CALLBACK PopupProc(HWND, UINT, WPARAM, LPARAM);
 
+// The classes belong to this module. Windows does not unregister a DLL's
+// classes when it is unloaded, so they go with the last form: a plug-in
+// loaded again, perhaps at another address, registers them anew.
+bool gClassesRegistered = false;
+
+void UnregisterClasses() {
+  if (!gClassesRegistered) return;
+  for (const wchar_t* name : {kFormClass, kPaneClass, kPopupClass}) UnregisterClassW(name, ThisModule());
+  gClassesRegistered = false;
+}
+
 void RegisterClasses() {
-  static bool done = false;
-  if (done) return;
+  if (gClassesRegistered) return;
   auto reg = [](const wchar_t* name, WNDPROC proc, UINT style) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
@@ -152,7 +162,7 @@ void RegisterClasses() {
   reg(kFormClass, FormProc, CS_HREDRAW | CS_VREDRAW);
   reg(kPaneClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW);
   reg(kPopupClass, PopupProc, CS_DROPSHADOW);
-  done = true;
+  gClassesRegistered = true;
 }
 
 // --- Peers -------------------------------------------------------------------
@@ -324,6 +334,7 @@ class FormPeer : public ControlPeer {
     }
     if (menu_) DestroyMenu(menu_);
     if (font_) DeleteObject(font_);
+    if (forms.empty()) UnregisterClasses();
   }
 
   THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }

@@ -250,3 +250,42 @@ TEST_F(PluginDll, FailedStartReachesTheHostAndLeavesItWorking) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plug-in's window classes go with its last form: Windows leaves a
+// DLL's classes registered after it is unloaded, and a plug-in loaded again
+// elsewhere would find classes that point into freed code.
+TEST(PluginReload, StopsWithoutItsWindowClassesAndStartsAgainAfterAReload) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VzReloadTasks";
+  RegisterClassW(&wc);
+  HWND tasks = CreateWindowExW(0, wc.lpszClassName, L"tareas", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(tasks, nullptr);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    HMODULE module = LoadLibraryW(L"VUzEdida.odql");
+    ASSERT_NE(module, nullptr);
+    auto start = reinterpret_cast<HWND(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*,
+                                                const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
+                                                const wchar_t*)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(module, "QOpLoadDllW")));
+    ASSERT_NE(start, nullptr);
+    HWND form = start(tasks, L"", L"", L"", L"", L"", L"", L"", L"");
+    ASSERT_TRUE(IsWindow(form));
+    ShowWindow(form, SW_SHOW);
+    EXPECT_NE(GetWindow(form, GW_CHILD), nullptr) << "the controls' windows come with the first show";
+    WNDCLASSEXW info{};
+    info.cbSize = sizeof info;
+    EXPECT_TRUE(GetClassInfoExW(module, L"VzForm", &info));
+    vztest::CallAsHost(vztest::Conv::Register, GetProcAddress(module, "QOpUnLoadDll"), {});
+    EXPECT_FALSE(GetClassInfoExW(module, L"VzForm", &info)) << "the form's class outlived the last form";
+    FreeLibrary(module);
+  }
+  DestroyWindow(tasks);
+}
+
+}  // namespace
