@@ -1,122 +1,13 @@
-// End to end under Wine and Xvfb: the real plug-in started through
-// QOpLoadDllW, its screen driven by component name, the reference voucher
-// server started by COM in the prefix, its journal read back.
-#include <gtest/gtest.h>
-
-#include <windows.h>
-
-#include <cstdio>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "peers/win32/tests/plugin_host.h"
-#include "peers/win32/tests/win_test_util.h"
-#include "remote/tests/com_fixture.h"
-#include "tools/demohost/screen_driver.h"
+// End to end under Wine and Xvfb: each kind of request typed into the real
+// window, failed checks, server faults, an unregistered and a killed server.
+#include "tools/demohost/tests/e2e_fixture.h"
 
 namespace {
 
+using namespace e2e;
 using demohost::Box;
 using demohost::ScreenDriver;
 using namespace remote::testing;
-
-std::string U8(const std::wstring& s) {
-  const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
-bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
-bool EndsWith(const std::wstring& s, const std::wstring& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-// A number no earlier run in this prefix has sent, so a post is never a
-// repeat (the server refuses those).
-std::wstring Unique() {
-  static int n = 0;
-  return std::to_wstring(GetTickCount() % 100000000u) + std::to_wstring(++n);
-}
-
-// The journal writes numbers as %.17g.
-std::string Num(double d) {
-  char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", d);
-  return buffer;
-}
-
-// Journal lines, without their CR LF.
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
-
-// A budget process date no post in the journal has used: the budget
-// request carries nothing else that could tell two posts apart.
-double FreshBudgetDate() {
-  double last = demohost::AutomationDate(2100, 1, 1);
-  for (const std::string& line : Lines(ReadJournal())) {
-    const std::string head = "ALTA\tProcesarPresup\t";
-    const std::size_t at = line.find("\tDATE:");
-    if (line.rfind(head, 0) == 0 && at != std::string::npos) last = std::max(last, std::atof(line.c_str() + at + 6));
-  }
-  return last + 1;
-}
-
-class EndToEnd : public ::testing::Test {
- public:  // the case tables reach the fixture through a reference
-  static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer()) << "vouchersrv /RegServer /Machine failed"; }
-  void SetUp() override {
-    SetServerMode(L"");
-    vztest::UseDistinctActiveBorder();
-    ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
-    form_ = host_.Start();
-    ASSERT_NE(form_, nullptr);
-    ShowWindow(form_, SW_SHOW);
-    vztest::Pump();
-    screen_ = ScreenDriver(form_);
-  }
-  void TearDown() override {
-    SetServerMode(L"");
-    host_.Stop();
-    vztest::Pump();
-  }
-
-  // Fills a posting of the accounting service with a fresh document number;
-  // returns the journal fields it must produce.
-  std::string FillAccountingPost() {
-    const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
-    const std::wstring doc = L"E2E-" + Unique();
-    EXPECT_TRUE(screen_.Choose(L"RdgServicio", 0));
-    EXPECT_TRUE(screen_.Choose(L"RdgOperacion", 0));
-    EXPECT_TRUE(screen_.Type(L"EdtFeciNIC", demohost::ShortDate(d1)));
-    EXPECT_TRUE(screen_.Type(L"EdtFecFINA", demohost::ShortDate(d2)));
-    EXPECT_TRUE(screen_.Type(L"EdtTOP_CODI", L"17"));
-    EXPECT_TRUE(screen_.Type(L"EdtNumDoc", doc));
-    EXPECT_TRUE(screen_.Select(L"CmbTipo", 1));  // "Parafiscales"
-    return "I4:0\tDATE:" + Num(d1) + "\tDATE:" + Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
-  }
-
-  // The press left every earlier line of the memo as it was.
-  void ExpectKept(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
-    ASSERT_GE(after.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i;
-  }
-
-  vztest::PluginHost host_;
-  HWND form_ = nullptr;
-  ScreenDriver screen_{nullptr};
-};
 
 // Each kind typed into the real window reaches the server with exactly the
 // typed values and element types; its answer comes back into the memo and
@@ -333,8 +224,8 @@ TEST_F(EndToEnd, UnregisteredServerShowsAnErrorUntilItIsRegistered) {
   EXPECT_TRUE(EndsWith(next.text, L" - Proceso terminado exitosamente")) << U8(next.text);
 }
 
-// Last in the file: under Wine a killed server leaves its class unusable
-// for a while in the prefix.
+// Last in the file: under Wine a killed server poisons activation for the
+// client process that was connected to it.
 TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
   FillAccountingPost();
   const Box post = screen_.PressAccept();
@@ -354,15 +245,32 @@ TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
   const auto before = screen_.MemoLines();
   const Box box = screen_.PressAccept();
   EXPECT_TRUE(box.error);
-  EXPECT_NE(box.text.find(L"Procesar"), std::wstring::npos) << U8(box.text);
-  auto after = screen_.MemoLines();
+  EXPECT_NE(box.text.find(L"Error al invocar Procesar"), std::wstring::npos) << U8(box.text);
+  const auto after = screen_.MemoLines();
   ExpectKept(before, after);
-  EXPECT_TRUE(EndsWith(after.back(), L" Procediendo a anular comprobante")) << U8(after.back());
+  EXPECT_TRUE(EndsWith(after.back(), L" Procediendo a anular comprobante")) << "the call line stays last";
   EXPECT_EQ(ReadJournal(), journal);
   EXPECT_TRUE(IsWindow(form_)) << "the host and its form survive";
 
-  const Box next = screen_.PressAccept();
-  std::printf("after the kill, the next press: %s\n", U8(next.text).c_str());
+  // The dead interface was dropped: the next press activates the server
+  // anew; Windows starts a new server process, which reads its journal
+  // back and cancels the voucher. Wine 8 keeps the dead server's class
+  // registration and answers REGDB_E_CLASSNOTREG for it as long as this
+  // process lives (restarting the plug-in, registering again or a second
+  // host process started meanwhile do not help). So under Wine this press
+  // fails once more, cleanly, and e2e_after_kill_test, run after this
+  // process ends, checks that a new host cancels the voucher.
+  if (RunningUnderWine()) {
+    const Box next = screen_.PressAccept();
+    EXPECT_TRUE(next.error);
+    EXPECT_NE(next.text.find(L"0x80040154"), std::wstring::npos)
+        << "Wine reached a new server in the same process; the Windows branch applies: " << U8(next.text);
+    EXPECT_EQ(ReadJournal(), journal);
+    const DWORD value = static_cast<DWORD>(number);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue, REG_DWORD, &value, sizeof value);
+    return;
+  }
+  CancelAccountingVoucher(number);
 }
 
 }  // namespace
