@@ -1,7 +1,9 @@
 # Sourced: a fresh Wine prefix in a temporary folder and an Xvfb display of
-# its own. Sets WINEPREFIX, DISPLAY and a cleanup trap.
+# its own. Sets WINEPREFIX, DISPLAY and a cleanup trap. A caller that keeps a
+# prefix of its own names it (an absolute path) in VZ_WINEPREFIX; the cleanup
+# then only ends its processes.
 VZ_TMP=$(mktemp -d /tmp/vuzedida.XXXXXX)
-export WINEPREFIX="$VZ_TMP/prefix"
+export WINEPREFIX="${VZ_WINEPREFIX:-$VZ_TMP/prefix}"
 export WINEARCH=win32
 export WINEDEBUG=${WINEDEBUG:--all}
 # No browser or .NET runtime is wanted in the prefix; without this wineboot

@@ -1,0 +1,144 @@
+// The end-to-end tests' fixture: the real plug-in started through
+// QOpLoadDllW, its screen driven by component name, the reference voucher
+// server started by COM in the prefix, its journal read back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "peers/win32/tests/plugin_host.h"
+#include "peers/win32/tests/win_test_util.h"
+#include "remote/tests/com_fixture.h"
+#include "tools/demohost/screen_driver.h"
+
+namespace e2e {
+
+using demohost::Box;
+using demohost::ScreenDriver;
+using namespace remote::testing;
+
+inline std::string U8(const std::wstring& s) {
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+inline bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+inline bool EndsWith(const std::wstring& s, const std::wstring& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A number no earlier run in this prefix has sent, so a post is never a
+// repeat (the server refuses those).
+inline std::wstring Unique() {
+  static int n = 0;
+  return std::to_wstring(GetTickCount() % 100000000u) + std::to_wstring(++n);
+}
+
+// The journal writes numbers as %.17g.
+inline std::string Num(double d) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", d);
+  return buffer;
+}
+
+// Journal lines, without their CR LF.
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+// A budget process date no post in the journal has used: the budget
+// request carries nothing else that could tell two posts apart.
+inline double FreshBudgetDate() {
+  double last = demohost::AutomationDate(2100, 1, 1);
+  for (const std::string& line : Lines(ReadJournal())) {
+    const std::string head = "ALTA\tProcesarPresup\t";
+    const std::size_t at = line.find("\tDATE:");
+    if (line.rfind(head, 0) == 0 && at != std::string::npos) last = std::max(last, std::atof(line.c_str() + at + 6));
+  }
+  return last + 1;
+}
+
+// Where the killed-server test leaves, under Wine, the voucher that a new
+// host must be able to cancel.
+constexpr wchar_t kHandOverKey[] = L"Software\\VzE2E";
+constexpr wchar_t kHandOverValue[] = L"ComprobanteServidorMuerto";
+
+class EndToEnd : public ::testing::Test {
+ public:  // the case tables reach the fixture through a reference
+  static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer()) << "vouchersrv /RegServer /Machine failed"; }
+  void SetUp() override {
+    SetServerMode(L"");
+    vztest::UseDistinctActiveBorder();
+    ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
+    form_ = host_.Start();
+    ASSERT_NE(form_, nullptr);
+    ShowWindow(form_, SW_SHOW);
+    vztest::Pump();
+    screen_ = ScreenDriver(form_);
+  }
+  void TearDown() override {
+    SetServerMode(L"");
+    host_.Stop();
+    vztest::Pump();
+  }
+
+  // Fills a posting of the accounting service with a fresh document number;
+  // returns the journal fields it must produce.
+  std::string FillAccountingPost() {
+    const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
+    const std::wstring doc = L"E2E-" + Unique();
+    EXPECT_TRUE(screen_.Choose(L"RdgServicio", 0));
+    EXPECT_TRUE(screen_.Choose(L"RdgOperacion", 0));
+    EXPECT_TRUE(screen_.Type(L"EdtFeciNIC", demohost::ShortDate(d1)));
+    EXPECT_TRUE(screen_.Type(L"EdtFecFINA", demohost::ShortDate(d2)));
+    EXPECT_TRUE(screen_.Type(L"EdtTOP_CODI", L"17"));
+    EXPECT_TRUE(screen_.Type(L"EdtNumDoc", doc));
+    EXPECT_TRUE(screen_.Select(L"CmbTipo", 1));  // "Parafiscales"
+    return "I4:0\tDATE:" + Num(d1) + "\tDATE:" + Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
+  }
+
+  // The press left every earlier line of the memo as it was.
+  void ExpectKept(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
+    ASSERT_GE(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i;
+  }
+
+  // Cancels an accounting voucher through the screen; the journal gains
+  // exactly its cancellation.
+  void CancelAccountingVoucher(int number) {
+    ASSERT_TRUE(screen_.Choose(L"RdgServicio", 0));
+    ASSERT_TRUE(screen_.Choose(L"RdgOperacion", 1));
+    ASSERT_TRUE(screen_.Type(L"EdtComprobante", std::to_wstring(number)));
+    const std::string journal = ReadJournal();
+    const Box box = screen_.PressAccept();
+    EXPECT_FALSE(box.error) << U8(box.text);
+    EXPECT_TRUE(EndsWith(box.text, L"Comprobante " + std::to_wstring(number) + L" anulado en Contabilidad"))
+        << U8(box.text);
+    EXPECT_EQ(ReadJournal().substr(journal.size()), "ANULA\tProcesar\t" + std::to_string(number) + "\r\n");
+  }
+
+  vztest::PluginHost host_;
+  HWND form_ = nullptr;
+  ScreenDriver screen_{nullptr};
+};
+
+}  // namespace e2e
