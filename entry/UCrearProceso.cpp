@@ -54,17 +54,19 @@ fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& t) {
 }
 
 void Terminar() {
-  if (screen::FrmNmWsinc) {
-    screen::FrmNmWsinc->Close();
-    delete screen::FrmNmWsinc;
-    screen::FrmNmWsinc = nullptr;
-    FrmProceso = nullptr;
-  }
-  if (DtmNmWsinc) {
-    delete DtmNmWsinc;
-    DtmNmWsinc = nullptr;
-  }
-  host::PlatformReleaseServers();
+  screen::TFrmNmWsinc* form = screen::FrmNmWsinc;
+  TDtmNmWsinc* dataModule = DtmNmWsinc;
+  screen::FrmNmWsinc = nullptr;
+  FrmProceso = nullptr;
+  DtmNmWsinc = nullptr;
+  if (form) form->Close();
+  // A stop that comes while one of the form's handlers waits (in the remote
+  // call or a message box) frees the objects once that handler returns.
+  fw::WhenIdle([form, dataModule] {
+    delete form;
+    delete dataModule;
+    host::PlatformReleaseServers();
+  });
 }
 
 // Without a form the resize calls have nothing to act on.

@@ -22,7 +22,9 @@ extern host::TFrmFormaProcesos* FrmProceso;
 // to the caller; what was stored before them stays.
 fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& textos);
 // Closes and frees the form, then frees the data module. Does nothing when
-// neither exists.
+// neither exists. Called while a handler of the form runs, it closes the
+// form and clears the globals at once and frees the objects when the
+// handler has returned.
 void Terminar();
 
 void CambiarTamano(int ancho, int alto);

@@ -35,12 +35,40 @@ TComponent* TComponent::FindComponent(StringView name) const {
   return nullptr;
 }
 
-void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept {
+namespace {
+int gDispatchDepth = 0;
+
+std::vector<std::function<void()>>& Pending() {
+  static std::vector<std::function<void()>> pending;
+  return pending;
+}
+
+void RunGuarded(TObject* sender, const std::function<void()>& action) noexcept {
   try {
-    handler();
+    action();
   } catch (...) {
     Application().HandleException(sender, std::current_exception());
   }
+}
+}  // namespace
+
+void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept {
+  ++gDispatchDepth;
+  RunGuarded(sender, handler);
+  if (--gDispatchDepth > 0) return;
+  while (!Pending().empty()) {
+    auto action = std::move(Pending().front());
+    Pending().erase(Pending().begin());
+    RunGuarded(nullptr, action);
+  }
+}
+
+void WhenIdle(std::function<void()> action) {
+  if (gDispatchDepth == 0) {
+    action();
+    return;
+  }
+  Pending().push_back(std::move(action));
 }
 
 }  // namespace fw

@@ -60,4 +60,10 @@ T* Make(TComponent* owner, String name, Args&&... args) {
 // in it goes to the application's default error handler, never further.
 void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept;
 
+// Runs the action at once when no event handler is running, otherwise as
+// soon as the outermost one has returned. A handler may wait in a message
+// loop (a remote call, a message box, a dialog) in which the host can stop
+// the plug-in; what the handler still uses must outlive it.
+void WhenIdle(std::function<void()> action);
+
 }  // namespace fw

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "entry/DNmWsinc.h"
 #include "framework/exception.h"
 #include "remote/VoucherService.h"
 #include "screen/tests/Pantalla.h"
@@ -210,6 +211,25 @@ TEST_F(AceptarTest, APressDuringTheCallDoesNotPostTwice) {
   f->BitBtnAcepta->Click();
   EXPECT_EQ(servidor->invocaciones, 3);
   EXPECT_EQ(ui.messages.size(), 2u);
+}
+
+// The host may stop the plug-in while a press waits in the call (or in its
+// message box): the form and the connection the press still uses live until
+// it returns, and the stop takes effect then.
+TEST_F(AceptarTest, AStopDuringThePressFreesTheFormAfterIt) {
+  f->RdgOperacion->UserClick(1);
+  Escribir(f->EdtComprobante, u"8");
+  servidor->duranteLlamada = [] { entry::Terminar(); };
+  f->BitBtnAcepta->Click();
+  EXPECT_EQ(screen::FrmNmWsinc, nullptr);
+  EXPECT_EQ(entry::FrmProceso, nullptr);
+  EXPECT_EQ(entry::DtmNmWsinc, nullptr);
+  EXPECT_EQ(servidor->invocaciones, 1);
+  EXPECT_EQ(ui.messages.size(), 1u) << "the press ends as it would have";
+  f = nullptr;
+  entry::Iniciar(0x4242, entry::TextosInicio{});
+  f = screen::FrmNmWsinc;
+  ASSERT_NE(f, nullptr);
 }
 
 // Each kind against every answer the server may give.
