@@ -67,10 +67,14 @@ COLORREF ColorRef(TColor c) { return IsSystemColor(c) ? GetSysColor(SystemColorI
 
 // System colours use the system's shared brushes; the few fixed colours of
 // the screen get one brush each for the life of the module.
+std::map<COLORREF, HBRUSH>& Brushes() {
+  static std::map<COLORREF, HBRUSH> brushes;
+  return brushes;
+}
+
 HBRUSH Brush(TColor c) {
   if (IsSystemColor(c)) return GetSysColorBrush(SystemColorIndex(c));
-  static std::map<COLORREF, HBRUSH> brushes;
-  HBRUSH& b = brushes[static_cast<COLORREF>(c)];
+  HBRUSH& b = Brushes()[static_cast<COLORREF>(c)];
   if (!b) b = CreateSolidBrush(static_cast<COLORREF>(c));
   return b;
 }
@@ -83,7 +87,7 @@ HBRUSH Brush(TColor c) {
 class VisualStyles {
  public:
   static HANDLE Context() {
-    static HANDLE ctx = [] {
+    if (!ctx_) {
       wchar_t path[MAX_PATH] = {};
       GetModuleFileNameW(ThisModule(), path, MAX_PATH);
       ACTCTXW ac = {};
@@ -93,10 +97,17 @@ class VisualStyles {
       ac.lpSource = path;
       ac.lpResourceName = MAKEINTRESOURCEW(2);
       HANDLE h = CreateActCtxW(&ac);
-      return h == INVALID_HANDLE_VALUE ? nullptr : h;
-    }();
-    return ctx;
+      ctx_ = h == INVALID_HANDLE_VALUE ? nullptr : h;
+    }
+    return ctx_;
   }
+  static void Release() {
+    if (ctx_) ReleaseActCtx(ctx_);
+    ctx_ = nullptr;
+  }
+
+ private:
+  static inline HANDLE ctx_ = nullptr;
 };
 
 class ScopedStyles {
@@ -144,6 +155,16 @@ void UnregisterClasses() {
   if (!gClassesRegistered) return;
   for (const wchar_t* name : {kFormClass, kPaneClass, kPopupClass}) UnregisterClassW(name, ThisModule());
   gClassesRegistered = false;
+}
+
+// What the module keeps for its forms (classes, brushes, the visual-styles
+// context) goes with the last of them, so loading and unloading the plug-in
+// leaks nothing.
+void ReleaseModuleResources() {
+  UnregisterClasses();
+  for (auto& [color, brush] : Brushes()) DeleteObject(brush);
+  Brushes().clear();
+  VisualStyles::Release();
 }
 
 void RegisterClasses() {
@@ -330,11 +351,13 @@ class FormPeer : public ControlPeer {
     if (hwnd_) {
       SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
       RemovePropW(hwnd_, kNameProp);
+      // A window destroys the menu it holds; ours is destroyed below.
+      SetMenu(hwnd_, nullptr);
       DestroyWindow(hwnd_);
     }
     if (menu_) DestroyMenu(menu_);
     if (font_) DeleteObject(font_);
-    if (forms.empty()) UnregisterClasses();
+    if (forms.empty()) ReleaseModuleResources();
   }
 
   THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }
@@ -1317,6 +1340,7 @@ LRESULT FormPeer::Proc(UINT msg, WPARAM wp, LPARAM lp) {
       RemovePropW(h, kNameProp);
       hwnd_ = nullptr;
       tooltip_ = nullptr;
+      menu_ = nullptr;  // went with the window
       return DefWindowProcW(h, msg, wp, lp);
     }
     default:
@@ -1350,6 +1374,9 @@ LRESULT CALLBACK PopupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       st->done = true;
       return 0;
     }
+    // Destroyed with its owner (the host's window went): the picker's loop
+    // must end too.
+    if (msg == WM_NCDESTROY) st->done = true;
   }
   return DefWindowProcW(h, msg, wp, lp);
 }
