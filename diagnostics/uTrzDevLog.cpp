@@ -152,9 +152,14 @@ TrzDevLog& TrzDevLog::ShowLog() {
   return *this;
 }
 
+// Every occurrence is masked, so an argument that carries the password
+// inside it ("/p=secreto") does not show it either.
 String OcultarClave(StringView pStTexto, StringView pStClave) {
-  if (!pStClave.empty() && pStTexto == pStClave) return u"********";
-  return String(pStTexto);
+  String texto(pStTexto);
+  if (pStClave.empty()) return texto;
+  for (std::size_t at = texto.find(pStClave); at != String::npos; at = texto.find(pStClave, at + 8))
+    texto.replace(at, pStClave.size(), u"********");
+  return texto;
 }
 
 }  // namespace diagnostics

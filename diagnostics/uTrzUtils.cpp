@@ -69,8 +69,9 @@ String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8
   os::Encoding codificacion = os::Encoding::Ansi;
   if (pBoAnexar && os::FileExists(ruta)) {
     os::TextFile previo = os::ReadTextFile(ruta);
-    codificacion = previo.encoding;
     if (!previo.lines.empty()) {
+      // Kept lines keep their encoding; with none, the default one.
+      codificacion = previo.encoding;
       // The kept lines, one CR and the new text, split again: the new lines
       // follow after exactly one empty line.
       String texto;

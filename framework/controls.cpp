@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/forms.h"
+#include "framework/strings.h"
 
 namespace fw {
 
@@ -223,8 +224,17 @@ void TMemo::LinesChanged(Change what) {
 }
 
 void TMemoLines::Add(String line) {
-  lines_.push_back(std::move(line));
-  memo_.LinesChanged(Change::LineAdded);
+  if (line.find_first_of(u"\r\n") == String::npos) {
+    lines_.push_back(std::move(line));
+    memo_.LinesChanged(Change::LineAdded);
+    return;
+  }
+  std::vector<String> pieces = SplitLines(line);
+  if (pieces.empty()) pieces.emplace_back();
+  for (String& piece : pieces) {
+    lines_.push_back(std::move(piece));
+    memo_.LinesChanged(Change::LineAdded);
+  }
 }
 
 void TMemoLines::Clear() {
@@ -263,6 +273,12 @@ void TRadioGroup::UserClick(int i) {
 }
 
 // --- Pages -------------------------------------------------------------------
+
+TTabSheet::~TTabSheet() {
+  // Its page control must not keep it among its pages or as the active one.
+  if (pageControl_) pageControl_->RemovePage(this);
+  pageControl_ = nullptr;
+}
 
 void TTabSheet::SetPageControl(TPageControl* pc) {
   if (pageControl_) pageControl_->RemovePage(this);

@@ -224,6 +224,8 @@ class TMemoLines {
   int Count() const { return static_cast<int>(lines_.size()); }
   const String& operator[](int i) const { return lines_.at(static_cast<std::size_t>(i)); }
   const std::vector<String>& Items() const { return lines_; }
+  // A text with line breaks in it becomes one line per piece, as the memo
+  // shows it and as it is saved.
   void Add(String line);
   void Clear();
   String Text() const;  // every line followed by CR LF
@@ -307,6 +309,7 @@ class TPageControl;
 class TTabSheet : public TWinControl {
  public:
   explicit TTabSheet(TComponent* owner) : TWinControl(owner) {}
+  ~TTabSheet() override;
   TPageControl* PageControl() const { return pageControl_; }
   void SetPageControl(TPageControl* pc);
   bool TabVisible() const { return tabVisible_; }

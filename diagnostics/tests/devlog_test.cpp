@@ -255,6 +255,9 @@ TEST(OcultarClave, MasksOnlyANonEmptyPassword) {
   EXPECT_EQ(OcultarClave(u"", u""), u"");
   EXPECT_EQ(OcultarClave(u"x", u""), u"x");
   EXPECT_EQ(OcultarClave(u"Secreto", u"secreto"), u"Secreto");
+  EXPECT_EQ(OcultarClave(u"/p=secreto", u"secreto"), u"/p=********");
+  EXPECT_EQ(OcultarClave(u"secretosecreto", u"secreto"), u"****************");
+  EXPECT_EQ(OcultarClave(u"aaa", u"a"), u"************************");
 }
 
 }  // namespace

@@ -91,3 +91,37 @@ TEST(Controls, AnchoredRightFollowsTheParentsWidth) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+TEST(Memo, ATextWithLineBreaksBecomesOneLinePerPiece) {
+  TComponent owner(nullptr);
+  auto* memo = Make<TMemo>(&owner, u"m");
+  int changes = 0;
+  memo->OnChange = [&](TObject*) { ++changes; };
+  memo->Lines().Add(u"uno");
+  memo->Lines().Add(u"dos\r\ntres\ncuatro\rcinco");
+  memo->Lines().Add(u"");
+  EXPECT_EQ(memo->Lines().Items(), (std::vector<String>{u"uno", u"dos", u"tres", u"cuatro", u"cinco", u""}));
+  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(memo->Lines().Text(), u"uno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n\r\n");
+}
+
+TEST(PageControl, AFreedSheetLeavesItsPageControl) {
+  TComponent owner(nullptr);
+  auto* pc = Make<TPageControl>(&owner, u"pc");
+  auto* a = Make<TTabSheet>(&owner, u"a");
+  auto* b = Make<TTabSheet>(&owner, u"b");
+  a->SetPageControl(pc);
+  b->SetPageControl(pc);
+  pc->SetActivePage(b);
+  delete b;
+  EXPECT_EQ(pc->PageCount(), 1);
+  EXPECT_EQ(pc->ActivePage(), nullptr);
+  a->SetTabVisible(false);  // walks the pages: must not meet the freed one
+  EXPECT_EQ(pc->Pages(0), a);
+}
+
+}  // namespace
+}  // namespace fw
