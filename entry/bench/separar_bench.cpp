@@ -56,7 +56,9 @@ int main() {
   for (const std::size_t mb : {1u, 10u, 100u}) {
     const std::size_t bytes = mb << 20;
     const fw::String text = MakeText(bytes, rng);
-    const int reps = mb == 100 ? 1 : (mb == 10 ? 3 : 10);
+    // Best of several runs at every size, so no size is measured only on
+    // fresh memory (the first run pays the page faults of its list).
+    const int reps = mb == 100 ? 3 : (mb == 10 ? 5 : 10);
     double parser = 1e300, plain = 1e300;
     int entries = 0, words = 0;
     for (int r = 0; r < reps; ++r) {
