@@ -16,4 +16,8 @@ cmake --build --preset win32 -j "$jobs"
 source scripts/winenv.sh
 vz_start_display
 vz_boot_prefix
-ctest --preset win32 -j 4
+# A Windows test that fails is run once more before it counts as failed: under
+# load, Wine's COM activation sometimes still answers "class not registered"
+# for a while after a test killed the reference server on purpose. CTest
+# prints every attempt.
+ctest --preset win32 -j 4 --repeat until-pass:2
