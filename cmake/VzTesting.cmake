@@ -3,6 +3,7 @@
 # Native tests are discovered one by one; Windows tests run as one CTest test
 # per executable under the cross-compiling emulator (Wine). DISPLAY marks a
 # test that makes real windows: it needs the Xvfb the test command starts.
+# Add further locks with set_property(... APPEND PROPERTY RESOURCE_LOCK ...).
 enable_testing()
 
 if(NOT TARGET GTest::gtest)
@@ -29,7 +30,11 @@ function(vz_test name)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "wine")
     if(T_DISPLAY)
+      # One desktop for every Wine process of the prefix: a test's windows
+      # take the focus and the foreground from another's, so tests that make
+      # windows run one at a time (the others still run beside them).
       set_property(TEST ${name} APPEND PROPERTY LABELS "display")
+      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
     endif()
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "native")
