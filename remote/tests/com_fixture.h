@@ -36,8 +36,22 @@ inline DWORD RunServerTool(const std::wstring& args) {
   return code;
 }
 
-// Machine-wide: Wine's activation does not see per-user classes.
-inline bool RegisterServer() { return RunServerTool(L"/RegServer /Machine") == 0; }
+// Waits until a fresh process can activate the server. Under load, Wine's
+// activation keeps refusing the class ("not registered") for a while after
+// a test killed the server on purpose; each try is a process of its own,
+// since a process whose activation failed may keep failing.
+inline bool WaitForServer(DWORD timeoutMs = 30000) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    if (RunServerTool(L"/Ping") == 0) return true;
+    if (GetTickCount() - start > timeoutMs) return false;
+    Sleep(500);
+  }
+}
+
+// Machine-wide: Wine's activation does not see per-user classes. Returns once
+// the server can be activated.
+inline bool RegisterServer() { return RunServerTool(L"/RegServer /Machine") == 0 && WaitForServer(); }
 
 // The server's test behaviour, read by it at every call ("" normal).
 inline void SetServerMode(const wchar_t* mode) {

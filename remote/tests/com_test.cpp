@@ -350,14 +350,17 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   }
   // The dead interface was dropped: the next call activates the server
   // again. Windows starts a new server process, which reads the journal
-  // back: the voucher is still there and numbering goes on. Wine 8 keeps a
-  // dead server's class registration in its RPCSS and answers
-  // REGDB_E_CLASSNOTREG for that class until the prefix restarts (a new
-  // server registering does not help), so there the new activation fails.
+  // back: the voucher is still there and numbering goes on. Wine 8 often
+  // keeps a dead server's class registration and answers
+  // REGDB_E_CLASSNOTREG for that class in this process: there a clean
+  // connection error is accepted in place of the new server.
   if (RunningUnderWine()) {
     try {
       Call(remote::kProcesarPresup, {1, number});
-      FAIL() << "Wine reached a new server process; the Windows branch below applies";
+      // Wine reached a new server: the rest holds as on Windows.
+      Reply next = Call(remote::kProcesarPresup, {0, VarDate{20000.0 + GetTickCount() % 20000}});
+      ASSERT_EQ(next.result, 0);
+      EXPECT_GT(NumberIn(remote::LogDeRespuesta(next.response)), number);
     } catch (const fw::Exception& e) {
       EXPECT_NE(std::string(e.what()).find("No se puede conectar"), std::string::npos) << e.what();
     }

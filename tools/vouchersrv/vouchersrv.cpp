@@ -3,6 +3,7 @@
 //   vouchersrv /RegServer [/Machine]    register (per user; /Machine: HKLM)
 //   vouchersrv /UnregServer [/Machine]  remove the registration
 //   vouchersrv /Journal                 print the journal
+//   vouchersrv /Ping                    exit 0 when COM can start the server
 //   vouchersrv -Embedding               what COM starts
 // Failure tests choose a behaviour with the text value "Prueba" under
 // HKCU\Software\VoucherSrv, read at every call: "sin-elemento-0",
@@ -322,17 +323,30 @@ int Serve() {
   return 0;
 }
 
+// A client's view: can the class be activated now? Under Wine activation can
+// refuse a class for a while after its server process was killed.
+int Ping() {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 2;
+  IDispatch* server = nullptr;
+  const HRESULT hr =
+      CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch, reinterpret_cast<void**>(&server));
+  if (server) server->Release();
+  CoUninitialize();
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
 int Run() {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   bool machine = false;
-  enum { kServe, kRegister, kUnregister, kJournal } action = kServe;
+  enum { kServe, kRegister, kUnregister, kJournal, kPing } action = kServe;
   for (int i = 1; argv && i < argc; ++i) {
     const wchar_t* a = argv[i];
     if (*a == L'/' || *a == L'-') ++a;
     if (!lstrcmpiW(a, L"RegServer")) action = kRegister;
     else if (!lstrcmpiW(a, L"UnregServer")) action = kUnregister;
     else if (!lstrcmpiW(a, L"Journal")) action = kJournal;
+    else if (!lstrcmpiW(a, L"Ping")) action = kPing;
     else if (!lstrcmpiW(a, L"Machine")) machine = true;
   }
   LocalFree(argv);
@@ -340,6 +354,7 @@ int Run() {
     case kRegister: return Register(machine);
     case kUnregister: return Unregister(machine);
     case kJournal: return PrintJournal();
+    case kPing: return Ping();
     case kServe: break;
   }
   return Serve();

@@ -254,17 +254,20 @@ TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
 
   // The dead interface was dropped: the next press activates the server
   // anew; Windows starts a new server process, which reads its journal
-  // back and cancels the voucher. Wine 8 keeps the dead server's class
+  // back and cancels the voucher. Wine 8 often keeps the dead server's class
   // registration and answers REGDB_E_CLASSNOTREG for it as long as this
-  // process lives (restarting the plug-in, registering again or a second
-  // host process started meanwhile do not help). So under Wine this press
-  // fails once more, cleanly, and e2e_after_kill_test, run after this
-  // process ends, checks that a new host cancels the voucher.
+  // process lives. There a clean connection error is accepted, and
+  // e2e_after_kill_test, run after this process ends, checks that a new
+  // host cancels the voucher.
   if (RunningUnderWine()) {
     const Box next = screen_.PressAccept();
-    EXPECT_TRUE(next.error);
-    EXPECT_NE(next.text.find(L"0x80040154"), std::wstring::npos)
-        << "Wine reached a new server in the same process; the Windows branch applies: " << U8(next.text);
+    if (!next.error) {
+      // Wine reached a new server: the cancel went through as on Windows.
+      EXPECT_TRUE(EndsWith(next.text, L"Comprobante " + std::to_wstring(number) + L" anulado en Contabilidad"))
+          << U8(next.text);
+      return;
+    }
+    EXPECT_NE(next.text.find(L"0x80040154"), std::wstring::npos) << U8(next.text);
     EXPECT_EQ(ReadJournal(), journal);
     const DWORD value = static_cast<DWORD>(number);
     RegSetKeyValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue, REG_DWORD, &value, sizeof value);
