@@ -49,6 +49,21 @@ inline bool WaitForServer(DWORD timeoutMs = 30000) {
   }
 }
 
+inline bool RunningUnderWineHere() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// The killed-server cases run last (see the CMake registration): Wine 8 can
+// keep a killed server's class unusable for the rest of the prefix's life,
+// so after one of them has run, another may find no server to start. That
+// is marked as Wine's, not hidden: the case is skipped with the reason.
+#define VZ_SKIP_IF_WINE_LOST_THE_SERVER()                                                                \
+  do {                                                                                                  \
+    if (RunningUnderWineHere() && !WaitForServer(15000))                                                \
+      GTEST_SKIP() << "Wine still refuses the reference server's class (REGDB_E_CLASSNOTREG) after an " \
+                      "earlier test killed its process; Windows starts a new server";                  \
+  } while (0)
+
 // Machine-wide: Wine's activation does not see per-user classes. Returns once
 // the server can be activated.
 inline bool RegisterServer() { return RunServerTool(L"/RegServer /Machine") == 0 && WaitForServer(); }

@@ -329,9 +329,13 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
 
 // Last in the file: under Wine a killed server leaves its class unusable for
 // the rest of the prefix's life.
-class ComServerDeath : public ComTest {};
+class ComServerDeath : public ComTest {
+ protected:
+  static void SetUpTestSuite() { RunServerTool(L"/RegServer /Machine"); }
+};
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
+  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
   Reply first = Call(remote::kProcesarPresup, {0, VarDate{40000.0 + GetTickCount() % 20000}});
   ASSERT_EQ(first.result, 0);
   const std::int32_t number = NumberIn(remote::LogDeRespuesta(first.response));

@@ -13,6 +13,7 @@ TEST_F(EndToEnd, ANewHostCancelsTheVoucherOfTheKilledServer) {
       ERROR_SUCCESS)
     GTEST_SKIP() << "no voucher left by e2e_test's killed-server case (it recovers in process on Windows)";
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue);
+  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
   CancelAccountingVoucher(static_cast<int>(number));
 }
 

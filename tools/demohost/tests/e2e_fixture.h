@@ -84,7 +84,9 @@ constexpr wchar_t kHandOverValue[] = L"ComprobanteServidorMuerto";
 
 class EndToEnd : public ::testing::Test {
  public:  // the case tables reach the fixture through a reference
-  static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer()) << "vouchersrv /RegServer /Machine failed"; }
+  static void SetUpTestSuite() {
+    ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u) << "vouchersrv /RegServer /Machine failed";
+  }
   void SetUp() override {
     SetServerMode(L"");
     vztest::UseDistinctActiveBorder();

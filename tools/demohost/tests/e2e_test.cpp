@@ -227,6 +227,7 @@ TEST_F(EndToEnd, UnregisteredServerShowsAnErrorUntilItIsRegistered) {
 // Last in the file: under Wine a killed server poisons activation for the
 // client process that was connected to it.
 TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
+  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
   FillAccountingPost();
   const Box post = screen_.PressAccept();
   ASSERT_FALSE(post.error) << U8(post.text);
