@@ -49,7 +49,7 @@ inline bool WaitForServer(DWORD timeoutMs = 30000) {
   }
 }
 
-inline bool RunningUnderWineHere() {
+inline bool RunningUnderWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
 }
 
@@ -59,7 +59,7 @@ inline bool RunningUnderWineHere() {
 // is marked as Wine's, not hidden: the case is skipped with the reason.
 #define VZ_SKIP_IF_WINE_LOST_THE_SERVER()                                                                \
   do {                                                                                                  \
-    if (RunningUnderWineHere() && !WaitForServer(15000))                                                \
+    if (RunningUnderWine() && !WaitForServer(15000))                                                \
       GTEST_SKIP() << "Wine still refuses the reference server's class (REGDB_E_CLASSNOTREG) after an " \
                       "earlier test killed its process; Windows starts a new server";                  \
   } while (0)

@@ -50,8 +50,6 @@ class ComTest : public ::testing::Test {
   host::TDCOMConnection connection{nullptr};
 };
 
-bool RunningUnderWine() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
 // A text no earlier run in this prefix has sent, so a post is never a repeat.
 String Unique(const char* tag) {
   static int n = 0;
