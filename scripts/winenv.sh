@@ -10,23 +10,24 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # asks to download them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
-vz_free_display() {
-  local n
-  for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then echo "$n"; return; fi
-  done
-  echo "no free X display" >&2; return 1
-}
-
+# Xvfb picks a free display number itself and writes it to the descriptor
+# once it listens (-displayfd): scanning /tmp/.X11-unix races with other runs
+# and misses servers whose abstract socket lives in another file system.
 vz_start_display() {
-  local n
-  n=$(vz_free_display)
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >"$VZ_TMP/xvfb.log" 2>&1 &
+  local numfile="$VZ_TMP/display"
+  : >"$numfile"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >"$VZ_TMP/xvfb.log" 2>&1 &
   VZ_XVFB_PID=$!
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
+  for _ in $(seq 1 200); do
+    if grep -q '[0-9]' "$numfile" 2>/dev/null; then break; fi
+    if ! kill -0 "$VZ_XVFB_PID" 2>/dev/null; then
+      echo "Xvfb did not start:" >&2; cat "$VZ_TMP/xvfb.log" >&2; return 1
+    fi
     sleep 0.1
   done
+  local n
+  n=$(tr -dc '0-9' <"$numfile")
+  if [ -z "$n" ]; then echo "Xvfb gave no display number" >&2; return 1; fi
   export DISPLAY=":$n"
 }
 
