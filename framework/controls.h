@@ -270,6 +270,14 @@ class TButton : public TWinControl {
   bool default_ = false, cancel_ = false;
 };
 
+// A flat button showing a picture the platform draws, named by Glyph
+// (e.g. "calendar"), in place of a caption.
+class TSpeedButton : public TButton {
+ public:
+  explicit TSpeedButton(TComponent* owner) : TButton(owner) {}
+  String Glyph;
+};
+
 class TGroupBox : public TWinControl {
  public:
   explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}

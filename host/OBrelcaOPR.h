@@ -82,9 +82,9 @@ class TClientDataSet : public fw::TComponent {
 // Date-picker button: a click lets the user pick a day; then its click
 // event runs with Fecha holding the picked date in the short date format,
 // or "Unknown" when the picker was closed without one.
-class TQsFecha : public fw::TButton {
+class TQsFecha : public fw::TSpeedButton {
  public:
-  explicit TQsFecha(fw::TComponent* owner) : TButton(owner) {}
+  explicit TQsFecha(fw::TComponent* owner) : TSpeedButton(owner) { Glyph = u"calendar"; }
   String Fecha;
   void Click() override;
 };

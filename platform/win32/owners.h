@@ -85,4 +85,36 @@ class ScopedSelect {
   HGDIOBJ old_;
 };
 
+// A window's device context (GetDC) for the length of a scope; a null
+// window is the screen's. get() is null when the system gave none.
+class ScopedWindowDc {
+ public:
+  explicit ScopedWindowDc(HWND h) : h_(h), dc_(GetDC(h)) {}
+  ~ScopedWindowDc() {
+    if (dc_) ReleaseDC(h_, dc_);
+  }
+  ScopedWindowDc(const ScopedWindowDc&) = delete;
+  ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND h_;
+  HDC dc_;
+};
+
+// WM_PAINT's BeginPaint and EndPaint for the length of a scope.
+class ScopedPaint {
+ public:
+  explicit ScopedPaint(HWND h) : h_(h), dc_(BeginPaint(h, &ps_)) {}
+  ~ScopedPaint() { EndPaint(h_, &ps_); }
+  ScopedPaint(const ScopedPaint&) = delete;
+  ScopedPaint& operator=(const ScopedPaint&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND h_;
+  PAINTSTRUCT ps_;
+  HDC dc_;
+};
+
 }  // namespace win

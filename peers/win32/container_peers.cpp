@@ -1,0 +1,278 @@
+// Windows: panes, the page control and its sheets, group boxes and radio
+// groups.
+#include "peers/win32/container_peers.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "peers/win32/control_wrappers.h"
+#include "peers/win32/form_peer.h"
+#include "peers/win32/visual_styles.h"
+#include "platform/win32/owners.h"
+#include "platform/win32/wide.h"
+
+namespace peers::win32 {
+
+namespace {
+
+// Panels, the scroll box and tab sheets: a window of the module's pane
+// class that paints its own background, an edge and a caption.
+class PanePeer : public WinPeer {
+ public:
+  PanePeer(TControl& model, FormPeer& form, HWND parent, bool bevel) : WinPeer(model, form), bevel_(bevel) {
+    Make(WS_EX_CONTROLPARENT, kPaneClass, WS_CLIPCHILDREN, parent);
+  }
+
+ protected:
+  void SetText() override {
+    WinPeer::SetText();
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    switch (m.id) {
+      case WM_ERASEBKGND:
+        result = EraseBackground(m.EraseDc());
+        return true;
+      case WM_PAINT:
+        Paint();
+        result = 0;
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Paint() {
+    win::ScopedPaint paint(hwnd_);
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    if (bevel_) DrawEdge(paint.get(), &r, BDR_RAISEDINNER, BF_RECT);
+    const std::wstring text = win::WideCopy(model_->Caption());
+    if (text.empty()) return;
+    win::ScopedSelect font(paint.get(), Font());
+    SetBkMode(paint.get(), TRANSPARENT);
+    SetTextColor(paint.get(), GetSysColor(COLOR_BTNTEXT));
+    RECT t = r;
+    InflateRect(&t, -Px(8), 0);
+    DrawTextW(paint.get(), text.c_str(), static_cast<int>(text.size()), &t,
+              DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+
+  bool bevel_;
+};
+
+// The page control places its sheets and shows their tabs.
+class SheetPeer : public PanePeer {
+ public:
+  SheetPeer(TTabSheet& model, FormPeer& form, HWND parent) : PanePeer(model, form, parent, false), sheet_(model) {}
+  void ChangedMore(Change what) override;
+
+ protected:
+  void SetText() override;
+  void Place() override;
+
+ private:
+  TTabSheet& sheet_;
+};
+
+// Only the tabs that show are in the tab control; the active page's sheet
+// is the one shown.
+class PagesPeer : public WinPeer {
+ public:
+  PagesPeer(TPageControl& model, FormPeer& form, HWND parent) : WinPeer(model, form), pages_(model) {
+    Make(WS_EX_CONTROLPARENT, WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN | TCS_FOCUSONBUTTONDOWN, parent, L"");
+  }
+  void ChildrenMade() override { Sync(); }
+
+  void Sync() {
+    if (!hwnd_ || !model_) return;
+    const TabWnd tab(hwnd_);
+    tab.DeleteAllItems();
+    tabs_.clear();
+    for (int i = 0; i < pages_.PageCount(); ++i) {
+      TTabSheet* p = pages_.Pages(i);
+      if (!p->TabVisible()) continue;
+      tab.InsertItem(static_cast<int>(tabs_.size()), p->Caption());
+      tabs_.push_back(p);
+    }
+    const auto at = std::find(tabs_.begin(), tabs_.end(), pages_.ActivePage());
+    tab.SetCurSel(at == tabs_.end() ? -1 : static_cast<int>(at - tabs_.begin()));
+    LayoutSheets();
+  }
+
+  void LayoutSheets() {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    TabWnd(hwnd_).AdjustRect(false, r);
+    for (int i = 0; i < pages_.PageCount(); ++i) {
+      TTabSheet* p = pages_.Pages(i);
+      HWND sheet = p->Peer() ? reinterpret_cast<HWND>(p->Peer()->Handle()) : nullptr;
+      if (!sheet) continue;
+      MoveWindow(sheet, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+      const bool show = p == pages_.ActivePage() && p->Visible() && p->TabVisible();
+      ShowWindow(sheet, show ? SW_SHOWNA : SW_HIDE);
+    }
+  }
+
+  bool OnNotify(NMHDR* nm, LRESULT& result) override {
+    if (nm->hwndFrom != hwnd_ || nm->code != TCN_SELCHANGE) return false;
+    const int i = TabWnd(hwnd_).CurSel();
+    if (i >= 0 && i < static_cast<int>(tabs_.size())) pages_.UserSelectPage(tabs_[static_cast<std::size_t>(i)]);
+    Sync();
+    result = 0;
+    return true;
+  }
+
+ protected:
+  void ChangedMore(Change what) override {
+    if (what == Change::ActivePage || what == Change::Items) Sync();
+  }
+  void Place() override {
+    WinPeer::Place();
+    LayoutSheets();
+  }
+  void SetText() override {}
+
+ private:
+  TPageControl& pages_;
+  std::vector<TTabSheet*> tabs_;
+};
+
+PagesPeer* PagesOf(TTabSheet& sheet) {
+  TPageControl* pc = sheet.PageControl();
+  return pc ? dynamic_cast<PagesPeer*>(pc->Peer()) : nullptr;
+}
+
+void SheetPeer::ChangedMore(Change what) {
+  if (what == Change::TabVisible || what == Change::Visible)
+    if (PagesPeer* p = PagesOf(sheet_)) p->Sync();
+}
+void SheetPeer::SetText() {
+  if (PagesPeer* p = PagesOf(sheet_)) p->Sync();
+}
+void SheetPeer::Place() {
+  if (PagesPeer* p = PagesOf(sheet_)) p->LayoutSheets();
+}
+
+// A group box that holds its controls as child windows: it paints its own
+// background (the button class does not) and passes its children's
+// notifications on.
+class GroupPeer : public WinPeer {
+ public:
+  GroupPeer(TControl& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
+    Make(WS_EX_CONTROLPARENT, WC_BUTTONW, BS_GROUPBOX | WS_CLIPCHILDREN, parent);
+  }
+  bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
+    result = TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT));
+    return true;
+  }
+
+ protected:
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    if (m.id != WM_ERASEBKGND) return false;
+    result = EraseBackground(m.EraseDc());
+    return true;
+  }
+};
+
+// The items are plain radio buttons, children of the group's window that
+// have no peers of their own.
+class RadioGroupPeer : public GroupPeer {
+ public:
+  RadioGroupPeer(TRadioGroup& model, FormPeer& form, HWND parent) : GroupPeer(model, form, parent), group_(model) {
+    MakeButtons();
+  }
+
+ protected:
+  void ChangedMore(Change what) override {
+    switch (what) {
+      case Change::Items: MakeButtons(); break;
+      case Change::ItemIndex: Check(); break;
+      case Change::Bounds: LayoutButtons(); break;
+      case Change::Enabled:
+        for (HWND b : buttons_) EnableWindow(b, model_->Enabled());
+        break;
+      default: break;
+    }
+  }
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    if (m.id == WM_COMMAND && m.CommandCode() == BN_CLICKED) {
+      const auto at = std::find(buttons_.begin(), buttons_.end(), m.CommandWindow());
+      if (at == buttons_.end()) return false;
+      group_.UserClick(static_cast<int>(at - buttons_.begin()));
+      Check();  // the model decides which one is chosen
+      result = 0;
+      return true;
+    }
+    if (m.id == WM_CTLCOLORSTATIC || m.id == WM_CTLCOLORBTN) {
+      result = TransparentOn(m.ColorDc(), this, GetSysColor(COLOR_BTNTEXT));
+      return true;
+    }
+    return GroupPeer::OnMessage(m, result);
+  }
+
+ private:
+  void MakeButtons() {
+    for (HWND b : buttons_) DestroyWindow(b);
+    buttons_.clear();
+    for (std::size_t i = 0; i < group_.Items().size(); ++i) {
+      DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
+      if (!model_->Enabled()) style |= WS_DISABLED;
+      HWND b = CreateWindowExW(0, WC_BUTTONW, win::Wide(group_.Items()[i]), style, 0, 0, 0, 0, hwnd_,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(form_.NextId())), ThisModule(), nullptr);
+      Wnd(b).SetFont(Font());
+      buttons_.push_back(b);
+    }
+    LayoutButtons();
+    Check();
+  }
+  // Items run down the columns, each column as high as the tallest.
+  void LayoutButtons() {
+    const int n = static_cast<int>(buttons_.size());
+    if (n == 0) return;
+    const int cols = std::max(1, std::min(group_.Columns(), n));
+    const int perCol = (n + cols - 1) / cols;
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    const int top = model_->Caption().empty() ? Px(6) : Px(16);
+    const int left = Px(10), bottom = Px(4);
+    const int colW = static_cast<int>(r.right - left - Px(4)) / cols;
+    const int rowH = std::max<int>(1, (r.bottom - top - bottom) / perCol);
+    const int h = std::min(rowH, Px(20));
+    for (int i = 0; i < n; ++i) {
+      const int c = i / perCol, row = i % perCol;
+      MoveWindow(buttons_[static_cast<std::size_t>(i)], left + c * colW, top + row * rowH + (rowH - h) / 2,
+                 colW - Px(4), h, TRUE);
+    }
+  }
+  // The chosen item carries the tab stop, as in a dialog.
+  void Check() {
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+      const bool on = static_cast<int>(i) == group_.ItemIndex();
+      ButtonWnd(buttons_[i]).SetCheck(on);
+      const bool stop = on || (group_.ItemIndex() < 0 && i == 0);
+      LONG style = GetWindowLongW(buttons_[i], GWL_STYLE);
+      SetWindowLongW(buttons_[i], GWL_STYLE, stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+    }
+  }
+
+  TRadioGroup& group_;
+  std::vector<HWND> buttons_;
+};
+
+}  // namespace
+
+std::unique_ptr<WinPeer> MakeContainerPeer(TControl& c, FormPeer& form, HWND parent) {
+  if (auto* x = dynamic_cast<TTabSheet*>(&c)) return std::make_unique<SheetPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TPageControl*>(&c)) return std::make_unique<PagesPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TRadioGroup*>(&c)) return std::make_unique<RadioGroupPeer>(*x, form, parent);
+  if (dynamic_cast<TGroupBox*>(&c)) return std::make_unique<GroupPeer>(c, form, parent);
+  if (dynamic_cast<TPanel*>(&c)) return std::make_unique<PanePeer>(c, form, parent, true);
+  if (dynamic_cast<TWinControl*>(&c)) return std::make_unique<PanePeer>(c, form, parent, false);
+  return nullptr;
+}
+
+}  // namespace peers::win32

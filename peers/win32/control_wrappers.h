@@ -1,0 +1,146 @@
+// Windows: thin typed wrappers over the controls the peers make. A wrapper
+// holds only the window handle and owns nothing; each operation is one
+// message and a cast. Notes say where a control surprises.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "framework/text.h"
+#include "platform/win32/wide.h"
+
+namespace peers::win32 {
+
+// What every window answers.
+class Wnd {
+ public:
+  explicit Wnd(HWND h) : h_(h) {}
+  HWND get() const { return h_; }
+
+  // Attributes
+  // The whole text.
+  fw::String Text() const {
+    const int n = GetWindowTextLengthW(h_);
+    std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
+    const int got = GetWindowTextW(h_, buf.data(), n + 1);
+    return win::FromWide(buf.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+  }
+
+  // Operations
+  void SetText(const fw::String& text) const { SetWindowTextW(h_, win::Wide(text)); }
+  // The control draws with font and does not free it.
+  void SetFont(HFONT font) const { SendMessageW(h_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
+
+ protected:
+  HWND h_;
+};
+
+class EditWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Operations
+  // 0 lifts the limit. NOTE: without a limit set the control stops at
+  // 30,000 characters, read-only multi-line ones too.
+  void SetLimitText(int n) const { SendMessageW(h_, EM_SETLIMITTEXT, static_cast<WPARAM>(n), 0); }
+  void SetReadOnly(bool on) const { SendMessageW(h_, EM_SETREADONLY, on, 0); }
+  // NOTE: (-1, -1) does not move the caret: after the user clicked into the
+  // text the next ReplaceSel lands there. Select (length, length) for the end.
+  void SetSel(LRESULT start, LRESULT end) const { SendMessageW(h_, EM_SETSEL, static_cast<WPARAM>(start), end); }
+  // Replaces the selection, or inserts at the caret when there is none.
+  void ReplaceSel(const wchar_t* text) const { SendMessageW(h_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text)); }
+};
+
+class ComboWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Attributes
+  // -1 (CB_ERR) when no item is chosen.
+  int CurSel() const { return static_cast<int>(SendMessageW(h_, CB_GETCURSEL, 0, 0)); }
+
+  // Operations
+  void ResetContent() const { SendMessageW(h_, CB_RESETCONTENT, 0, 0); }
+  void AddString(const fw::String& item) const {
+    SendMessageW(h_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Wide(item)));
+  }
+  // NOTE: sends no CBN_SELCHANGE; -1 chooses nothing and empties the edit
+  // part, so set a free text after it.
+  void SetCurSel(int i) const { SendMessageW(h_, CB_SETCURSEL, static_cast<WPARAM>(i), 0); }
+};
+
+class ButtonWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Operations
+  // Sends no BN_CLICKED.
+  void SetCheck(bool on) const { SendMessageW(h_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
+};
+
+class TabWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Attributes
+  // -1 when no tab is chosen.
+  int CurSel() const { return TabCtrl_GetCurSel(h_); }
+  // larger false: the display area for a window rectangle; true: back.
+  void AdjustRect(bool larger, RECT& r) const { TabCtrl_AdjustRect(h_, larger, &r); }
+
+  // Operations
+  void DeleteAllItems() const { TabCtrl_DeleteAllItems(h_); }
+  // The control copies the text.
+  void InsertItem(int at, const fw::String& text) const {
+    TCITEMW item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(win::Wide(text));
+    SendMessageW(h_, TCM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+  }
+  // NOTE: sends no TCN_SELCHANGE.
+  void SetCurSel(int i) const { TabCtrl_SetCurSel(h_, i); }
+};
+
+class ToolTipWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Operations
+  // A tool that is a whole window, named by its handle; the tool tip
+  // subclasses it to see the mouse and keeps its own copy of the text.
+  void AddWindowTool(HWND parent, HWND tool, const fw::String& text) const {
+    TOOLINFOW ti = Tool(parent, tool);
+    ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    ti.lpszText = const_cast<wchar_t*>(win::Wide(text));
+    SendMessageW(h_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+  // Nothing happens when there is no such tool.
+  void DelWindowTool(HWND parent, HWND tool) const {
+    TOOLINFOW ti = Tool(parent, tool);
+    SendMessageW(h_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
+
+ private:
+  static TOOLINFOW Tool(HWND parent, HWND tool) {
+    TOOLINFOW ti = {};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = parent;
+    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    return ti;
+  }
+};
+
+class MonthCalWnd : public Wnd {
+ public:
+  using Wnd::Wnd;
+
+  // Attributes
+  // The smallest rectangle that shows a whole month.
+  bool MinReqRect(RECT& r) const { return SendMessageW(h_, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&r)) != 0; }
+  // The highlighted day; false when there is none.
+  bool CurSel(SYSTEMTIME& day) const { return SendMessageW(h_, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&day)) != 0; }
+};
+
+}  // namespace peers::win32

@@ -1,0 +1,72 @@
+// Windows: message boxes and the save dialog.
+#include "peers/win32/dialogs.h"
+
+#include <windows.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <string>
+
+#include "peers/win32/form_peer.h"
+#include "peers/win32/visual_styles.h"
+#include "platform/win32/wide.h"
+
+namespace peers::win32 {
+
+namespace {
+
+// The last visible form, else the host's window.
+HWND BoxOwner() {
+  for (auto it = Forms().rbegin(); it != Forms().rend(); ++it)
+    if ((*it)->hwnd() && IsWindowVisible((*it)->hwnd())) return (*it)->hwnd();
+  return reinterpret_cast<HWND>(Application().Handle());
+}
+
+std::wstring BoxTitle() {
+  HWND owner = BoxOwner();
+  if (owner) {
+    for (FormPeer* f : Forms())
+      if (f->hwnd() == owner) return win::WideCopy(f->model().Caption());
+  }
+  return L"";
+}
+
+}  // namespace
+
+void ShowMessageBox(const String& text) {
+  ScopedStyles styles;
+  MessageBoxW(BoxOwner(), win::Wide(text), BoxTitle().c_str(), MB_OK);
+}
+
+void ShowErrorBox(const String& message) {
+  ScopedStyles styles;
+  MessageBoxW(BoxOwner(), win::Wide(message), L"Error", MB_OK | MB_ICONERROR);
+}
+
+bool RunSaveDialog(TSaveDialog& dialog) {
+  ScopedStyles styles;
+  // The filter's "|" separators become the dialog's NULs; it ends in two.
+  std::wstring filter = win::WideCopy(dialog.filter);
+  std::replace(filter.begin(), filter.end(), L'|', L'\0');
+  filter.append(2, L'\0');
+  std::wstring file = win::WideCopy(dialog.fileName);
+  file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
+  const std::wstring ext = win::WideCopy(dialog.defaultExt), title = win::WideCopy(dialog.title);
+  OPENFILENAMEW ofn = {};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = BoxOwner();
+  ofn.lpstrFilter = dialog.filter.empty() ? nullptr : filter.c_str();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file.data();
+  ofn.nMaxFile = static_cast<DWORD>(file.size());
+  ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
+  ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
+              (dialog.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
+  if (!GetSaveFileNameW(&ofn)) return false;
+  dialog.fileName = win::FromWide(file.c_str());
+  return true;
+}
+
+}  // namespace peers::win32

@@ -1,0 +1,266 @@
+// Windows: labels, edit boxes, combo boxes, the memo, push buttons and flat
+// picture buttons.
+#include "peers/win32/field_peers.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "peers/win32/control_wrappers.h"
+#include "peers/win32/pictures.h"
+#include "platform/win32/owners.h"
+#include "platform/win32/wide.h"
+
+namespace peers::win32 {
+
+namespace {
+
+class LabelPeer : public WinPeer {
+ public:
+  LabelPeer(TLabel& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
+    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent);
+    if (model.FontSize() > 0 || model.FontBold()) {
+      LOGFONTW lf = {};
+      GetObjectW(Font(), sizeof lf, &lf);
+      if (model.FontSize() > 0) lf.lfHeight = -MulDiv(model.FontSize(), Dpi(), 72);
+      if (model.FontBold()) lf.lfWeight = FW_BOLD;
+      font_.reset(CreateFontIndirectW(&lf));
+      Wnd(hwnd_).SetFont(font_.get());
+    }
+    Place();
+  }
+  ~LabelPeer() override {
+    // The window outlives this font by a moment: it must not draw with it.
+    if (font_ && hwnd()) Wnd(hwnd()).SetFont(nullptr);
+  }
+  // As wide as its text at least: a caption is never cut to the designed box.
+  void Place() override {
+    const std::wstring text = win::WideCopy(model_->Caption());
+    RECT r{0, 0, 0, 0};
+    {
+      win::ScopedWindowDc dc(hwnd_);
+      win::ScopedSelect font(dc.get(), font_ ? font_.get() : Font());
+      DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+    }
+    MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
+               std::max<int>(Px(model_->Height()), r.bottom), TRUE);
+  }
+  bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
+    if (msg != WM_CTLCOLORSTATIC) return false;
+    result = TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT));
+    return true;
+  }
+
+ protected:
+  void SetText() override {
+    WinPeer::SetText();
+    Place();
+    // Transparent text leaves the old one behind unless the parent repaints.
+    RECT r;
+    GetWindowRect(hwnd_, &r);
+    MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
+    InvalidateRect(GetParent(hwnd_), &r, TRUE);
+  }
+
+ private:
+  win::UniqueFont font_;
+};
+
+// The background the model asks for, also while the box is disabled or
+// read-only (then the control asks with WM_CTLCOLORSTATIC).
+LRESULT FieldColors(HDC dc, const TControl& model) {
+  SetBkColor(dc, ColorRef(model.Color()));
+  SetTextColor(dc, GetSysColor(model.Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  return reinterpret_cast<LRESULT>(Brush(model.Color()));
+}
+
+class EditPeer : public WinPeer {
+ public:
+  EditPeer(TEdit& model, FormPeer& form, HWND parent) : WinPeer(model, form), edit_(model) {
+    updating_ = true;
+    Make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | (model.ReadOnly() ? ES_READONLY : 0), parent);
+    updating_ = false;
+    EditWnd(hwnd_).SetLimitText(model.MaxLength());
+  }
+  bool OnCommand(WORD code, LRESULT& result) override {
+    if (code != EN_CHANGE || updating_) return false;
+    edit_.UserSetText(Wnd(hwnd_).Text());
+    return false;
+  }
+  bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
+    result = FieldColors(dc, edit_);
+    return true;
+  }
+
+ protected:
+  void SetText() override {
+    updating_ = true;
+    WinPeer::SetText();
+    updating_ = false;
+  }
+  void ChangedMore(Change what) override {
+    if (what == Change::MaxLength) EditWnd(hwnd_).SetLimitText(edit_.MaxLength());
+    if (what == Change::ReadOnly) EditWnd(hwnd_).SetReadOnly(edit_.ReadOnly());
+  }
+  // A typed character passes the model's key filter first; a null one is
+  // dropped, a changed one goes on in its place.
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    if (m.id != WM_CHAR) return false;
+    const char16_t key = edit_.KeyPress(m.Char());
+    result = key == 0 ? 0 : Default(m.id, key, m.lp);
+    return true;
+  }
+
+ private:
+  TEdit& edit_;
+  bool updating_ = false;
+};
+
+class ComboPeer : public WinPeer {
+ public:
+  ComboPeer(TComboBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), combo_(model) {
+    updating_ = true;
+    Make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent, L"");
+    FillItems();
+    updating_ = false;
+  }
+  bool OnCommand(WORD code, LRESULT& result) override {
+    if (updating_) return false;
+    if (code == CBN_SELCHANGE) {
+      const int i = ComboWnd(hwnd_).CurSel();
+      if (i >= 0) combo_.UserSelect(i);
+    } else if (code == CBN_EDITCHANGE) {
+      combo_.UserSetText(Wnd(hwnd_).Text());
+    }
+    return false;
+  }
+  bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
+    if (msg == WM_CTLCOLORLISTBOX) return false;
+    result = FieldColors(dc, combo_);
+    return true;
+  }
+
+ protected:
+  // The window's height includes the drop-down list.
+  void Place() override {
+    MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), Px(model_->Width()), Px(model_->Height() + 160), TRUE);
+  }
+  void SetText() override { ShowState(); }
+  void ChangedMore(Change what) override {
+    if (what == Change::Items) FillItems();
+    if (what == Change::ItemIndex) ShowState();
+  }
+
+ private:
+  void FillItems() {
+    updating_ = true;
+    const ComboWnd combo(hwnd_);
+    combo.ResetContent();
+    for (const auto& item : combo_.Items()) combo.AddString(item);
+    updating_ = false;
+    ShowState();
+  }
+  void ShowState() {
+    updating_ = true;
+    ComboWnd(hwnd_).SetCurSel(combo_.ItemIndex());
+    if (combo_.ItemIndex() < 0) Wnd(hwnd_).SetText(combo_.Text());
+    updating_ = false;
+  }
+
+  TComboBox& combo_;
+  bool updating_ = false;
+};
+
+// The run log. Lines are appended at the end of the text, wherever the user
+// left the caret; the text is never rewritten.
+class MemoPeer : public WinPeer {
+ public:
+  MemoPeer(TMemo& model, FormPeer& form, HWND parent) : WinPeer(model, form), memo_(model) {
+    DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
+    if (model.ReadOnly()) style |= ES_READONLY;
+    const auto bars = model.ScrollBars();
+    if (bars == TScrollStyle::Vertical || bars == TScrollStyle::Both) style |= WS_VSCROLL;
+    if (bars == TScrollStyle::Horizontal || bars == TScrollStyle::Both) style |= WS_HSCROLL | ES_AUTOHSCROLL;
+    Make(WS_EX_CLIENTEDGE, WC_EDITW, style, parent, L"");
+    EditWnd(hwnd_).SetLimitText(0);
+    for (const auto& line : model.Lines().Items()) Append(line);
+  }
+  bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
+    result = FieldColors(dc, memo_);
+    return true;
+  }
+
+ protected:
+  void SetText() override {}
+  void ChangedMore(Change what) override {
+    if (what == Change::LineAdded && memo_.Lines().Count() > 0) Append(memo_.Lines()[memo_.Lines().Count() - 1]);
+    if (what == Change::LinesCleared) SetWindowTextW(hwnd_, L"");
+  }
+
+ private:
+  void Append(const String& line) {
+    const EditWnd edit(hwnd_);
+    const LRESULT end = GetWindowTextLengthW(hwnd_);
+    edit.SetSel(end, end);
+    const std::wstring text = win::WideCopy(line) + L"\r\n";
+    edit.ReplaceSel(text.c_str());
+  }
+  TMemo& memo_;
+};
+
+class ButtonPeer : public WinPeer {
+ public:
+  ButtonPeer(TButton& model, FormPeer& form, HWND parent)
+      : ButtonPeer(model, form, parent, model.Default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) {}
+  bool OnCommand(WORD code, LRESULT& result) override {
+    if (code != BN_CLICKED) return false;
+    model_->Click();
+    result = 0;
+    return true;
+  }
+
+ protected:
+  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style) : WinPeer(model, form) {
+    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent);
+  }
+};
+
+// Flat, its glyph in place of a caption, an edge only while pressed or
+// focused.
+class SpeedButtonPeer : public ButtonPeer {
+ public:
+  SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
+      : ButtonPeer(model, form, parent, BS_OWNERDRAW), speed_(model) {}
+  bool OnDrawItem(DRAWITEMSTRUCT* di) override {
+    RECT r = di->rcItem;
+    const WinPeer* under = PeerOf(GetParent(hwnd_));
+    FillRect(di->hDC, &r, Brush(under ? under->Background() : clBtnFace));
+    const bool pressed = (di->itemState & ODS_SELECTED) != 0;
+    if (pressed) DrawEdge(di->hDC, &r, BDR_SUNKENOUTER, BF_RECT);
+    RECT pic = r;
+    if (pressed) OffsetRect(&pic, 1, 1);
+    DrawPicture(di->hDC, pic, speed_.Glyph, (di->itemState & ODS_DISABLED) == 0);
+    if (di->itemState & ODS_FOCUS) {
+      InflateRect(&r, -2, -2);
+      DrawFocusRect(di->hDC, &r);
+    }
+    return true;
+  }
+
+ private:
+  TSpeedButton& speed_;
+};
+
+}  // namespace
+
+std::unique_ptr<WinPeer> MakeFieldPeer(TControl& c, FormPeer& form, HWND parent) {
+  if (auto* x = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedButtonPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TMemo*>(&c)) return std::make_unique<MemoPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<TLabel*>(&c)) return std::make_unique<LabelPeer>(*x, form, parent);
+  return nullptr;
+}
+
+}  // namespace peers::win32

@@ -1,0 +1,315 @@
+// Windows: the form peer, the tree of its controls' peers, its menu bar and
+// the keyboard hook.
+#include "peers/win32/form_peer.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "framework/reading_order.h"
+#include "peers/win32/container_peers.h"
+#include "peers/win32/field_peers.h"
+#include "peers/win32/peer.h"
+#include "peers/win32/pictures.h"
+#include "peers/win32/visual_styles.h"
+#include "platform/win32/wide.h"
+
+namespace peers::win32 {
+
+namespace {
+
+constexpr UINT kRebuildMenu = WM_APP + 1;
+constexpr UINT kMakeChildren = WM_APP + 2;
+constexpr UINT kFirstMenuId = 0x8000;
+
+win::UniqueHook gKeyHook;
+
+// Keyboard navigation: the host's message loop knows nothing of this
+// library's windows, so a hook gives each form the dialog manager's keys
+// (Tab, arrows, Enter for the default button, Esc for cancel).
+LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE) {
+    Guarded(0, [&]() -> LRESULT {
+      MSG* m = reinterpret_cast<MSG*>(lp);
+      if (m->message < WM_KEYFIRST || m->message > WM_KEYLAST) return 0;
+      for (FormPeer* f : Forms()) {
+        HWND form = f->hwnd();
+        if (!form || !(m->hwnd == form || IsChild(form, m->hwnd))) continue;
+        if (IsDialogMessageW(form, m)) m->message = WM_NULL;
+        break;
+      }
+      return 0;
+    });
+  }
+  return CallNextHookEx(gKeyHook.get(), code, wp, lp);
+}
+
+// Menu items tell the form to rebuild its bar once the model is settled.
+class MenuItemPeer : public ControlPeer {
+ public:
+  explicit MenuItemPeer(FormPeer& form) : form_(form) {}
+  void Changed(Change) override { form_.MenuChanged(); }
+  THandle Handle() const override { return 0; }
+
+ private:
+  FormPeer& form_;
+};
+
+// The first kind that knows the model makes its peer; any other container
+// becomes a plain pane.
+std::unique_ptr<WinPeer> MakePeer(TControl& c, FormPeer& form, HWND parent) {
+  if (auto p = MakeFieldPeer(c, form, parent)) return p;
+  if (auto p = MakePicturePeer(c, form, parent)) return p;
+  return MakeContainerPeer(c, form, parent);
+}
+
+// Tab order and z-order follow reading order.
+void BuildChildren(TWinControl& parent, HWND parentHwnd, FormPeer& form) {
+  std::vector<TControl*> made;
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* c = parent.Controls(i);
+    auto peer = MakePeer(*c, form, parentHwnd);
+    if (!peer || !peer->hwnd()) continue;
+    WinPeer* raw = peer.get();
+    c->AttachPeer(std::move(peer));
+    if (auto* w = dynamic_cast<TWinControl*>(c)) BuildChildren(*w, raw->ChildParent(), form);
+    raw->ChildrenMade();
+    made.push_back(c);
+  }
+  HWND after = HWND_TOP;
+  for (TControl* c : ReadingOrder(made)) {
+    HWND h = reinterpret_cast<HWND>(c->Peer()->Handle());
+    SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    after = h;
+  }
+}
+
+}  // namespace
+
+std::vector<FormPeer*>& Forms() {
+  static std::vector<FormPeer*> forms;
+  return forms;
+}
+
+LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  const Message m{msg, wp, lp};
+  if (msg == WM_NCCREATE) {
+    SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(m.CreateParam()));
+    static_cast<FormPeer*>(m.CreateParam())->Bind(h);
+  }
+  auto* self = reinterpret_cast<FormPeer*>(GetWindowLongPtrW(h, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(h, msg, wp, lp);
+  return Guarded(0, [&] { return self->Proc(m); });
+}
+
+FormPeer::~FormPeer() {
+  auto& forms = Forms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (forms.empty()) gKeyHook.reset();
+  tooltip_.reset();
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    RemovePropW(hwnd_, kNameProp);
+    // A window destroys the menu it holds; ours is destroyed below.
+    SetMenu(hwnd_, nullptr);
+    DestroyWindow(hwnd_);
+  }
+  menu_.reset();
+  font_.reset();
+  if (forms.empty()) ReleaseModuleResources();
+}
+
+void FormPeer::Create() {
+  RegisterClasses();
+  LOGFONTW lf = {};
+  lf.lfHeight = -MulDiv(8, Dpi(), 72);
+  lf.lfWeight = FW_NORMAL;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  lf.lfQuality = CLEARTYPE_QUALITY;
+  const std::wstring face = win::WideCopy(form_.FontName());
+  wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+  font_.reset(CreateFontIndirectW(&lf));
+
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD exStyle = WS_EX_CONTROLPARENT;
+  RECT r{0, 0, Px(form_.ClientWidth()), Px(form_.ClientHeight())};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  hwnd_ = CreateWindowExW(exStyle, kFormClass, win::Wide(form_.Caption()), style, Px(form_.Left()), Px(form_.Top()),
+                          r.right - r.left, r.bottom - r.top, reinterpret_cast<HWND>(Application().Handle()),
+                          nullptr, ThisModule(), this);
+  if (!hwnd_) return;
+  name_ = win::WideCopy(form_.Name());
+  SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
+  Forms().push_back(this);
+  if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
+
+  PostMessageW(hwnd_, kMakeChildren, 0, 0);
+  if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
+}
+
+void FormPeer::MakeChildren() {
+  if (childrenMade_ || !hwnd_) return;
+  childrenMade_ = true;
+  ScopedStyles styles;
+  tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
+                                 ThisModule(), nullptr));
+  BuildChildren(form_, hwnd_, *this);
+  if (TMainMenu* m = form_.Menu()) {
+    std::vector<TMenuItem*> todo{m->Items()};
+    while (!todo.empty()) {
+      TMenuItem* i = todo.back();
+      todo.pop_back();
+      i->AttachPeer(std::make_unique<MenuItemPeer>(*this));
+      for (int k = 0; k < i->Count(); ++k) todo.push_back(i->Items(k));
+    }
+  }
+  BuildMenu();
+  Place();
+  if (TWinControl* active = form_.ActiveControl())
+    if (active->Peer()) SetFocus(reinterpret_cast<HWND>(active->Peer()->Handle()));
+}
+
+void FormPeer::Changed(Change what) {
+  if (!hwnd_) return;
+  switch (what) {
+    case Change::Bounds:
+      if (!sizing_) Place();
+      break;
+    case Change::Visible:
+      if (!sizing_) ShowWindow(hwnd_, form_.Visible() ? SW_SHOW : SW_HIDE);
+      break;
+    case Change::Text:
+    case Change::Caption: SetWindowTextW(hwnd_, win::Wide(form_.Caption())); break;
+    case Change::Color: InvalidateRect(hwnd_, nullptr, TRUE); break;
+    default: break;
+  }
+}
+
+void FormPeer::MenuChanged() {
+  if (hwnd_ && !menuPosted_) menuPosted_ = PostMessageW(hwnd_, kRebuildMenu, 0, 0) != FALSE;
+}
+
+void FormPeer::Place() {
+  RECT r{0, 0, Px(form_.ClientWidth()), Px(form_.ClientHeight())};
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_STYLE)), GetMenu(hwnd_) != nullptr,
+                     static_cast<DWORD>(GetWindowLongW(hwnd_, GWL_EXSTYLE)));
+  SetWindowPos(hwnd_, nullptr, Px(form_.Left()), Px(form_.Top()), r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FormPeer::AppendItems(HMENU menu, TMenuItem* parent) {
+  for (int i = 0; i < parent->Count(); ++i) {
+    TMenuItem* item = parent->Items(i);
+    const std::wstring caption = win::WideCopy(item->Caption());
+    if (caption == L"-") {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    } else if (item->Count() > 0) {
+      win::UniqueMenu sub(CreatePopupMenu());
+      AppendItems(sub.get(), item);
+      // From here the parent menu destroys it.
+      if (AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.get()), caption.c_str()))
+        (void)sub.release();
+    } else {
+      const UINT id = kFirstMenuId + static_cast<UINT>(menuItems_.size());
+      menuItems_[id] = item;
+      AppendMenuW(menu, MF_STRING | (item->Checked() ? MF_CHECKED : 0), id, caption.c_str());
+    }
+  }
+}
+
+void FormPeer::BuildMenu() {
+  menuPosted_ = false;
+  TMainMenu* m = form_.Menu();
+  win::UniqueMenu bar;
+  menuItems_.clear();
+  if (m && m->Items()->Count() > 0) {
+    bar.reset(CreateMenu());
+    AppendItems(bar.get(), m->Items());
+  }
+  SetMenu(hwnd_, bar.get());
+  menu_ = std::move(bar);  // frees the bar the window no longer holds
+  DrawMenuBar(hwnd_);
+}
+
+TButton* FormPeer::FindButton(TWinControl& in, bool wantDefault) const {
+  for (int i = 0; i < in.ControlCount(); ++i) {
+    TControl* c = in.Controls(i);
+    if (auto* b = dynamic_cast<TButton*>(c); b && (wantDefault ? b->Default() : b->Cancel())) return b;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TButton* b = FindButton(*w, wantDefault)) return b;
+  }
+  return nullptr;
+}
+
+// Enter and Esc from the dialog manager: the default or the cancel button,
+// when it can be pressed.
+void FormPeer::PressButton(bool wantDefault) {
+  TButton* b = FindButton(form_, wantDefault);
+  if (!b || !b->Peer()) return;
+  HWND h = reinterpret_cast<HWND>(b->Peer()->Handle());
+  if (h && IsWindowEnabled(h) && IsWindowVisible(h)) b->Click();
+}
+
+LRESULT FormPeer::Proc(const Message& m) {
+  LRESULT result = 0;
+  if (Reflect(hwnd_, m, result)) return result;
+  switch (m.id) {
+    case WM_COMMAND:
+      if (m.CommandWindow()) break;
+      if (m.CommandCode() == 0 && m.CommandId() >= kFirstMenuId) {
+        auto it = menuItems_.find(m.CommandId());
+        if (it != menuItems_.end()) it->second->Click();
+        return 0;
+      }
+      PressButton(m.CommandId() != IDCANCEL);
+      return 0;
+    case DM_GETDEFID:
+      if (TButton* b = FindButton(form_, true); b && b->Peer())
+        return MAKELRESULT(GetDlgCtrlID(reinterpret_cast<HWND>(b->Peer()->Handle())), DC_HASDEFID);
+      return 0;
+    case WM_SIZE:
+      if (m.SizeKind() != SIZE_MINIMIZED && !sizing_) {
+        sizing_ = true;
+        form_.SetClientSize(Dip(m.ClientWidth()), Dip(m.ClientHeight()));
+        sizing_ = false;
+      }
+      return 0;
+    case WM_WINDOWPOSCHANGING:
+      if (m.WindowPos()->flags & SWP_SHOWWINDOW) MakeChildren();
+      break;
+    case kMakeChildren:
+      MakeChildren();
+      return 0;
+    case WM_SHOWWINDOW:
+      if (m.Shown()) MakeChildren();
+      if (!sizing_) {
+        sizing_ = true;
+        form_.SetVisible(m.Shown());
+        sizing_ = false;
+      }
+      break;
+    case WM_CLOSE:
+      form_.Close();
+      return 0;
+    case kRebuildMenu:
+      BuildMenu();
+      return 0;
+    case WM_NCDESTROY: {
+      // Destroyed from outside (the host's window went): forget it.
+      HWND h = hwnd_;
+      SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+      RemovePropW(h, kNameProp);
+      hwnd_ = nullptr;
+      (void)tooltip_.release();  // went with the window
+      (void)menu_.release();     // likewise
+      return DefWindowProcW(h, m.id, m.wp, m.lp);
+    }
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd_, m.id, m.wp, m.lp);
+}
+
+}  // namespace peers::win32

@@ -1,0 +1,91 @@
+// Windows: the peer base: a native control mirroring one model, and the
+// reflection of notifications and colour requests from a parent window to
+// its children's peers.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "framework/controls.h"
+#include "peers/win32/messages.h"
+#include "peers/win32/support.h"
+
+namespace peers::win32 {
+
+class FormPeer;
+class WinPeer;
+
+// The peer behind a window.
+inline constexpr wchar_t kPeerProp[] = L"VzPeer";
+// The component name, by which tests and tools find a control's window.
+inline constexpr wchar_t kNameProp[] = L"ComponentName";
+
+WinPeer* PeerOf(HWND h);
+// The peer of h or of its nearest ancestor below stop: a combo box's inner
+// edit reports through the combo.
+WinPeer* PeerBelow(HWND h, HWND stop);
+
+// Hands WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR* and WM_DRAWITEM that self got
+// from a child to the child's peer; true when that peer gave the answer.
+bool Reflect(HWND self, const Message& m, LRESULT& result);
+
+// The peer reads the model's state whenever the model says what changed.
+class WinPeer : public ControlPeer {
+ public:
+  WinPeer(TControl& model, FormPeer& form);
+  ~WinPeer() override;
+
+  // Attributes
+  THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }
+  HWND hwnd() const { return hwnd_; }
+  TControl* model() const { return model_; }
+  // The window that holds the peers of this control's children.
+  virtual HWND ChildParent() const { return hwnd_; }
+  // The colour this control paints its background with, which transparent
+  // children (labels, radio buttons) show through.
+  virtual TColor Background() const { return model_ ? model_->Color() : clBtnFace; }
+
+  // Overridables
+  // Runs once the children's peers exist.
+  virtual void ChildrenMade() {}
+  void Changed(Change what) override;
+  // Reflected from the parent. Each returns true when it produced the answer.
+  virtual bool OnCommand(WORD code, LRESULT& result) { return false; }
+  virtual bool OnNotify(NMHDR* nm, LRESULT& result) { return false; }
+  virtual bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) { return false; }
+  virtual bool OnDrawItem(DRAWITEMSTRUCT* di) { return false; }
+
+ protected:
+  virtual void ChangedMore(Change what) {}
+  // Messages to the control itself, before its own procedure.
+  virtual bool OnMessage(const Message& m, LRESULT& result) { return false; }
+  virtual void SetText();
+  virtual void Place();
+
+  // Operations
+  // Makes the native control with the model's state.
+  void Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text = nullptr);
+  void UpdateHint();
+  HFONT Font() const;
+  // The control's own procedure.
+  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+  // WM_ERASEBKGND's answer: the whole client area in Background().
+  LRESULT EraseBackground(HDC dc) const;
+
+  TControl* model_;
+  FormPeer& form_;
+  HWND hwnd_ = nullptr;
+
+ private:
+  static LRESULT CALLBACK Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref);
+  void DestroyNative();
+  std::wstring name_;  // what ComponentName points to
+};
+
+// Transparent text on the background of the control it sits on; the brush
+// for a WM_CTLCOLOR* answer.
+LRESULT TransparentOn(HDC dc, const WinPeer* under, COLORREF text);
+
+}  // namespace peers::win32
