@@ -33,8 +33,9 @@ String RutaProducto(StringView pStNombre);
 // UTF-8 with its byte-order mark, or else the encoding of the kept lines or
 // the ANSI code page. pBoAnexar keeps the lines already in the file, then
 // one empty line. The folder is created when missing. The target is replaced
-// only once the new content is complete; a failure raises fw::Exception and
-// leaves the old file as it was. Answers the path written.
+// only once the new content is complete, or written over in place when
+// another program holds it open (os::WriteTextFile); a failure raises
+// fw::Exception. Answers the path written.
 String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
                            bool pBoAnexar);
 

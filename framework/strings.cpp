@@ -2,20 +2,26 @@
 
 namespace fw {
 
-std::vector<String> SplitLines(StringView text) {
-  std::vector<String> lines;
+std::vector<String> SplitAtBreaks(StringView text) {
+  std::vector<String> pieces;
   std::size_t start = 0, i = 0;
   while (i < text.size()) {
     const char16_t c = text[i];
     if (c == u'\r' || c == u'\n') {
-      lines.emplace_back(text.substr(start, i - start));
+      pieces.emplace_back(text.substr(start, i - start));
       i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
       start = i;
     } else {
       ++i;
     }
   }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
+  pieces.emplace_back(text.substr(start));
+  return pieces;
+}
+
+std::vector<String> SplitLines(StringView text) {
+  std::vector<String> lines = SplitAtBreaks(text);
+  if (lines.back().empty()) lines.pop_back();
   return lines;
 }
 

@@ -11,6 +11,9 @@ namespace fw {
 // Splits at every CR LF, lone CR and lone LF; a break at the very end makes
 // no extra line, and an empty text no line at all.
 std::vector<String> SplitLines(StringView text);
+// Splits at every break as well, but the text after the last break is a
+// piece even when empty: "a\r\n" gives "a" and "".
+std::vector<String> SplitAtBreaks(StringView text);
 
 class TStringList {
  public:
