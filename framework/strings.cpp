@@ -25,6 +25,33 @@ std::vector<String> SplitLines(StringView text) {
   return lines;
 }
 
+std::vector<String> SplitCommandLine(StringView line) {
+  std::vector<String> args;
+  std::size_t i = 0;
+  for (;;) {
+    for (;;) {
+      while (i < line.size() && line[i] <= u' ') ++i;
+      if (i + 1 < line.size() && line[i] == u'"' && line[i + 1] == u'"')
+        i += 2;
+      else
+        break;
+    }
+    if (i >= line.size()) return args;
+    String arg;
+    while (i < line.size() && line[i] > u' ') {
+      if (line[i] != u'"') {
+        arg += line[i++];
+        continue;
+      }
+      const std::size_t close = line.find(u'"', i + 1);
+      const std::size_t end = close == StringView::npos ? line.size() : close;
+      arg += line.substr(i + 1, end - i - 1);
+      i = close == StringView::npos ? end : close + 1;
+    }
+    args.push_back(std::move(arg));
+  }
+}
+
 String TStringList::Text() const {
   std::size_t size = 0;
   for (const auto& s : items_) size += s.size() + 2;

@@ -15,6 +15,13 @@ std::vector<String> SplitLines(StringView text);
 // piece even when empty: "a\r\n" gives "a" and "".
 std::vector<String> SplitAtBreaks(StringView text);
 
+// The arguments of a command line as the framework reads it: characters up
+// to the blank (and control characters) separate arguments; double quotes
+// group a stretch with blanks and are dropped; a backslash is an ordinary
+// character, also before a quote. An empty pair of quotes where an argument
+// would begin is skipped.
+std::vector<String> SplitCommandLine(StringView line);
+
 class TStringList {
  public:
   TStringList() = default;

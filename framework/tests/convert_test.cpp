@@ -148,16 +148,95 @@ TEST(Trim, RemovesBlanksAndControlCharacters) {
 
 TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
   using V = std::vector<String>;
-  EXPECT_EQ(SplitLines(u"a\r\nb\rc\nd"), (V{u"a", u"b", u"c", u"d"}));
-  EXPECT_EQ(SplitLines(u"a\r\n"), (V{u"a"}));
-  EXPECT_EQ(SplitLines(u"a\r\n\r\n"), (V{u"a", u""}));
-  EXPECT_EQ(SplitLines(u""), V{});
-  EXPECT_EQ(SplitLines(u"\r"), (V{u""}));
+  struct Case {
+    const char16_t* text;
+    V lines, pieces;  // SplitLines, SplitAtBreaks
+  } cases[] = {
+      {u"a\r\nb\rc\nd", {u"a", u"b", u"c", u"d"}, {u"a", u"b", u"c", u"d"}},
+      {u"a\r\n", {u"a"}, {u"a", u""}},
+      {u"a\r\n\r\n", {u"a", u""}, {u"a", u"", u""}},
+      {u"a\n\r", {u"a", u""}, {u"a", u"", u""}},
+      {u"", {}, {u""}},
+      {u"\r", {u""}, {u"", u""}},
+      {u"a", {u"a"}, {u"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(SplitLines(c.text), c.lines);
+    EXPECT_EQ(SplitAtBreaks(c.text), c.pieces);
+  }
 }
 
-TEST(Utf8, RoundTripsOutsideTheBasicPlane) {
+TEST(SplitCommandLine, QuotesGroupAndABackslashIsAnOrdinaryCharacter) {
+  using V = std::vector<String>;
+  struct Case {
+    const char16_t* line;
+    V args;
+  } cases[] = {
+      {u"\"C:\\Program Files\\Host\\\" srv01 ana secreto 12",
+       {u"C:\\Program Files\\Host\\", u"srv01", u"ana", u"secreto", u"12"}},
+      {u"host.exe \"C:\\Program Files\\Host\\\" srv01", {u"host.exe", u"C:\\Program Files\\Host\\", u"srv01"}},
+      {u"a\\\"b c\" d", {u"a\\b c", u"d"}},
+      {u"  a \t b\r\n", {u"a", u"b"}},
+      {u"x\"y z\"w", {u"xy zw"}},
+      {u"\"sin cierre", {u"sin cierre"}},
+      {u"a \"\" b", {u"a", u"b"}},
+      {u"a \"\"\"\" \"\"b", {u"a", u"b"}},
+      {u"a\"\"b", {u"ab"}},
+      {u"", {}},
+      {u"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << ToUtf8(c.line);
+}
+
+// Long ASCII stretches go in blocks: the rows put other characters on either
+// side of a block's edge.
+TEST(Utf8, EncodesEveryCharacterAndReplacesLoneSurrogates) {
+  const String a15(15, u'a'), a16(16, u'a');
+  struct Case {
+    String text;
+    std::string bytes;
+  } cases[] = {
+      {u"", ""},
+      {a16 + a16, std::string(32, 'a')},
+      {a15 + u"\xF1" + a16, std::string(15, 'a') + "\xC3\xB1" + std::string(16, 'a')},
+      {a16 + u"\x20AC", std::string(16, 'a') + "\xE2\x82\xAC"},
+      {a15 + u"\xD83D\xDE00" + u"b", std::string(15, 'a') + "\xF0\x9F\x98\x80" "b"},
+      {u"\x7F\x80\x7FF\x800\xFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+      {u"a\xD800", "a\xEF\xBF\xBD"},
+      {u"\xDC00" u"a", "\xEF\xBF\xBD" "a"},
+      {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.text), c.bytes) << c.bytes;
+    // The buffer form writes no more than its bound.
+    std::string buffer(c.text.size() * kUtf8Max + 1, '#');
+    EXPECT_EQ(EncodeUtf8(c.text, buffer.data()), c.bytes.size());
+    EXPECT_EQ(buffer.back(), '#');
+  }
   const String s = u"Anulación \U0001F600 ñ";
   EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+}
+
+TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
+  struct Case {
+    std::string bytes;
+    String text;
+  } cases[] = {
+      {"a\xC3\xB1", u"a\xF1"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"\x80", u"\xFFFD"},
+      {"\xC0\xAF", u"\xFFFD\xFFFD"},          // overlong, lead byte never valid
+      {"\xE0\x80\xAF", u"\xFFFD"},            // overlong
+      {"\xED\xA0\x80", u"\xFFFD"},            // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\xFFFD"},        // past U+10FFFF
+      {"\xF5\x80", u"\xFFFD\xFFFD"},
+      {"\xE2\x82", u"\xFFFD"},                // cut at the end
+      {"\xE2\x82" "A", u"\xFFFD" "A"},
+      {std::string("a\0b", 3), String(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 
 #include <string>
 
+#include "framework/strings.h"
 #include "platform/os.h"
-#include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 
 namespace os {
@@ -84,10 +84,12 @@ bool TopLevelWindowExists(StringView className, const String* title) {
   return FindWindowW(WideCopy(className).c_str(), title ? win::Wide(*title) : nullptr) != nullptr;
 }
 
+// Split as the host's framework splits it, not by CommandLineToArgvW: there
+// a backslash before a quote escapes it, so "C:\Program Files\Host\" would
+// swallow the arguments after it.
 String CommandLineArgument(int n) {
-  int count = 0;
-  win::UniqueLocal<LPWSTR*> args(CommandLineToArgvW(GetCommandLineW(), &count));
-  return args && n >= 0 && n < count ? FromWide(args.get()[n]) : String();
+  const std::vector<String> args = fw::SplitCommandLine(FromWide(GetCommandLineW()));
+  return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
 }
 
 }  // namespace os
