@@ -203,6 +203,10 @@ TEST_F(IniciarTest, ResizesThroughTheBaseForm) {
   CambiarTamanoTexto(u" 700", u"500");
   EXPECT_EQ(FrmProceso->ClientWidth(), 700);
   EXPECT_EQ(FrmProceso->ClientHeight(), 500);
+  // The framework's hexadecimal forms.
+  CambiarTamanoTexto(u"$2D0", u"0x1F4");
+  EXPECT_EQ(FrmProceso->ClientWidth(), 720);
+  EXPECT_EQ(FrmProceso->ClientHeight(), 500);
 }
 
 TEST_F(IniciarTest, TextResizeConvertsBothBeforeTouchingTheForm) {
