@@ -2,7 +2,7 @@
 // development-environment test and a writer of whole text files.
 #pragma once
 
-#include <vector>
+#include <string_view>
 
 #include "framework/text.h"
 
@@ -39,10 +39,9 @@ String RutaProducto(StringView pStNombre);
 String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
                            bool pBoAnexar);
 
-// GuardarTextoArchivo without append, for a text already split into lines:
-// none of them may hold a line break.
-String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
-                            bool pBoRutaUsuario);
+// GuardarTextoArchivo without append, for content already encoded (a
+// byte-order mark and lines ended by CR LF), written as it is.
+String GuardarBytesArchivo(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario);
 
 // True under the development environment: a debugger attached, or its main
 // window and its object inspector on the desktop.

@@ -155,11 +155,13 @@ class TemporaryFile {
   String path_;
 };
 
-// The whole content goes into a temporary file beside the target, which then
-// takes the target's place: a failed write leaves the old file as it was.
-// False when the replace was refused in a way a rewrite in place may get
-// around; every other failure raises.
-bool SaveBeside(const String& target, const std::vector<String>& lines, Encoding encoding) {
+// The whole content (put writes it into the file it is given) goes into a
+// temporary file beside the target, which then takes the target's place: a
+// failed write leaves the old file as it was. False when the replace was
+// refused in a way a rewrite in place may get around; every other failure
+// raises.
+template <class Put>
+bool SaveBeside(const String& target, const Put& put) {
   const String temporary = target + u".tmp" + io::ProcessTag();
   io::Failure failure;
   // Declared first so that it deletes the file only once it is closed.
@@ -167,7 +169,7 @@ bool SaveBeside(const String& target, const std::vector<String>& lines, Encoding
   std::unique_ptr<io::OutputFile> out = io::CreateAlone(temporary, failure);
   if (!out) CannotWrite(target, failure);
   cleanup.Adopt(temporary);
-  if (!PutLines(*out, lines, encoding, failure) || !out->Close(failure)) CannotWrite(target, failure);
+  if (!put(*out, failure) || !out->Close(failure)) CannotWrite(target, failure);
   out.reset();
   if (io::Replace(temporary, target, failure)) {
     cleanup.Keep();
@@ -179,10 +181,18 @@ bool SaveBeside(const String& target, const std::vector<String>& lines, Encoding
 
 // A file another program holds open (a viewer that follows the log) cannot
 // be replaced but can be written over, as a plain rewrite would.
-void RewriteInPlace(const String& target, const std::vector<String>& lines, Encoding encoding) {
+template <class Put>
+void RewriteInPlace(const String& target, const Put& put) {
   io::Failure failure;
   std::unique_ptr<io::OutputFile> out = io::OpenToRewrite(target, failure);
-  if (!out || !PutLines(*out, lines, encoding, failure) || !out->Close(failure)) CannotWrite(target, failure);
+  if (!out || !put(*out, failure) || !out->Close(failure)) CannotWrite(target, failure);
+}
+
+template <class Put>
+void Save(fw::StringView path, const Put& put) {
+  const String target(path);
+  if (io::MayReplace(target) && SaveBeside(target, put)) return;
+  RewriteInPlace(target, put);
 }
 
 // --- Reading ----------------------------------------------------------------
@@ -273,9 +283,11 @@ TextFile ReadTextFile(StringView path) {
 }
 
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
-  const String target(path);
-  if (io::MayReplace(target) && SaveBeside(target, lines, encoding)) return;
-  RewriteInPlace(target, lines, encoding);
+  Save(path, [&](io::OutputFile& out, io::Failure& failure) { return PutLines(out, lines, encoding, failure); });
+}
+
+void WriteFileBytes(StringView path, std::string_view bytes) {
+  Save(path, [&](io::OutputFile& out, io::Failure& failure) { return out.Write(bytes.data(), bytes.size(), failure); });
 }
 
 }  // namespace os

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "framework/convert.h"
@@ -53,6 +54,9 @@ TextFile ReadTextFile(StringView path);
 // file stays behind. Utf8/Utf16 start with their byte-order mark; Ansi has
 // none. Raises fw::Exception with the platform's message on failure.
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding);
+
+// The bytes as they are, saved the same way.
+void WriteFileBytes(StringView path, std::string_view bytes);
 
 // True when every character of the text has a form in the ANSI code page.
 bool FitsAnsiCodePage(StringView text);

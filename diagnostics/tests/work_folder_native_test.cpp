@@ -108,7 +108,7 @@ TEST_F(WorkFolder, AReplaceRefusedAtTheLastMomentFallsBackToARewrite) {
   std::ifstream reader(local.native(u"traza.log"), std::ios::binary);
   os::testing::RefuseReplace(path, false);
   GuardarTextoArchivo(u"nueva", path, true, false, false);
-  os::testing::RefuseReplace(std::nullopt);
+  os::testing::AllowReplace(path);
   EXPECT_EQ(ReadBytes(local.native(u"traza.log")), "\xEF\xBB\xBFnueva\r\n");
   const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, "\xEF\xBB\xBFnueva\r\n") << "written over, not replaced";
@@ -125,7 +125,7 @@ TEST_F(WorkFolder, ARewriteInPlaceThatFailsRaisesAndLeavesNoTemporaryFile) {
       FileSizeLimit full(64);
       EXPECT_THROW(GuardarTextoArchivo(fw::String(1000, u'x'), path, true, false, false), fw::Exception);
     }
-    os::testing::RefuseReplace(std::nullopt);
+    os::testing::AllowReplace(path);
     EXPECT_EQ(Names(local.path()), std::vector<std::string>{"traza.log"}) << seenBeforehand;
   }
 }

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <memory>
-#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -42,13 +42,14 @@ io::Failure FailureOf(int err) {
   return io::Failure{blocked, fw::FromUtf8(std::strerror(err))};
 }
 
-struct Refusal {
-  std::string path;
-  bool seenBeforehand;
-};
-std::optional<Refusal> gRefusal;
+// The files that refuse to be replaced, each with whether the check before
+// the save sees it.
+std::map<std::string, bool> gRefusals;
 
-bool Refused(StringView path) { return gRefusal && gRefusal->path == PosixPath(path); }
+const bool* Refusal(StringView path) {
+  const auto it = gRefusals.find(PosixPath(path));
+  return it == gRefusals.end() ? nullptr : &it->second;
+}
 
 class Descriptor {
  public:
@@ -85,7 +86,10 @@ class PosixOutput final : public io::OutputFile {
   }
 
   bool Close(io::Failure& failure) override {
-    if (cutAtEnd_ && ::ftruncate(fd_.get(), written_) != 0) {
+    // Cutting a file at its own length still costs the file system a
+    // truncation; a log rewritten with its old content plus more needs none.
+    struct stat st{};
+    if (cutAtEnd_ && (::fstat(fd_.get(), &st) != 0 || st.st_size > written_) && ::ftruncate(fd_.get(), written_) != 0) {
       failure = FailureOf(errno);
       return false;
     }
@@ -150,10 +154,13 @@ bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
   }
 }
 
-bool MayReplace(StringView path) { return !(Refused(path) && gRefusal->seenBeforehand); }
+bool MayReplace(StringView path) {
+  const bool* seenBeforehand = Refusal(path);
+  return !seenBeforehand || !*seenBeforehand;
+}
 
 bool Replace(StringView source, StringView target, Failure& failure) {
-  if (Refused(target)) {
+  if (Refusal(target)) {
     failure = FailureOf(EACCES);
     return false;
   }
@@ -200,10 +207,8 @@ bool FitsAnsiCodePage(StringView text) {
 }
 
 namespace testing {
-void RefuseReplace(std::optional<String> path, bool seenBeforehand) {
-  gRefusal.reset();
-  if (path) gRefusal = Refusal{PosixPath(*path), seenBeforehand};
-}
+void RefuseReplace(const String& path, bool seenBeforehand) { gRefusals[PosixPath(path)] = seenBeforehand; }
+void AllowReplace(const String& path) { gRefusals.erase(PosixPath(path)); }
 }  // namespace testing
 
 }  // namespace os

@@ -51,7 +51,9 @@ class Win32Output final : public io::OutputFile {
   }
 
   bool Close(io::Failure& failure) override {
-    if (cutAtEnd_ && !SetEndOfFile(file_.get())) {
+    // A log rewritten with its old content and more needs no cut, and the
+    // cut is a round trip to the server under Wine.
+    if (cutAtEnd_ && LongerThanWritten() && !SetEndOfFile(file_.get())) {
       failure = LastFailure();
       return false;
     }
@@ -63,6 +65,12 @@ class Win32Output final : public io::OutputFile {
   }
 
  private:
+  bool LongerThanWritten() const {
+    LARGE_INTEGER size{}, end{};
+    return !GetFileSizeEx(file_.get(), &size) || !SetFilePointerEx(file_.get(), LARGE_INTEGER{}, &end, FILE_CURRENT) ||
+           size.QuadPart > end.QuadPart;
+  }
+
   win::UniqueFile file_;
   bool cutAtEnd_;
 };

@@ -10,13 +10,14 @@
 namespace diagnostics::test {
 
 struct Viewer::Hold {
-  explicit Hold(const fw::String& path) : fd(::open(os::PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC)) {
+  explicit Hold(const fw::String& p) : path(p), fd(::open(os::PosixPath(p).c_str(), O_RDONLY | O_CLOEXEC)) {
     os::testing::RefuseReplace(path);
   }
   ~Hold() {
-    os::testing::RefuseReplace(std::nullopt);
+    os::testing::AllowReplace(path);
     if (fd >= 0) ::close(fd);
   }
+  fw::String path;
   int fd;
 };
 
