@@ -51,6 +51,14 @@ const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
   throw EConvertError(u"'" + String(text) + u"' no es " + what);
 }
 
+// The raising form of a Try conversion.
+template <class T>
+T OrFail(bool (*tryConvert)(StringView, T&), StringView text, const char16_t* what) {
+  T value{};
+  if (!tryConvert(text, value)) Fail(text, what);
+  return value;
+}
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 class Scanner {
@@ -305,11 +313,7 @@ bool TryStrToInt(StringView text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t StrToInt(StringView text) {
-  std::int32_t value = 0;
-  if (!TryStrToInt(text, value)) Fail(text, u"un valor entero válido");
-  return value;
-}
+std::int32_t StrToInt(StringView text) { return OrFail(&TryStrToInt, text, u"un valor entero válido"); }
 
 bool TryStrToDate(StringView text, TDateTime& value) {
   Scanner sc(text);
@@ -321,11 +325,7 @@ bool TryStrToDate(StringView text, TDateTime& value) {
   return true;
 }
 
-TDateTime StrToDate(StringView text) {
-  TDateTime value = 0;
-  if (!TryStrToDate(text, value)) Fail(text, u"una fecha válida");
-  return value;
-}
+TDateTime StrToDate(StringView text) { return OrFail(&TryStrToDate, text, u"una fecha válida"); }
 
 bool TryStrToDateTime(StringView text, TDateTime& value) {
   const auto& fs = CurrentFormatSettings();
@@ -345,11 +345,7 @@ bool TryStrToDateTime(StringView text, TDateTime& value) {
   return true;
 }
 
-TDateTime StrToDateTime(StringView text) {
-  TDateTime value = 0;
-  if (!TryStrToDateTime(text, value)) Fail(text, u"una fecha y hora válida");
-  return value;
-}
+TDateTime StrToDateTime(StringView text) { return OrFail(&TryStrToDateTime, text, u"una fecha y hora válida"); }
 
 bool TryStrToFloat(StringView text, double& value) {
   const auto& fs = CurrentFormatSettings();
@@ -387,11 +383,7 @@ bool TryStrToFloat(StringView text, double& value) {
   return true;
 }
 
-double StrToFloat(StringView text) {
-  double value = 0;
-  if (!TryStrToFloat(text, value)) Fail(text, u"un valor de coma flotante válido");
-  return value;
-}
+double StrToFloat(StringView text) { return OrFail(&TryStrToFloat, text, u"un valor de coma flotante válido"); }
 
 String FormatDateTime(StringView picture, TDateTime value) {
   const auto& fs = CurrentFormatSettings();
