@@ -81,6 +81,17 @@ TEST(GuardarTextoArchivo, WritesExactBytes) {
   }
 }
 
+// A line longer than the writer encodes at a time, and than its buffer: a
+// surrogate pair on the edge of a piece stays one character.
+TEST(GuardarTextoArchivo, AVeryLongLineKeepsItsPairsWhole) {
+  const fw::String line = fw::String(65535, u'a') + u"\xD83D\xDE00" + fw::String(400000, u'\xF1') + u"z";
+  ScratchFolder dir;
+  GuardarTextoArchivo(line, dir(u"largo.txt"), true, false, false);
+  const std::string bytes = ReadBytes(dir.native(u"largo.txt"));
+  EXPECT_TRUE(bytes == kBom + fw::ToUtf8(line) + "\r\n") << bytes.size() << " bytes";
+  EXPECT_EQ(bytes.find("\xEF\xBF\xBD"), std::string::npos) << "a pair was cut";
+}
+
 // The viewer keeps its handle and sees each save: the file is written over,
 // not replaced.
 TEST(GuardarTextoArchivo, AFileAViewerHoldsOpenIsWrittenOverInPlace) {
