@@ -95,6 +95,7 @@ ProcessUse UseOf(HANDLE process) {
 }  // namespace
 
 int main() {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   if (!RegisterServer()) {
     std::printf("vouchersrv /RegServer failed\n");
     return 1;

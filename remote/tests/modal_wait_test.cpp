@@ -1,7 +1,5 @@
-// Windows only: what reaches a window of the calling thread while a call to
-// the voucher server waits (COM's modal loop of a single-threaded
-// apartment). Decides whether a second press of Accept can start a run
-// inside the first.
+// Windows only: what reaches the windows of the calling thread while a call
+// to the voucher server waits, and what the person sees meanwhile.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,7 +13,7 @@ namespace {
 using namespace remote::testing;
 
 struct Seen {
-  int buttonDown = 0, keyDown = 0, clicked = 0, postedCommand = 0, sent = 0, timer = 0;
+  int buttonDown = 0, keyDown = 0, clicked = 0, posted = 0, sent = 0, timer = 0, waitCursor = 0, hookedKeys = 0;
 };
 Seen g_during, g_seen;
 bool g_inCall = false;
@@ -37,13 +35,24 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK FormProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_COMMAND && LOWORD(wp) == kAccept && HIWORD(wp) == BN_CLICKED) Count(&Seen::clicked);
-  if (m == kPosted) Count(&Seen::postedCommand);
+  if (m == kPosted) Count(&Seen::posted);
   if (m == kSent) Count(&Seen::sent);
-  if (m == WM_TIMER) Count(&Seen::timer);
+  if (m == WM_TIMER) {
+    Count(&Seen::timer);
+    if (GetCursor() == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT))) Count(&Seen::waitCursor);
+  }
   return DefWindowProcW(w, m, wp, lp);
 }
 
-TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
+// A hook of the host's own, installed before the call, as the form's
+// dialog-key hook is: it must never see the input the wait drops.
+LRESULT CALLBACK HostHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE && reinterpret_cast<MSG*>(lp)->message == WM_KEYDOWN)
+    Count(&Seen::hookedKeys);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   ASSERT_TRUE(RegisterServer());
   WNDCLASSW wc{};
   wc.lpfnWndProc = FormProc;
@@ -57,10 +66,12 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
                                 form, reinterpret_cast<HMENU>(kAccept), wc.hInstance, nullptr);
   ASSERT_TRUE(accept);
   g_buttonProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(accept, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, HostHook, nullptr, GetCurrentThreadId());
   SetForegroundWindow(form);
   SetFocus(accept);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
@@ -69,7 +80,8 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
   SetTimer(form, 1, 100, nullptr);
 
   // While the call waits, another thread does what a user's click, an Enter
-  // and a program's post or send do.
+  // and a program's post or send do; one more key is queued just before the
+  // answer comes, as type-ahead.
   std::thread user([&] {
     Sleep(400);
     PostMessageW(accept, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -85,6 +97,7 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
   g_inCall = true;
   const std::int32_t result = remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error);
   g_inCall = false;
+  const HCURSOR after = GetCursor();
   user.join();
   KillTimer(form, 1);
   SetServerMode(L"");
@@ -99,22 +112,28 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
     }
     Sleep(10);
   }
+  UnhookWindowsHookEx(hook);
   std::printf(
-      "during the call: button down %d, key down %d, BN_CLICKED %d, posted message %d, sent message %d, "
-      "WM_TIMER %d\nin all: button down %d, key down %d, BN_CLICKED %d, posted message %d, sent message %d\n",
-      g_during.buttonDown, g_during.keyDown, g_during.clicked, g_during.postedCommand, g_during.sent, g_during.timer,
-      g_seen.buttonDown, g_seen.keyDown, g_seen.clicked, g_seen.postedCommand, g_seen.sent);
+      "during the call: button down %d, key down %d, BN_CLICKED %d, posted %d, sent %d, WM_TIMER %d (wait cursor "
+      "%d)\nin all: button down %d, key down %d, BN_CLICKED %d, host hook saw %d keys\n",
+      g_during.buttonDown, g_during.keyDown, g_during.clicked, g_during.posted, g_during.sent, g_during.timer,
+      g_during.waitCursor, g_seen.buttonDown, g_seen.keyDown, g_seen.clicked, g_seen.hookedKeys);
 
-  // A click or key on Accept during the call must not run its handler
-  // inside the call; it waits in the queue and is handled after it.
-  EXPECT_EQ(g_during.buttonDown, 0);
-  EXPECT_EQ(g_during.keyDown, 0);
-  EXPECT_EQ(g_during.clicked, 0);
-  EXPECT_EQ(g_seen.buttonDown, 1);
-  EXPECT_EQ(g_seen.clicked, 1);
-  // A message sent from another thread is always delivered while a thread
-  // waits in COM.
+  // A click or key on Accept during the call is dropped, not deferred: it
+  // never runs its handler, during the call or after it, and never reaches
+  // the host's own hook.
+  EXPECT_EQ(g_seen.buttonDown, 0);
+  EXPECT_EQ(g_seen.keyDown, 0);
+  EXPECT_EQ(g_seen.clicked, 0);
+  EXPECT_EQ(g_seen.hookedKeys, 0);
+  // Posted and sent messages and timers run during the call, under the
+  // wait cursor; the cursor is given back after it.
+  EXPECT_EQ(g_during.posted, 1);
   EXPECT_EQ(g_during.sent, 1);
+  EXPECT_GE(g_during.timer, 5);
+  EXPECT_EQ(g_during.waitCursor, g_during.timer);
+  EXPECT_NE(after, LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+  SetCursor(before);
   DestroyWindow(form);
 }
 

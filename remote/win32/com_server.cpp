@@ -52,7 +52,7 @@ struct DispatchObject::Session {
   fw::String guid, progId, computer, name;
   ComPtr<IDispatch> dispatch;
   std::vector<fw::String> notes;  // for the developer log, handed over after each job
-  win::UniqueKernelHandle done{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  win::UniqueKernelHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // one job at a time
 
   CLSID Class() {
     CLSID clsid{};
@@ -258,7 +258,6 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
   }
   auto outcome = std::make_shared<Outcome>();
   std::shared_ptr<Session> session = session_;
-  ResetEvent(session->done.get());
   worker_->Post([session, outcome, work = std::move(work)] {
     try {
       work(*session);

@@ -237,7 +237,6 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
       if (box.window && IsDialogMessageW(box.window.get(), &m)) continue;
       TranslateMessage(&m);
       DispatchMessageW(&m);
-      if (WaitForSingleObject(done, 0) == WAIT_OBJECT_0) break;
     }
     if (box.answered) {
       box.answered = false;

@@ -18,7 +18,7 @@ struct WaitSubject {
 
 enum class WaitEnd { Done, GivenUp };
 
-// Returns once `done` is signalled (Done) or the person chose to stop
+// Returns once `done` (an auto-reset event) is signalled (Done) or the person chose to stop
 // waiting in the busy box, offered every `busyDelayMs` (GivenUp). Input that
 // was queued when the wait ends is dropped too, so type-ahead never reaches
 // what the caller shows next. A WM_QUIT seen meanwhile is posted again once
