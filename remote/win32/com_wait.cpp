@@ -115,16 +115,14 @@ void ShowBusyBox(BusyBox& box, const WaitSubject& subject, DWORD waitedMs) {
               : fw::String(u"Puede seguir esperando la respuesta o dejar de esperar. Si deja de esperar, no se "
                            u"sabrá si el servidor hizo el proceso: verifíquelo antes de repetirlo.");
   DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 252, 92, kBusyTitle);
-  t.Add(SS_LEFT, 8, 8, 236, 56, 0xFFFF, 0x0082, win::WideCopy(text));
+  t.Add(SS_LEFT, 8, 8, 236, 56, kBusyMessage, 0x0082, win::WideCopy(text));
   t.Add(BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 70, 76, 14, kBusyKeepWaiting, 0x0080, L"&Seguir esperando");
   t.Add(BS_PUSHBUTTON | WS_TABSTOP, 168, 70, 76, 14, kBusyGiveUp, 0x0080, L"&Dejar de esperar");
   box.answered = box.givenUp = false;
   box.window.reset(CreateDialogIndirectParamW(ThisModule(), t.get(), BusyOwner(), BusyProc,
                                               reinterpret_cast<LPARAM>(&box)));
-  if (box.window) {
-    ShowWindow(box.window.get(), SW_SHOW);
-    SetForegroundWindow(box.window.get());
-  }
+  // Shown active over its owner; another program in front keeps its place.
+  if (box.window) ShowWindow(box.window.get(), SW_SHOW);
 }
 
 // The wait in progress on this thread, for the input hook. Only the GUI

@@ -27,7 +27,8 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject);
 
 // The busy box, while it shows (tests find it by this title).
 inline constexpr wchar_t kBusyTitle[] = L"Servidor ocupado";
-// Its two buttons.
+// Its message and its two buttons.
+inline constexpr int kBusyMessage = 1000;
 inline constexpr int kBusyKeepWaiting = 1001;
 inline constexpr int kBusyGiveUp = 1002;
 
