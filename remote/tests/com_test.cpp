@@ -289,20 +289,22 @@ TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
 
 // A server object in this process, behind the real activation and call
 // path, that answers with a response of the shape the test asks for.
-class ShapeServer : public IDispatch {
+// A COM object that lives as long as the test: no reference counting.
+template <class I, const IID* Iid>
+class Fixed : public I {
  public:
-  std::function<void(VARIANT&)> answer;
-
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    *out = iid == IID_IUnknown || iid == *Iid ? static_cast<I*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+class ShapeServer : public Fixed<IDispatch, &IID_IDispatch> {
+ public:
+  std::function<void(VARIANT&)> answer;
+
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
     *n = 0;
     return S_OK;
@@ -324,19 +326,9 @@ class ShapeServer : public IDispatch {
   }
 };
 
-class ShapeFactory : public IClassFactory {
+class ShapeFactory : public Fixed<IClassFactory, &IID_IClassFactory> {
  public:
   explicit ShapeFactory(ShapeServer& s) : server_(s) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
     return outer ? CLASS_E_NOAGGREGATION : server_.QueryInterface(iid, out);
   }

@@ -49,7 +49,8 @@ class DispatchObject : public fw::AutomationObject {
 
   // Tests: the blanket of the worker's proxy.
   Blanket QueryBlanket();
-  // Leaves the worker and the interface behind; the next call starts anew.
+  // Releases the interface on the worker (waiting a moment for that) and
+  // lets the worker go; the next call starts anew.
   void Drop();
 
   struct Session;
@@ -58,6 +59,9 @@ class DispatchObject : public fw::AutomationObject {
   // Runs work on the worker and waits; `method` is what the busy box names
   // (empty while reaching the server).
   void Run(std::function<void(Session&)> work, fw::StringView method);
+  // Drop, waiting at most waitMs for the release.
+  void Leave(DWORD waitMs);
+  static constexpr DWORD kReleaseWaitMs = 2000;
 
   const host::TDCOMConnection& connection_;
   std::shared_ptr<Worker> worker_;

@@ -234,11 +234,20 @@ DispatchObject::~DispatchObject() {
   Drop();
 }
 
-void DispatchObject::Drop() {
+void DispatchObject::Drop() { Leave(kReleaseWaitMs); }
+
+void DispatchObject::Leave(DWORD waitMs) {
   if (worker_ && session_) {
     // The interface is released in the worker's apartment, after any call
-    // still waiting there.
-    worker_->Post([session = std::move(session_)]() mutable { session.reset(); });
+    // still waiting there. An idle worker is waited for a moment: a process
+    // that ends right after a stop would otherwise take the release with it
+    // and leave the server holding an object for a client that is gone.
+    auto released = std::make_shared<win::UniqueKernelHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    worker_->Post([session = std::move(session_), released]() mutable {
+      session.reset();
+      SetEvent(released->get());
+    });
+    if (waitMs && *released) WaitForSingleObject(released->get(), waitMs);
   }
   session_.reset();
   worker_.reset();
@@ -273,7 +282,7 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
   const WaitEnd end = WaitFor(session->done.get(), connection_.BusyDelayMs, {name, fw::String(method)});
   session.reset();
   if (end == WaitEnd::GivenUp) {
-    Drop();
+    Leave(0);  // its worker is still in the call
     if (method.empty()) ConnectFailed(name, u"se dejó de esperar su respuesta");
     throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
                              u" del servidor de aplicaciones " + name +

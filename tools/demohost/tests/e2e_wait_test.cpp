@@ -343,3 +343,56 @@ TEST_F(EndToEndWait, AStopFromTheHostsWindowDuringTheCallStillShowsTheOutcome) {
 TEST_F(EndToEndWait, ClosingTheHostDuringTheCallStillShowsTheOutcome) { StopDuringTheCall(kCloseHost); }
 
 }  // namespace
+
+namespace {
+
+// The host unloads the plug-in while the worker of a call the person gave up
+// still waits: the module stays until that call returns, then goes, and the
+// host lives on.
+TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
+  ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u);
+  SetServerMode(L"");
+  DWORD start = 0;
+  {
+    vztest::PluginHost host;
+    ASSERT_TRUE(host.Loaded());
+    HWND form = host.Start();
+    ASSERT_TRUE(form);
+    ShowWindow(form, SW_SHOW);
+    vztest::Pump();
+    ScreenDriver screen(form);
+    ASSERT_TRUE(screen.Choose(L"RdgOperacion", 1));
+    ASSERT_TRUE(screen.Type(L"EdtComprobante", L"999999"));
+    SetServerMode(L"dormir=24000");
+    std::atomic<bool> gaveUp{false};
+    std::thread person([&] {
+      const DWORD until = GetTickCount() + 20000;
+      while (GetTickCount() < until) {
+        HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+        if (busy && IsWindowVisible(busy)) {
+          Sleep(200);
+          PostMessageW(GetDlgItem(busy, remote::win32::kBusyGiveUp), BM_CLICK, 0, 0);
+          gaveUp = true;
+          return;
+        }
+        Sleep(50);
+      }
+    });
+    BoxReader box(NotBusy, 200);
+    start = GetTickCount();
+    SendMessageW(screen.Find(L"BitBtnAcepta"), BM_CLICK, 0, 0);
+    person.join();
+    ASSERT_TRUE(gaveUp);
+    ASSERT_TRUE(box.Result().shown);
+    EXPECT_TRUE(box.Result().error);
+    host.Stop();
+    vztest::Pump();
+  }  // the host frees the library
+  SetServerMode(L"");
+  EXPECT_NE(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "unloaded under a waiting worker";
+  while (GetModuleHandleW(L"VUzEdida.odql") && GetTickCount() - start < 40000) Sleep(100);
+  EXPECT_EQ(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "the worker kept the module after its call returned";
+  EXPECT_GT(GetTickCount() - start, 23000u) << "the module went before the abandoned call returned";
+}
+
+}  // namespace
