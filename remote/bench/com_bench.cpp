@@ -149,7 +149,7 @@ int main() {
   };
   const double mLib = median(lib), mRawL = median(rawLookUp), mRawI = median(rawInvoke);
   std::printf("Procesar round trip, median of %d rounds x %d calls:\n", kRounds, kPerRound);
-  std::printf("  library (Invocar: GetIDsOfNames + Invoke + conversions)  %.4f ms\n", mLib * 1e3);
+  std::printf("  library (Invocar through the worker: look-up, Invoke, conversions) %.4f ms\n", mLib * 1e3);
   std::printf("  raw GetIDsOfNames + Invoke                               %.4f ms\n", mRawL * 1e3);
   std::printf("  raw Invoke, DISPID looked up once                        %.4f ms\n", mRawI * 1e3);
   std::printf("  overhead ratio library / raw (same COM calls)            %.3f\n", mLib / mRawL);
