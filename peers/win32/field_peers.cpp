@@ -67,10 +67,12 @@ class LabelPeer : public WinPeer {
 };
 
 // The background the model asks for, also while the box is disabled or
-// read-only (then the control asks with WM_CTLCOLORSTATIC).
+// read-only (then the control asks with WM_CTLCOLORSTATIC), and text that
+// stands out on it. Greyed text may contrast less, as the system's does.
 LRESULT FieldColors(HDC dc, const TControl& model) {
   SetBkColor(dc, ColorRef(model.Color()));
-  SetTextColor(dc, GetSysColor(model.Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetTextColor(dc, model.Enabled() ? ReadableOn(GetSysColor(COLOR_WINDOWTEXT), model.Color())
+                                   : ReadableOn(GetSysColor(COLOR_GRAYTEXT), model.Color(), 3.0));
   return reinterpret_cast<LRESULT>(Brush(model.Color()));
 }
 

@@ -130,9 +130,9 @@ LRESULT WinPeer::EraseBackground(HDC dc) const {
 }
 
 LRESULT TransparentOn(HDC dc, const WinPeer* under, COLORREF text) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, text);
   const TColor bg = under ? under->Background() : clBtnFace;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ReadableOn(text, bg));
   SetBkColor(dc, ColorRef(bg));
   return reinterpret_cast<LRESULT>(Brush(bg));
 }
