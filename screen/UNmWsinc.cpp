@@ -104,7 +104,7 @@ void InsertarContable(TFrmNmWsinc& f) {
   } else {
     Add(f, T() + u" - La importación de datos a ZELTO ha terminado con errores: ");
     Add(f, remote::LogDeRespuesta(respuesta));
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -131,7 +131,7 @@ void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k,
     fw::ShowMessage(T() + kExito);
   } else {
     Add(f, u"Error al ejecutar el proceso: " + error);
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -194,7 +194,7 @@ void Anular(TFrmNmWsinc& f, const Anulacion& k) {
     fw::ShowMessage(t + k.exito + remote::LogDeRespuesta(respuesta));
   } else {
     Add(f, t + k.fallo + remote::LogDeRespuesta(respuesta));
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -209,6 +209,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   SetFontName(u"Tahoma");
   SetClientSize(776, 556);
   NotasBrelca->TituloForma = u"Interfaz contable Zelto webservice";
+  // Screen readers and the form's message boxes call it by its title.
+  SetAccessibleName(NotasBrelca->TituloForma);
   DCOMCnction->ServerGUID = entry::kServerGUID;
   DCOMCnction->ServerName = entry::kServerName;
   QSDBQbe1->Visible = false;
@@ -223,11 +225,13 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   MemInfo->SetAnchors({true, true, true, false});
   MemInfo->SetReadOnly(true);
   MemInfo->SetScrollBars(fw::TScrollStyle::Both);
+  MemInfo->SetAccessibleName(u"Log");
 
   RdgServicio = Place<fw::TRadioGroup>(this, u"RdgServicio", area, 8, 4, width, 40);
   RdgServicio->SetColumns(3);
   RdgServicio->SetItems({u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"});
   RdgServicio->SetItemIndex(0);
+  RdgServicio->SetAccessibleName(u"Servicio");
 
   PageControl1 = Place<fw::TPageControl>(this, u"PageControl1", area, 8, 48, width, 150);
   auto sheet = [&](const char16_t* name, const char16_t* caption) {
@@ -332,6 +336,9 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   Label10->SetFocusControl(EdtCompCxP);
   Label11->SetFocusControl(CmbTipCxP);
   Label12->SetFocusControl(EdtNumDocCxP);
+  QsFchFecInic->Caja = EdtFeciNIC;
+  QsFchFecFina->Caja = EdtFecFINA;
+  QsFecProcPresu->Caja = EdtFecProcPres;
 
   QsFchFecInic->OnClick = [this](fw::TObject* s) { QsFchFecInicClick(s); };
   QsFchFecFina->OnClick = [this](fw::TObject* s) { QsFchFecFinaClick(s); };

@@ -23,20 +23,21 @@ HWND BoxOwner() {
   return reinterpret_cast<HWND>(Application().Handle());
 }
 
-std::wstring BoxTitle() {
-  HWND owner = BoxOwner();
+std::wstring BoxTitle(HWND owner) {
   if (owner) {
     for (FormPeer* f : Forms())
-      if (f->hwnd() == owner) return win::WideCopy(f->model().Caption());
+      if (f->hwnd() == owner) return win::WideCopy(AccessibleNameOf(f->model()));
   }
   return L"";
 }
 
 }  // namespace
 
-void ShowMessageBox(const String& text) {
+void ShowMessageBox(const String& text, TMessageKind kind) {
   ScopedStyles styles;
-  MessageBoxW(BoxOwner(), win::Wide(text), BoxTitle().c_str(), MB_OK);
+  HWND owner = BoxOwner();
+  const UINT icon = kind == TMessageKind::Failure ? MB_ICONERROR : MB_ICONINFORMATION;
+  MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
 }
 
 void ShowErrorBox(const String& message) {
