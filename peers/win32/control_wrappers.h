@@ -61,7 +61,12 @@ class ComboWnd : public Wnd {
   // -1 (CB_ERR) when no item is chosen.
   int CurSel() const { return static_cast<int>(SendMessageW(h_, CB_GETCURSEL, 0, 0)); }
 
+  // The height of the selection field; the closed box is that and its
+  // borders. CB_ERR on failure.
+  int SelectionHeight() const { return static_cast<int>(SendMessageW(h_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)); }
+
   // Operations
+  void SetSelectionHeight(int h) const { SendMessageW(h_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h); }
   void ResetContent() const { SendMessageW(h_, CB_RESETCONTENT, 0, 0); }
   void AddString(const fw::String& item) const {
     SendMessageW(h_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Wide(item)));

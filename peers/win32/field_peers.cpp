@@ -124,6 +124,7 @@ class ComboPeer : public WinPeer {
     updating_ = true;
     Make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent, L"");
     FillItems();
+    FitHeight();
     updating_ = false;
   }
   bool OnCommand(WORD code, LRESULT& result) override {
@@ -146,6 +147,7 @@ class ComboPeer : public WinPeer {
   // The window's height includes the drop-down list.
   void Place() override {
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), Px(model_->Width()), Px(model_->Height() + 160), TRUE);
+    FitHeight();
   }
   void SetText() override { ShowState(); }
   void ChangedMore(Change what) override {
@@ -154,6 +156,26 @@ class ComboPeer : public WinPeer {
   }
 
  private:
+  // The closed box takes its height from the font, not from its window: at
+  // 144 DPI it came out shorter than the edits beside it. Wine's field
+  // height reads back 2 more than was set, so the setting is corrected by
+  // what the box became.
+  void FitHeight() {
+    const ComboWnd combo(hwnd_);
+    const int want = Px(model_->Height());
+    auto height = [&] {
+      RECT r;
+      GetWindowRect(hwnd_, &r);
+      return static_cast<int>(r.bottom - r.top);
+    };
+    int field = combo.SelectionHeight();
+    if (field == CB_ERR) return;
+    for (int tries = 0, have = height(); have != want && tries < 3; ++tries, have = height()) {
+      field += want - have;
+      if (field <= 0) return;
+      combo.SetSelectionHeight(field);
+    }
+  }
   void FillItems() {
     updating_ = true;
     const ComboWnd combo(hwnd_);
