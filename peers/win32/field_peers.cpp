@@ -244,17 +244,19 @@ class ButtonPeer : public WinPeer {
   }
 
  protected:
-  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style) : WinPeer(model, form) {
-    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent);
+  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
+      : WinPeer(model, form) {
+    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent, text);
   }
 };
 
 // Flat, its glyph in place of a caption, an edge only while pressed or
-// focused.
+// focused. Its window text, which it never paints, is its accessible name.
 class SpeedButtonPeer : public ButtonPeer {
  public:
   SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
-      : ButtonPeer(model, form, parent, BS_OWNERDRAW), speed_(model) {}
+      : ButtonPeer(model, form, parent, BS_OWNERDRAW, win::WideCopy(AccessibleNameOf(model)).c_str()),
+        speed_(model) {}
   bool OnDrawItem(DRAWITEMSTRUCT* di) override {
     RECT r = di->rcItem;
     const WinPeer* under = PeerOf(GetParent(hwnd_));
@@ -270,6 +272,9 @@ class SpeedButtonPeer : public ButtonPeer {
     }
     return true;
   }
+
+ protected:
+  void SetText() override {}
 
  private:
   TSpeedButton& speed_;
