@@ -36,7 +36,10 @@ std::wstring BoxTitle(HWND owner) {
 void ShowMessageBox(const String& text, TMessageKind kind) {
   ScopedStyles styles;
   HWND owner = BoxOwner();
-  const UINT icon = kind == TMessageKind::Failure ? MB_ICONERROR : MB_ICONINFORMATION;
+  // The error icon stays with the errors a press raises (the default
+  // handler's box): a run the server turned down is a warning to read the
+  // log.
+  const UINT icon = kind == TMessageKind::Failure ? MB_ICONWARNING : MB_ICONINFORMATION;
   MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
 }
 

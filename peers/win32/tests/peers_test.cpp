@@ -336,7 +336,7 @@ TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
     const wchar_t* title;
   } cases[] = {
       {TMessageKind::Information, 32516 /* IDI_INFORMATION */, u"", L"TestForm"},
-      {TMessageKind::Failure, 32513 /* IDI_ERROR */, u"Prueba de peers", L"Prueba de peers"},
+      {TMessageKind::Failure, 32515 /* IDI_WARNING */, u"Prueba de peers", L"Prueba de peers"},
   };
   for (const auto& c : cases) {
     form_->SetAccessibleName(c.formName);

@@ -184,7 +184,11 @@ inline HICON MessageBoxIcon(HWND box) {
   EnumChildWindows(box, &Cb::Proc, reinterpret_cast<LPARAM>(&icon));
   return icon;
 }
-inline bool MessageBoxHasIcon(HWND box) { return MessageBoxIcon(box) != nullptr; }
+// Whether the message box shows the error icon (the default error
+// handler's box), not the information or warning one.
+inline bool MessageBoxHasIcon(HWND box) {
+  return MessageBoxIcon(box) == LoadIconW(nullptr, MAKEINTRESOURCEW(32513) /* IDI_ERROR */);
+}
 
 // Pumps this thread's messages until done() holds or ms have passed.
 inline bool PumpUntil(const std::function<bool()>& done, int ms) {
