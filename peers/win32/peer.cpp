@@ -63,7 +63,10 @@ void WinPeer::Changed(Change what) {
       Place();
       UpdateHint();
       break;
-    case Change::Visible: ShowWindow(hwnd_, model_->Visible() ? SW_SHOWNA : SW_HIDE); break;
+    case Change::Visible:
+      ShowWindow(hwnd_, model_->Visible() ? SW_SHOWNA : SW_HIDE);
+      UpdateHint();
+      break;
     case Change::Enabled: EnableWindow(hwnd_, model_->Enabled()); break;
     case Change::Text:
     case Change::Caption: SetText(); break;
@@ -136,7 +139,9 @@ void WinPeer::UpdateHint() {
   tip.AddWindowTool(GetParent(hwnd_), hwnd_, model_->Hint());
   // A disabled window gets no mouse messages: they go to the window under
   // it, which is not its parent when that is transparent to the mouse (a
-  // group box). That window shows the same tip over the control's area.
+  // group box). That window shows the same tip over the control's area,
+  // in its own coordinates: the control's moves and shows renew it.
+  if (!model_->Visible()) return;
   RECT r;
   GetWindowRect(hwnd_, &r);
   const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};

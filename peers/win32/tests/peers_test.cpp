@@ -357,7 +357,7 @@ TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
 
 // A hint shows while the pointer rests on its control, enabled or not (a
 // disabled window gets no mouse messages); it follows the control when it
-// moves and goes with it.
+// moves, hides with it and goes with it.
 TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   form_->sheets[0]->SetTabVisible(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
@@ -388,6 +388,10 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   EXPECT_EQ(tipAt(middle(edt)), L"Otro campo") << "moved, disabled";
   EXPECT_EQ(tipAt(before), L"") << "where it was";
   const POINT last = middle(edt);
+  form_->Edt2->SetVisible(false);
+  EXPECT_EQ(tipAt(last), L"") << "hidden";
+  form_->Edt2->SetVisible(true);
+  EXPECT_EQ(tipAt(last), L"Otro campo") << "shown again";
   form_->Lbl2->SetFocusControl(nullptr);
   delete form_->Edt2;
   form_->Edt2 = nullptr;
