@@ -360,6 +360,53 @@ void TMenuItem::Click() {
 
 TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
 
+// --- Accessible names --------------------------------------------------------
+
+namespace {
+
+bool IsField(const TControl& c) {
+  return dynamic_cast<const TEdit*>(&c) || dynamic_cast<const TComboBox*>(&c) || dynamic_cast<const TMemo*>(&c);
+}
+
+// A caption marks its access key with "&"; "&&" stands for one "&".
+String WithoutAccessKey(StringView caption) {
+  String out;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && ++i == caption.size()) break;
+    out += caption[i];
+  }
+  return out;
+}
+
+const TLabel* LabelNaming(const TWinControl& in, const TControl& c) {
+  for (int i = 0; i < in.ControlCount(); ++i) {
+    const TControl* x = in.Controls(i);
+    if (auto* label = dynamic_cast<const TLabel*>(x); label && label->FocusControl() == &c) return label;
+    if (auto* w = dynamic_cast<const TWinControl*>(x))
+      if (const TLabel* label = LabelNaming(*w, c)) return label;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+String AccessibleNameOf(const TControl& c) {
+  if (!c.AccessibleName().empty()) return c.AccessibleName();
+  const TControl* top = &c;
+  while (top->Parent()) top = top->Parent();
+  auto* root = dynamic_cast<const TWinControl*>(top);
+  if (root)
+    if (const TLabel* label = LabelNaming(*root, c)) return WithoutAccessKey(label->Caption());
+  if (!IsField(c)) return WithoutAccessKey(c.Caption());
+  auto* box = dynamic_cast<const TGroupBox*>(c.Parent());
+  if (!box || box->Caption().empty()) return String();
+  for (int i = 0; i < box->ControlCount(); ++i) {
+    const TControl* other = box->Controls(i);
+    if (other != &c && IsField(*other) && !LabelNaming(*root, *other)) return String();
+  }
+  return WithoutAccessKey(box->Caption());
+}
+
 // --- Dialogs -----------------------------------------------------------------
 
 bool TSaveDialog::Execute() { return CurrentUi().ExecuteSaveDialog(*this); }

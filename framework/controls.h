@@ -93,6 +93,10 @@ class TControl : public TComponent, public PeerHost {
   const String& Hint() const { return hint_; }
   void SetHint(String h);
   bool ShowHint() const { return !hint_.empty(); }
+  // The name screen readers announce, for a control whose caption, label
+  // or group does not name it (see AccessibleNameOf).
+  const String& AccessibleName() const { return accessibleName_; }
+  void SetAccessibleName(String n) { accessibleName_ = std::move(n); }
 
   // The caption of labels, buttons and boxes; the text of edits and combos.
   const String& Caption() const { return text_; }
@@ -118,6 +122,7 @@ class TControl : public TComponent, public PeerHost {
   bool enabled_ = true;
   TColor color_;
   String hint_;
+  String accessibleName_;
 };
 
 class TWinControl : public TControl {
@@ -385,6 +390,13 @@ class TMainMenu : public TComponent {
  private:
   TMenuItem* items_;
 };
+
+// What a screen reader calls c: the name it was given; else the caption of
+// the label that names it, without its "&" markers; else, for the one
+// unlabelled field (edit, combo or memo) of a group box, the box's caption;
+// else its own caption (the text of edits and combos is a value, never a
+// name).
+String AccessibleNameOf(const TControl& c);
 
 class TSaveDialog : public TComponent {
  public:

@@ -99,6 +99,9 @@ class TApplication : public TComponent {
 
 TApplication& Application();
 
+// What a simple message box reports: information, or a run that failed.
+enum class TMessageKind { Information, Failure };
+
 // What the platform shows the user. Windows puts up real windows and
 // dialogs; natively a headless stand-in records them (framework/headless_ui.h).
 class Ui {
@@ -107,19 +110,23 @@ class Ui {
   // Makes the form's native window with a peer for every control; returns
   // its handle.
   virtual THandle CreateFormWindow(TCustomForm& form) = 0;
-  // The simple message box: the text and an OK button.
-  virtual void ShowMessage(const String& text) = 0;
+  // The simple message box: the text and an OK button; its kind picks the
+  // icon.
+  virtual void ShowMessage(const String& text, TMessageKind kind) = 0;
   // The default error handler's box: an error icon and the message.
   virtual void ShowError(const String& message) = 0;
   virtual bool ExecuteSaveDialog(TSaveDialog& dialog) = 0;
-  // Lets the user pick a day; nothing when the picker was closed without one.
-  virtual std::optional<TDateTime> PickDate(TControl& anchor) = 0;
+  // Lets the user pick a day, starting from day (today when none); nothing
+  // when the picker was closed without one.
+  virtual std::optional<TDateTime> PickDate(TControl& anchor, std::optional<TDateTime> day) = 0;
 };
 
 Ui& CurrentUi();
 void SetUi(Ui* ui);  // nullptr: back to the platform's own
 Ui& PlatformUi();    // implemented by the platform layer
 
-inline void ShowMessage(const String& text) { CurrentUi().ShowMessage(text); }
+inline void ShowMessage(const String& text, TMessageKind kind = TMessageKind::Information) {
+  CurrentUi().ShowMessage(text, kind);
+}
 
 }  // namespace fw

@@ -14,7 +14,10 @@ namespace fw {
 class HeadlessUi : public Ui {
  public:
   THandle CreateFormWindow(TCustomForm& form) override { return ++lastHandle_; }
-  void ShowMessage(const String& text) override { messages.push_back(text); }
+  void ShowMessage(const String& text, TMessageKind kind) override {
+    messages.push_back(text);
+    messageKinds.push_back(kind);
+  }
   void ShowError(const String& message) override { errors.push_back(message); }
   bool ExecuteSaveDialog(TSaveDialog& dialog) override {
     ++saveDialogsShown;
@@ -26,7 +29,8 @@ class HeadlessUi : public Ui {
     saveAnswers.pop_front();
     return true;
   }
-  std::optional<TDateTime> PickDate(TControl&) override {
+  std::optional<TDateTime> PickDate(TControl&, std::optional<TDateTime> day) override {
+    pickStarts.push_back(day);
     if (pickAnswers.empty()) return std::nullopt;
     auto answer = pickAnswers.front();
     pickAnswers.pop_front();
@@ -34,6 +38,7 @@ class HeadlessUi : public Ui {
   }
 
   std::vector<String> messages;
+  std::vector<TMessageKind> messageKinds;  // one per message
   std::vector<String> errors;
   // One reply per dialog: a file name to confirm, or nothing to cancel. With
   // no reply left the dialog is cancelled.
@@ -42,6 +47,8 @@ class HeadlessUi : public Ui {
   // One reply per date picker: a day, or nothing for a picker closed without
   // one.
   std::deque<std::optional<TDateTime>> pickAnswers;
+  // The day each picker started from.
+  std::vector<std::optional<TDateTime>> pickStarts;
 
  private:
   THandle lastHandle_ = 0x10000;

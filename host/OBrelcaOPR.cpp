@@ -35,9 +35,20 @@ TDCOMConnection* TClientDataSet::RemoteServer() const {
   return dynamic_cast<TDCOMConnection*>(form->FindComponent(fw::StringView(RemoteServerName).substr(dot + 1)));
 }
 
+namespace {
+std::optional<fw::TDateTime> DateIn(const fw::TEdit* box) {
+  if (!box) return std::nullopt;
+  try {
+    return fw::StrToDate(box->Text());
+  } catch (const fw::EConvertError&) {
+    return std::nullopt;
+  }
+}
+}  // namespace
+
 void TQsFecha::Click() {
   fw::Dispatch(this, [this] {
-    auto day = fw::CurrentUi().PickDate(*this);
+    auto day = fw::CurrentUi().PickDate(*this, DateIn(Caja));
     Fecha = day ? fw::DateToStr(*day) : String(u"Unknown");
     if (OnClick) OnClick(this);
   });

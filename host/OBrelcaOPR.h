@@ -86,13 +86,19 @@ class TClientDataSet : public fw::TComponent {
   bool Active() const { return false; }
 };
 
-// Date-picker button: a click lets the user pick a day; then its click
-// event runs with Fecha holding the picked date in the short date format,
-// or "Unknown" when the picker was closed without one.
+// Date-picker button: a click lets the user pick a day, starting from the
+// date in Caja when it holds one (today otherwise); then its click event
+// runs with Fecha holding the picked date in the short date format, or
+// "Unknown" when the picker was closed without one.
 class TQsFecha : public fw::TSpeedButton {
  public:
-  explicit TQsFecha(fw::TComponent* owner) : TSpeedButton(owner) { Glyph = u"calendar"; }
+  explicit TQsFecha(fw::TComponent* owner) : TSpeedButton(owner) {
+    Glyph = u"calendar";
+    SetAccessibleName(u"Fecha");
+  }
   String Fecha;
+  // The box whose date the picker starts from; none: today.
+  fw::TEdit* Caja = nullptr;
   void Click() override;
 };
 

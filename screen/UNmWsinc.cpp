@@ -125,7 +125,7 @@ void InsertarContable(TFrmNmWsinc& f) {
   } else {
     Add(f, T() + u" - La importación de datos a ZELTO ha terminado con errores: ");
     Add(f, remote::LogDeRespuesta(respuesta));
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -152,7 +152,7 @@ void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k,
     fw::ShowMessage(T() + kExito);
   } else {
     Add(f, u"Error al ejecutar el proceso: " + error);
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -215,7 +215,7 @@ void Anular(TFrmNmWsinc& f, const Anulacion& k) {
     fw::ShowMessage(t + k.exito + remote::LogDeRespuesta(respuesta));
   } else {
     Add(f, t + k.fallo + remote::LogDeRespuesta(respuesta));
-    fw::ShowMessage(kConErrores);
+    fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
@@ -230,6 +230,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   SetFontName(u"Tahoma");
   SetClientSize(776, 556);
   NotasBrelca->TituloForma = u"Interfaz contable Zelto webservice";
+  // Screen readers and the form's message boxes call it by its title.
+  SetAccessibleName(NotasBrelca->TituloForma);
   DCOMCnction->ServerGUID = entry::kServerGUID;
   DCOMCnction->ServerName = entry::kServerName;
   // What the connection could not secure goes to the developer log.
@@ -248,11 +250,13 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   MemInfo->SetAnchors({true, true, true, false});
   MemInfo->SetReadOnly(true);
   MemInfo->SetScrollBars(fw::TScrollStyle::Both);
+  MemInfo->SetAccessibleName(u"Log");
 
   RdgServicio = Place<fw::TRadioGroup>(this, u"RdgServicio", area, 8, 4, width, 40);
   RdgServicio->SetColumns(3);
   RdgServicio->SetItems({u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"});
   RdgServicio->SetItemIndex(0);
+  RdgServicio->SetAccessibleName(u"Servicio");
 
   PageControl1 = Place<fw::TPageControl>(this, u"PageControl1", area, 8, 48, width, 150);
   auto sheet = [&](const char16_t* name, const char16_t* caption) {
@@ -267,7 +271,7 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   TbsContabilidad = sheet(u"TbsContabilidad", u"Contabilidad");
   TbsCxp = sheet(u"TbsCxp", u"Cuentas por Pagar");
   RdgOperacion = OperationGroup(this, u"RdgOperacion", TbsContabilidad);
-  GroupBox1 = Place<fw::TGroupBox>(this, u"GroupBox1", TbsContabilidad, 180, 4, 210, 110);
+  GroupBox1 = Place<fw::TGroupBox>(this, u"GroupBox1", TbsContabilidad, 180, 4, 200, 110);
   GroupBox1->SetCaption(u"Fechas");
   QsFchFecInic = Place<host::TQsFecha>(this, u"QsFchFecInic", GroupBox1, 164, 27, 23, 23);
   QsFchFecInic->SetHint(u"Fecha");
@@ -277,58 +281,58 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   QsFchFecFina->SetHint(u"Fecha");
   EdtFeciNIC = Edit(this, u"EdtFeciNIC", GroupBox1, 56, 28, 104, 10);
   EdtFecFINA = Edit(this, u"EdtFecFINA", GroupBox1, 56, 68, 104, 10);
-  GroupBox2 = Place<fw::TGroupBox>(this, u"GroupBox2", TbsContabilidad, 396, 4, width - 8 - 400, 110);
+  GroupBox2 = Place<fw::TGroupBox>(this, u"GroupBox2", TbsContabilidad, 386, 4, width - 8 - 390, 110);
   GroupBox2->SetCaption(u"Datos Adicionales");
-  Label3 = Label(this, u"Label3", GroupBox2, 8, 31, 96, u"Tipo de Operación");
-  Label4 = Label(this, u"Label4", GroupBox2, 8, 71, 96, u"Núm. de Documento");
-  Label5 = Label(this, u"Label5", GroupBox2, 186, 31, 64, u"Comprobante");
-  Label6 = Label(this, u"Label6", GroupBox2, 186, 71, 64, u"Tipo");
-  EdtTOP_CODI = Edit(this, u"EdtTOP_CODI", GroupBox2, 106, 28, 72, 10);
+  Label3 = Label(this, u"Label3", GroupBox2, 8, 31, 104, u"Tipo de Operación");
+  Label4 = Label(this, u"Label4", GroupBox2, 8, 71, 104, u"Núm. de Documento");
+  Label5 = Label(this, u"Label5", GroupBox2, 196, 31, 70, u"Comprobante");
+  Label6 = Label(this, u"Label6", GroupBox2, 196, 71, 70, u"Tipo");
+  EdtTOP_CODI = Edit(this, u"EdtTOP_CODI", GroupBox2, 116, 28, 72, 10);
   EdtTOP_CODI->SetHint(kHintToper);
-  EdtNumDoc = Edit(this, u"EdtNumDoc", GroupBox2, 106, 68, 72);
-  EdtComprobante = Edit(this, u"EdtComprobante", GroupBox2, 252, 28, 84, 10);
+  EdtNumDoc = Edit(this, u"EdtNumDoc", GroupBox2, 116, 68, 72);
+  EdtComprobante = Edit(this, u"EdtComprobante", GroupBox2, 270, 28, 84, 10);
   EdtComprobante->SetHint(kHintToper);
   EdtComprobante->SetEnabled(false);
   EdtComprobante->SetColor(fw::clActiveBorder);
-  CmbTipo = Place<fw::TComboBox>(this, u"CmbTipo", GroupBox2, 252, 68, 84, 21);
+  CmbTipo = Place<fw::TComboBox>(this, u"CmbTipo", GroupBox2, 270, 68, 84, 21);
   CmbTipo->SetItems({u"Nomina", u"Parafiscales", u"Provisiones", u"Seg. Social", u"Otros", u"Todos"});
   CmbTipo->SetText(u"Nomina");  // shown, with no item chosen
 
   // Accounts payable.
   RdgOpcCxP = OperationGroup(this, u"RdgOpcCxP", TbsCxp);
-  GroupBox3 = Place<fw::TGroupBox>(this, u"GroupBox3", TbsCxp, 180, 4, 210, 110);
+  GroupBox3 = Place<fw::TGroupBox>(this, u"GroupBox3", TbsCxp, 180, 4, 200, 110);
   GroupBox3->SetCaption(u"Fechas");
   Label7 = Label(this, u"Label7", GroupBox3, 12, 31, 44, u"Proceso");
   EdtFecPCxp = Edit(this, u"EdtFecPCxp", GroupBox3, 60, 28, 104, 10);
-  GroupBox4 = Place<fw::TGroupBox>(this, u"GroupBox4", TbsCxp, 396, 4, width - 8 - 400, 110);
+  GroupBox4 = Place<fw::TGroupBox>(this, u"GroupBox4", TbsCxp, 386, 4, width - 8 - 390, 110);
   GroupBox4->SetCaption(u"Datos Adicionales");
-  Label11 = Label(this, u"Label11", GroupBox4, 186, 71, 64, u"Tipo");
-  EdtCompCxP = Edit(this, u"EdtCompCxP", GroupBox4, 252, 28, 84, 10);
+  Label11 = Label(this, u"Label11", GroupBox4, 196, 71, 70, u"Tipo");
+  EdtCompCxP = Edit(this, u"EdtCompCxP", GroupBox4, 270, 28, 84, 10);
   EdtCompCxP->SetHint(kHintToper);
   EdtCompCxP->SetEnabled(false);
   EdtCompCxP->SetColor(fw::clActiveBorder);
-  CmbTipCxP = Place<fw::TComboBox>(this, u"CmbTipCxP", GroupBox4, 252, 68, 84, 21);
+  CmbTipCxP = Place<fw::TComboBox>(this, u"CmbTipCxP", GroupBox4, 270, 68, 84, 21);
   CmbTipCxP->SetItems({u"Nomina", u"Parafiscales", u"Provisiones", u"Seg. Social", u"Otros"});
   CmbTipCxP->SetItemIndex(0);
-  Label10 = Label(this, u"Label10", GroupBox4, 186, 31, 64, u"Comprobante");
+  Label10 = Label(this, u"Label10", GroupBox4, 196, 31, 70, u"Comprobante");
 
   // Budget.
   TbsPresupuesto = sheet(u"TbsPresupuesto", u"Presupuesto");
   RdgOpcPresup = OperationGroup(this, u"RdgOpcPresup", TbsPresupuesto);
-  GroupBox5 = Place<fw::TGroupBox>(this, u"GroupBox5", TbsPresupuesto, 180, 4, 210, 110);
+  GroupBox5 = Place<fw::TGroupBox>(this, u"GroupBox5", TbsPresupuesto, 180, 4, 200, 110);
   GroupBox5->SetCaption(u"Fecha de Proceso");
   EdtFecProcPres = Edit(this, u"EdtFecProcPres", GroupBox5, 16, 28, 104, 10);
   QsFecProcPresu = Place<host::TQsFecha>(this, u"QsFecProcPresu", GroupBox5, 124, 27, 23, 23);
-  GroupBox6 = Place<fw::TGroupBox>(this, u"GroupBox6", TbsPresupuesto, 396, 4, width - 8 - 400, 110);
+  GroupBox6 = Place<fw::TGroupBox>(this, u"GroupBox6", TbsPresupuesto, 386, 4, width - 8 - 390, 110);
   GroupBox6->SetCaption(u"Datos Adicionales");
-  EdtCompPresup = Edit(this, u"EdtCompPresup", GroupBox6, 80, 28, 104);
+  EdtCompPresup = Edit(this, u"EdtCompPresup", GroupBox6, 82, 28, 104);
   EdtCompPresup->SetEnabled(false);
   EdtCompPresup->SetColor(fw::clActiveBorder);
-  Label8 = Label(this, u"Label8", GroupBox6, 8, 31, 64, u"Comprobante");
+  Label8 = Label(this, u"Label8", GroupBox6, 8, 31, 70, u"Comprobante");
 
   // Accounts payable, the rest.
-  Label9 = Label(this, u"Label9", GroupBox4, 8, 31, 96, u"Tipo de Operación");
-  EdtTipOpCxp = Edit(this, u"EdtTipOpCxp", GroupBox4, 106, 28, 72);
+  Label9 = Label(this, u"Label9", GroupBox4, 8, 31, 104, u"Tipo de Operación");
+  EdtTipOpCxp = Edit(this, u"EdtTipOpCxp", GroupBox4, 116, 28, 72);
 
   // The log buttons, at the right of the button panel.
   const int right = PnlOkCancel->Width();
@@ -340,8 +344,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   BitBtnSave->SetCaption(u"Guardar Log");
   BitBtnSave->SetAnchors(atRight);
 
-  EdtNumDocCxP = Edit(this, u"EdtNumDocCxP", GroupBox4, 106, 68, 72);
-  Label12 = Label(this, u"Label12", GroupBox4, 8, 71, 96, u"Núm. Documento");
+  EdtNumDocCxP = Edit(this, u"EdtNumDocCxP", GroupBox4, 116, 68, 72);
+  Label12 = Label(this, u"Label12", GroupBox4, 8, 71, 104, u"Núm. Documento");
 
   PageControl1->SetActivePage(TbsCxp);  // as designed; FormCreate shows accounting
 
@@ -357,6 +361,9 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   Label10->SetFocusControl(EdtCompCxP);
   Label11->SetFocusControl(CmbTipCxP);
   Label12->SetFocusControl(EdtNumDocCxP);
+  QsFchFecInic->Caja = EdtFeciNIC;
+  QsFchFecFina->Caja = EdtFecFINA;
+  QsFecProcPresu->Caja = EdtFecProcPres;
 
   QsFchFecInic->OnClick = [this](fw::TObject* s) { QsFchFecInicClick(s); };
   QsFchFecFina->OnClick = [this](fw::TObject* s) { QsFchFecFinaClick(s); };

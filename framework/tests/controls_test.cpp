@@ -129,3 +129,66 @@ TEST(PageControl, AFreedSheetLeavesItsPageControl) {
 
 }  // namespace
 }  // namespace fw
+
+namespace fw {
+namespace {
+
+template <class T>
+T* Child(TComponent& owner, TWinControl* parent, String caption = String()) {
+  T* c = Make<T>(&owner, u"c");
+  c->SetParent(parent);
+  c->SetCaption(std::move(caption));
+  return c;
+}
+
+TEST(AccessibleName, GivenThenLabelThenLoneFieldOfAGroupThenCaption) {
+  TComponent owner(nullptr);
+  auto* root = Child<TPanel>(owner, nullptr);
+  auto* dates = Child<TGroupBox>(owner, root, u"&Fechas");
+  auto* initial = Child<TEdit>(owner, dates);
+  Child<TLabel>(owner, dates, u"&Inicial")->SetFocusControl(initial);
+  auto* alone = Child<TEdit>(owner, dates);  // the group's one unlabelled field
+  auto* picker = Child<TSpeedButton>(owner, dates);
+  auto* named = Child<TSpeedButton>(owner, dates);
+  named->SetAccessibleName(u"Fecha");
+
+  auto* pair = Child<TGroupBox>(owner, root, u"Datos");
+  auto* first = Child<TEdit>(owner, pair);
+  auto* second = Child<TComboBox>(owner, pair, u"Nomina");
+  auto* labelledCombo = Child<TComboBox>(owner, pair, u"Nomina");
+  // A label elsewhere in the form still names its field.
+  Child<TLabel>(owner, root, u"Tipo && clase")->SetFocusControl(labelledCombo);
+  auto* overridden = Child<TEdit>(owner, pair);
+  Child<TLabel>(owner, pair, u"Etiqueta")->SetFocusControl(overridden);
+  overridden->SetAccessibleName(u"Dado");
+
+  auto* untitled = Child<TGroupBox>(owner, root);
+  auto* inUntitled = Child<TEdit>(owner, untitled);
+  auto* inPanel = Child<TMemo>(owner, root);
+  auto* services = Child<TRadioGroup>(owner, root);
+  auto* ok = Child<TButton>(owner, root, u"&Aceptar");
+
+  const struct {
+    const char* what;
+    const TControl* control;
+    const char16_t* expected;
+  } cases[] = {
+      {"labelled edit, access key dropped", initial, u"Inicial"},
+      {"lone unlabelled field of a group", alone, u"Fechas"},
+      {"picture button without a name", picker, u""},
+      {"picture button with a name", named, u"Fecha"},
+      {"two unlabelled fields share a group", first, u""},
+      {"a combo's text is its value", second, u""},
+      {"label elsewhere, doubled ampersand", labelledCombo, u"Tipo & clase"},
+      {"a given name beats the label", overridden, u"Dado"},
+      {"group without caption", inUntitled, u""},
+      {"field outside a group", inPanel, u""},
+      {"radio group without caption", services, u""},
+      {"button caption", ok, u"Aceptar"},
+      {"group caption", dates, u"Fechas"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AccessibleNameOf(*c.control), c.expected) << c.what;
+}
+
+}  // namespace
+}  // namespace fw

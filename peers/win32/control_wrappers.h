@@ -61,7 +61,12 @@ class ComboWnd : public Wnd {
   // -1 (CB_ERR) when no item is chosen.
   int CurSel() const { return static_cast<int>(SendMessageW(h_, CB_GETCURSEL, 0, 0)); }
 
+  // The height of the selection field; the closed box is that and its
+  // borders. CB_ERR on failure.
+  int SelectionHeight() const { return static_cast<int>(SendMessageW(h_, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0)); }
+
   // Operations
+  void SetSelectionHeight(int h) const { SendMessageW(h_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h); }
   void ResetContent() const { SendMessageW(h_, CB_RESETCONTENT, 0, 0); }
   void AddString(const fw::String& item) const {
     SendMessageW(h_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Wide(item)));
@@ -111,24 +116,39 @@ class ToolTipWnd : public Wnd {
   // A tool that is a whole window, named by its handle; the tool tip
   // subclasses it to see the mouse and keeps its own copy of the text.
   void AddWindowTool(HWND parent, HWND tool, const fw::String& text) const {
-    TOOLINFOW ti = Tool(parent, tool);
+    TOOLINFOW ti = Tool(parent, reinterpret_cast<UINT_PTR>(tool));
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     ti.lpszText = const_cast<wchar_t*>(win::Wide(text));
     SendMessageW(h_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
   // Nothing happens when there is no such tool.
-  void DelWindowTool(HWND parent, HWND tool) const {
-    TOOLINFOW ti = Tool(parent, tool);
-    SendMessageW(h_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+  void DelWindowTool(HWND parent, HWND tool) const { Del(parent, reinterpret_cast<UINT_PTR>(tool)); }
+  // A tool that is an area of parent (client coordinates), named by id;
+  // the tool tip subclasses parent.
+  void AddAreaTool(HWND parent, UINT_PTR id, const RECT& area, const fw::String& text) const {
+    TOOLINFOW ti = Tool(parent, id);
+    ti.uFlags = TTF_SUBCLASS;
+    ti.rect = area;
+    ti.lpszText = const_cast<wchar_t*>(win::Wide(text));
+    SendMessageW(h_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
+  void DelAreaTool(HWND parent, UINT_PTR id) const { Del(parent, id); }
+  // Hides the tip now showing.
+  void Pop() const { SendMessageW(h_, TTM_POP, 0, 0); }
+  // While inactive no tip shows.
+  void Activate(bool on) const { SendMessageW(h_, TTM_ACTIVATE, on, 0); }
 
  private:
-  static TOOLINFOW Tool(HWND parent, HWND tool) {
+  static TOOLINFOW Tool(HWND parent, UINT_PTR id) {
     TOOLINFOW ti = {};
     ti.cbSize = sizeof ti;
     ti.hwnd = parent;
-    ti.uId = reinterpret_cast<UINT_PTR>(tool);
+    ti.uId = id;
     return ti;
+  }
+  void Del(HWND parent, UINT_PTR id) const {
+    TOOLINFOW ti = Tool(parent, id);
+    SendMessageW(h_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
 };
 
@@ -141,6 +161,13 @@ class MonthCalWnd : public Wnd {
   bool MinReqRect(RECT& r) const { return SendMessageW(h_, MCM_GETMINREQRECT, 0, reinterpret_cast<LPARAM>(&r)) != 0; }
   // The highlighted day; false when there is none.
   bool CurSel(SYSTEMTIME& day) const { return SendMessageW(h_, MCM_GETCURSEL, 0, reinterpret_cast<LPARAM>(&day)) != 0; }
+
+  // Operations
+  // Highlights day and shows its month; false outside the calendar's range
+  // (1601 to 9999), which leaves the selection alone.
+  bool SetCurSel(const SYSTEMTIME& day) const {
+    return SendMessageW(h_, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&day)) != 0;
+  }
 };
 
 }  // namespace peers::win32

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "peers/win32/control_wrappers.h"
+#include "peers/win32/form_peer.h"
 #include "peers/win32/messages.h"
 #include "peers/win32/support.h"
 #include "peers/win32/visual_styles.h"
@@ -44,11 +45,47 @@ LRESULT CALLBACK PopupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(h, msg, wp, lp);
 }
 
-std::optional<TDateTime> RunPicker(TControl& anchor) {
+namespace {
+
+// The tool tips of the form that holds the picker; none are shown over the
+// open calendar (the anchor's own tip would come back while the pointer
+// rests on it).
+class QuietTips {
+ public:
+  explicit QuietTips(HWND form) : tip_(nullptr) {
+    for (FormPeer* f : Forms())
+      if (f->hwnd() == form) tip_ = ToolTipWnd(f->tooltip());
+    if (!tip_.get()) return;
+    tip_.Pop();
+    tip_.Activate(false);
+  }
+  ~QuietTips() {
+    if (tip_.get() && IsWindow(tip_.get())) tip_.Activate(true);
+  }
+  QuietTips(const QuietTips&) = delete;
+  QuietTips& operator=(const QuietTips&) = delete;
+
+ private:
+  ToolTipWnd tip_;
+};
+
+SYSTEMTIME SystemTimeOf(TDateTime day) {
+  const DateTimeParts p = DecodeDateTime(day);
+  SYSTEMTIME st = {};
+  st.wYear = static_cast<WORD>(p.year);
+  st.wMonth = static_cast<WORD>(p.month);
+  st.wDay = static_cast<WORD>(p.day);
+  return st;
+}
+
+}  // namespace
+
+std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> day) {
   ScopedStyles styles;
   RegisterClasses();
   HWND anchorHwnd = anchor.Peer() ? reinterpret_cast<HWND>(anchor.Peer()->Handle()) : nullptr;
   HWND owner = anchorHwnd ? GetAncestor(anchorHwnd, GA_ROOT) : reinterpret_cast<HWND>(Application().Handle());
+  QuietTips quiet(owner);
   PickState st;
   win::UniqueWindow popup(CreateWindowExW(WS_EX_TOOLWINDOW, kPopupClass, L"", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
                                           owner, nullptr, ThisModule(), &st));
@@ -56,6 +93,7 @@ std::optional<TDateTime> RunPicker(TControl& anchor) {
   st.calendar = CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10,
                                 popup.get(), reinterpret_cast<HMENU>(1), ThisModule(), nullptr);
   const MonthCalWnd calendar(st.calendar);
+  if (day) calendar.SetCurSel(SystemTimeOf(*day));
   RECT need{};
   calendar.MinReqRect(need);
   const int w = std::max<int>(need.right - need.left, Px(180)), hgt = std::max<int>(need.bottom - need.top, Px(150));

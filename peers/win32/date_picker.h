@@ -13,7 +13,9 @@ namespace peers::win32 {
 
 LRESULT CALLBACK PopupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 
-// The day the user picked; nothing when the picker closed without one.
-std::optional<fw::TDateTime> RunPicker(fw::TControl& anchor);
+// Opens on day (today when none, or when the calendar cannot show it);
+// the day the user picked, nothing when the picker closed without one.
+// The form's tool tips stay hidden meanwhile.
+std::optional<fw::TDateTime> RunPicker(fw::TControl& anchor, std::optional<fw::TDateTime> day);
 
 }  // namespace peers::win32

@@ -26,20 +26,24 @@ HWND BoxOwner() {
   return IsWindow(host) ? host : nullptr;
 }
 
-std::wstring BoxTitle() {
-  HWND owner = BoxOwner();
+std::wstring BoxTitle(HWND owner) {
   if (owner) {
     for (FormPeer* f : Forms())
-      if (f->hwnd() == owner) return win::WideCopy(f->model().Caption());
+      if (f->hwnd() == owner) return win::WideCopy(AccessibleNameOf(f->model()));
   }
   return L"";
 }
 
 }  // namespace
 
-void ShowMessageBox(const String& text) {
+void ShowMessageBox(const String& text, TMessageKind kind) {
   ScopedStyles styles;
-  MessageBoxW(BoxOwner(), win::Wide(text), BoxTitle().c_str(), MB_OK);
+  HWND owner = BoxOwner();
+  // The error icon stays with the errors a press raises (the default
+  // handler's box): a run the server turned down is a warning to read the
+  // log.
+  const UINT icon = kind == TMessageKind::Failure ? MB_ICONWARNING : MB_ICONINFORMATION;
+  MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
 }
 
 void ShowErrorBox(const String& message) {

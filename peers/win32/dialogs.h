@@ -3,12 +3,14 @@
 #pragma once
 
 #include "framework/controls.h"
+#include "framework/forms.h"
 #include "framework/text.h"
 
 namespace peers::win32 {
 
-// The simple message box, titled with the owning form's caption.
-void ShowMessageBox(const fw::String& text);
+// The simple message box, titled with the name of the form that owns it
+// (its title, for the screen), with the icon of its kind.
+void ShowMessageBox(const fw::String& text, fw::TMessageKind kind);
 // The default error handler's box.
 void ShowErrorBox(const fw::String& message);
 // True when the user confirmed a file name, then in dialog.fileName.

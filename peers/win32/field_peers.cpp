@@ -67,10 +67,12 @@ class LabelPeer : public WinPeer {
 };
 
 // The background the model asks for, also while the box is disabled or
-// read-only (then the control asks with WM_CTLCOLORSTATIC).
+// read-only (then the control asks with WM_CTLCOLORSTATIC), and text that
+// stands out on it. Greyed text may contrast less, as the system's does.
 LRESULT FieldColors(HDC dc, const TControl& model) {
   SetBkColor(dc, ColorRef(model.Color()));
-  SetTextColor(dc, GetSysColor(model.Enabled() ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  SetTextColor(dc, model.Enabled() ? ReadableOn(GetSysColor(COLOR_WINDOWTEXT), model.Color())
+                                   : ReadableOn(GetSysColor(COLOR_GRAYTEXT), model.Color(), 3.0));
   return reinterpret_cast<LRESULT>(Brush(model.Color()));
 }
 
@@ -122,6 +124,7 @@ class ComboPeer : public WinPeer {
     updating_ = true;
     Make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent, L"");
     FillItems();
+    FitHeight();
     updating_ = false;
   }
   bool OnCommand(WORD code, LRESULT& result) override {
@@ -144,6 +147,7 @@ class ComboPeer : public WinPeer {
   // The window's height includes the drop-down list.
   void Place() override {
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), Px(model_->Width()), Px(model_->Height() + 160), TRUE);
+    FitHeight();
   }
   void SetText() override { ShowState(); }
   void ChangedMore(Change what) override {
@@ -152,6 +156,26 @@ class ComboPeer : public WinPeer {
   }
 
  private:
+  // The closed box takes its height from the font, not from its window: at
+  // 144 DPI it came out shorter than the edits beside it. Wine's field
+  // height reads back 2 more than was set, so the setting is corrected by
+  // what the box became.
+  void FitHeight() {
+    const ComboWnd combo(hwnd_);
+    const int want = Px(model_->Height());
+    auto height = [&] {
+      RECT r;
+      GetWindowRect(hwnd_, &r);
+      return static_cast<int>(r.bottom - r.top);
+    };
+    int field = combo.SelectionHeight();
+    if (field == CB_ERR) return;
+    for (int tries = 0, have = height(); have != want && tries < 3; ++tries, have = height()) {
+      field += want - have;
+      if (field <= 0) return;
+      combo.SetSelectionHeight(field);
+    }
+  }
   void FillItems() {
     updating_ = true;
     const ComboWnd combo(hwnd_);
@@ -220,17 +244,19 @@ class ButtonPeer : public WinPeer {
   }
 
  protected:
-  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style) : WinPeer(model, form) {
-    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent);
+  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
+      : WinPeer(model, form) {
+    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent, text);
   }
 };
 
 // Flat, its glyph in place of a caption, an edge only while pressed or
-// focused.
+// focused. Its window text, which it never paints, is its accessible name.
 class SpeedButtonPeer : public ButtonPeer {
  public:
   SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
-      : ButtonPeer(model, form, parent, BS_OWNERDRAW), speed_(model) {}
+      : ButtonPeer(model, form, parent, BS_OWNERDRAW, win::WideCopy(AccessibleNameOf(model)).c_str()),
+        speed_(model) {}
   bool OnDrawItem(DRAWITEMSTRUCT* di) override {
     RECT r = di->rcItem;
     const WinPeer* under = PeerOf(GetParent(hwnd_));
@@ -246,6 +272,9 @@ class SpeedButtonPeer : public ButtonPeer {
     }
     return true;
   }
+
+ protected:
+  void SetText() override {}
 
  private:
   TSpeedButton& speed_;

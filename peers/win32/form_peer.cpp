@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/reading_order.h"
+#include "peers/win32/accessibility.h"
 #include "peers/win32/container_peers.h"
 #include "peers/win32/field_peers.h"
 #include "peers/win32/peer.h"
@@ -111,6 +112,7 @@ FormPeer::~FormPeer() {
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     RemovePropW(hwnd_, kNameProp);
+    if (announced_) ForgetName(hwnd_);
     // A window destroys the menu it holds; ours is destroyed below.
     SetMenu(hwnd_, nullptr);
     DestroyWindow(hwnd_);
@@ -141,6 +143,9 @@ void FormPeer::Create() {
   if (!hwnd_) return;
   name_ = win::WideCopy(form_.Name());
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
+  // The caption is a component name; screen readers say the given one.
+  if (!form_.AccessibleName().empty() && form_.AccessibleName() != form_.Caption())
+    announced_ = AnnounceName(hwnd_, form_.AccessibleName());
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
 
@@ -301,6 +306,7 @@ LRESULT FormPeer::Proc(const Message& m) {
       HWND h = hwnd_;
       SetWindowLongPtrW(h, GWLP_USERDATA, 0);
       RemovePropW(h, kNameProp);
+      if (announced_) ForgetName(h);
       hwnd_ = nullptr;
       (void)tooltip_.release();  // went with the window
       (void)menu_.release();     // likewise

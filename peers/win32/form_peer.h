@@ -64,6 +64,7 @@ class FormPeer : public ControlPeer {
   bool sizing_ = false;
   bool menuPosted_ = false;
   bool childrenMade_ = false;
+  bool announced_ = false;  // the system holds the form's accessible name
   std::wstring name_;  // what ComponentName points to
   std::map<UINT, TMenuItem*> menuItems_;
 };

@@ -2,6 +2,7 @@
 #include "peers/win32/peer.h"
 
 
+#include "peers/win32/accessibility.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
 #include "platform/win32/wide.h"
@@ -58,8 +59,14 @@ void WinPeer::DestroyNative() {
 void WinPeer::Changed(Change what) {
   if (!hwnd_ || !model_) return;
   switch (what) {
-    case Change::Bounds: Place(); break;
-    case Change::Visible: ShowWindow(hwnd_, model_->Visible() ? SW_SHOWNA : SW_HIDE); break;
+    case Change::Bounds:
+      Place();
+      UpdateHint();
+      break;
+    case Change::Visible:
+      ShowWindow(hwnd_, model_->Visible() ? SW_SHOWNA : SW_HIDE);
+      UpdateHint();
+      break;
     case Change::Enabled: EnableWindow(hwnd_, model_->Enabled()); break;
     case Change::Text:
     case Change::Caption: SetText(); break;
@@ -84,6 +91,8 @@ LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_
     RemoveWindowSubclass(h, &WinPeer::Subclass, id);
     RemovePropW(h, kPeerProp);
     RemovePropW(h, kNameProp);
+    self->DropHint(h);
+    if (self->announced_) ForgetName(h);
     if (self->hwnd_ == h) self->hwnd_ = nullptr;
     return DefSubclassProc(h, msg, wp, lp);
   }
@@ -113,13 +122,45 @@ void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, 
   SetWindowSubclass(hwnd_, &WinPeer::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
   Wnd(hwnd_).SetFont(Font());
   UpdateHint();
+  // An edit's or a combo's text is its value; the name comes from a label,
+  // a group or the model, which the system's own proxies may not see.
+  const String name = AccessibleNameOf(*model_);
+  const bool holdsValue =
+      dynamic_cast<TEdit*>(model_) || dynamic_cast<TComboBox*>(model_) || dynamic_cast<TMemo*>(model_);
+  if (!name.empty() && (holdsValue || !model_->AccessibleName().empty()) && name != Wnd(hwnd_).Text())
+    announced_ = AnnounceName(hwnd_, name);
 }
 
 void WinPeer::UpdateHint() {
+  if (!hwnd_) return;
+  DropHint(hwnd_);
   const ToolTipWnd tip(form_.tooltip());
-  if (!tip.get() || !hwnd_) return;
-  tip.DelWindowTool(GetParent(hwnd_), hwnd_);
-  if (model_->ShowHint()) tip.AddWindowTool(GetParent(hwnd_), hwnd_, model_->Hint());
+  if (!tip.get() || !model_->ShowHint()) return;
+  tip.AddWindowTool(GetParent(hwnd_), hwnd_, model_->Hint());
+  // A disabled window gets no mouse messages: they go to the window under
+  // it, which is not its parent when that is transparent to the mouse (a
+  // group box). That window shows the same tip over the control's area,
+  // in its own coordinates: the control's moves and shows renew it.
+  if (!model_->Visible()) return;
+  RECT r;
+  GetWindowRect(hwnd_, &r);
+  const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  HWND under = GetParent(hwnd_);
+  while (under && SendMessageW(under, WM_NCHITTEST, 0, MAKELPARAM(middle.x, middle.y)) == HTTRANSPARENT &&
+         (GetWindowLongW(under, GWL_STYLE) & WS_CHILD))
+    under = GetParent(under);
+  if (!under) return;
+  MapWindowPoints(nullptr, under, reinterpret_cast<POINT*>(&r), 2);
+  tip.AddAreaTool(under, AreaId(hwnd_), r, model_->Hint());
+  areaOwner_ = under;
+}
+
+void WinPeer::DropHint(HWND h) {
+  const ToolTipWnd tip(form_.tooltip());
+  if (!tip.get()) return;
+  tip.DelWindowTool(GetParent(h), h);
+  if (areaOwner_) tip.DelAreaTool(areaOwner_, AreaId(h));
+  areaOwner_ = nullptr;
 }
 
 LRESULT WinPeer::EraseBackground(HDC dc) const {
@@ -130,9 +171,9 @@ LRESULT WinPeer::EraseBackground(HDC dc) const {
 }
 
 LRESULT TransparentOn(HDC dc, const WinPeer* under, COLORREF text) {
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, text);
   const TColor bg = under ? under->Background() : clBtnFace;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ReadableOn(text, bg));
   SetBkColor(dc, ColorRef(bg));
   return reinterpret_cast<LRESULT>(Brush(bg));
 }

@@ -65,8 +65,10 @@ class WinPeer : public ControlPeer {
   virtual void Place();
 
   // Operations
-  // Makes the native control with the model's state.
+  // Makes the native control with the model's state, and tells screen
+  // readers its name where the window's text does not say it.
   void Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text = nullptr);
+  // The hint shows over the control, enabled or not.
   void UpdateHint();
   HFONT Font() const;
   // The control's own procedure.
@@ -81,11 +83,17 @@ class WinPeer : public ControlPeer {
  private:
   static LRESULT CALLBACK Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref);
   void DestroyNative();
+  void DropHint(HWND h);
+  // The area tool's id: the control's id, which no window handle equals.
+  UINT_PTR AreaId(HWND h) const { return static_cast<UINT_PTR>(GetDlgCtrlID(h)); }
   std::wstring name_;  // what ComponentName points to
+  HWND areaOwner_ = nullptr;  // the window that shows the tip over a disabled control
+  bool announced_ = false;  // the system holds an accessible name for the window
 };
 
-// Transparent text on the background of the control it sits on; the brush
-// for a WM_CTLCOLOR* answer.
+// Transparent text on the background of the control it sits on, in text
+// unless that would not stand out on a fixed background; the brush for a
+// WM_CTLCOLOR* answer.
 LRESULT TransparentOn(HDC dc, const WinPeer* under, COLORREF text);
 
 }  // namespace peers::win32

@@ -37,6 +37,13 @@ int Px(int v);
 int Dip(int v);
 
 COLORREF ColorRef(TColor c);
+// The contrast ratio of two colours, 1 (equal) to 21 (black on white).
+double Contrast(COLORREF a, COLORREF b);
+// text, or black or white, whichever stands out more, where bg is a fixed
+// colour of the screen and text does not reach minimum on it. The scheme
+// pairs its own colours; a dark high-contrast one makes the window text
+// white, which would vanish on the screen's white fields.
+COLORREF ReadableOn(COLORREF text, TColor bg, double minimum = 4.5);
 // System colours use the system's shared brushes; the few fixed colours of
 // the screen get one brush each, kept until ReleaseBrushes.
 HBRUSH Brush(TColor c);

@@ -25,10 +25,12 @@ class Win32Ui : public Ui {
     if (!raw->hwnd()) throw Exception(u"No se pudo crear la ventana de la forma " + form.Name());
     return reinterpret_cast<THandle>(raw->hwnd());
   }
-  void ShowMessage(const String& text) override { ShowMessageBox(text); }
+  void ShowMessage(const String& text, TMessageKind kind) override { ShowMessageBox(text, kind); }
   void ShowError(const String& message) override { ShowErrorBox(message); }
   bool ExecuteSaveDialog(TSaveDialog& dialog) override { return RunSaveDialog(dialog); }
-  std::optional<TDateTime> PickDate(TControl& anchor) override { return RunPicker(anchor); }
+  std::optional<TDateTime> PickDate(TControl& anchor, std::optional<TDateTime> day) override {
+    return RunPicker(anchor, day);
+  }
 };
 
 }  // namespace

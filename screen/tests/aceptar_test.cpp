@@ -260,12 +260,14 @@ TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
           EsperarLlamada(*t.servidor, c);
           EXPECT_EQ(lineas, Completas(c, c.trasExito));
           EXPECT_EQ(t.ui.messages, std::vector<String>{c.mensajeExito});
+          EXPECT_EQ(t.ui.messageKinds, std::vector<fw::TMessageKind>{fw::TMessageKind::Information});
           EXPECT_TRUE(t.ui.errors.empty());
           break;
         case Respuesta::Fallo:
           EsperarLlamada(*t.servidor, c);
           EXPECT_EQ(lineas, Completas(c, c.trasFallo));
           EXPECT_EQ(t.ui.messages, std::vector<String>{c.mensajeFallo});
+          EXPECT_EQ(t.ui.messageKinds, std::vector<fw::TMessageKind>{fw::TMessageKind::Failure});
           EXPECT_TRUE(t.ui.errors.empty());
           break;
         case Respuesta::ExcepcionEnLlamada:

@@ -353,6 +353,42 @@ TEST_F(PantallaEstado, EnabledStatesComeBeforeColours) {
   }
 }
 
+// What a screen reader announces for each control the user can reach: every
+// one has a name, the value of a combo is never taken for it.
+TEST_F(PantallaEstado, EveryControlTheUserReachesHasAName) {
+  const struct {
+    fw::TControl* control;
+    const char16_t* nombre;
+  } casos[] = {
+      {f, u"Interfaz contable Zelto webservice"},
+      {f->MemInfo, u"Log"},
+      {f->RdgServicio, u"Servicio"},
+      {f->EdtFecProcPres, u"Fecha de Proceso"},
+      {f->QsFchFecInic, u"Fecha"},
+      {f->QsFchFecFina, u"Fecha"},
+      {f->QsFecProcPresu, u"Fecha"},
+      {f->CmbTipo, u"Tipo"},
+      {f->CmbTipCxP, u"Tipo"},
+      {f->EdtFeciNIC, u"Inicial"},
+      {f->EdtNumDoc, u"Núm. de Documento"},
+      {f->RdgOperacion, u"Operación a Efectuar"},
+  };
+  for (const auto& c : casos) EXPECT_EQ(fw::AccessibleNameOf(*c.control), c.nombre) << fw::ToUtf8(c.control->Name());
+  std::function<void(fw::TWinControl&)> todos = [&](fw::TWinControl& padre) {
+    for (int i = 0; i < padre.ControlCount(); ++i) {
+      fw::TControl* c = padre.Controls(i);
+      if (auto* w = dynamic_cast<fw::TWinControl*>(c)) {
+        // A page control is announced by its tabs' captions.
+        if (w->TabStop() && !dynamic_cast<fw::TPageControl*>(w)) {
+          EXPECT_FALSE(fw::AccessibleNameOf(*w).empty()) << fw::ToUtf8(w->Name());
+        }
+        todos(*w);
+      }
+    }
+  };
+  todos(*f);
+}
+
 // --- Date pickers and the key filter -----------------------------------------
 
 TEST_F(PantallaEstado, PickersFillTheirBoxUnlessTheDateTextIsExactlyUnknown) {
@@ -387,6 +423,35 @@ TEST_F(PantallaEstado, PickersFillTheirBoxUnlessTheDateTextIsExactlyUnknown) {
     }
   }
   EXPECT_TRUE(ui.errors.empty());
+}
+
+// A picker starts from the date in its box; with none there, from today.
+TEST_F(PantallaEstado, PickersStartFromTheDateInTheirBox) {
+  const struct {
+    const char16_t* texto;
+    std::optional<fw::TDateTime> inicio;
+  } casos[] = {
+      {u"14/07/2024", fw::EncodeDate(2024, 7, 14)},
+      {u"1/2/2023", fw::EncodeDate(2023, 2, 1)},
+      {u"", std::nullopt},
+      {u"   ", std::nullopt},
+      {u"31/02/2024", std::nullopt},
+      {u"14072024", std::nullopt},
+  };
+  const std::pair<host::TQsFecha*, fw::TEdit*> pares[] = {
+      {f->QsFchFecInic, f->EdtFeciNIC}, {f->QsFchFecFina, f->EdtFecFINA}, {f->QsFecProcPresu, f->EdtFecProcPres}};
+  for (const auto& [picker, caja] : pares) {
+    for (const auto& c : casos) {
+      SCOPED_TRACE(fw::ToUtf8(picker->Name() + u" " + c.texto));
+      caja->SetText(c.texto);
+      ui.pickStarts.clear();
+      ui.pickAnswers.push_back(std::nullopt);
+      picker->Click();
+      ASSERT_EQ(ui.pickStarts.size(), 1u);
+      EXPECT_EQ(ui.pickStarts[0], c.inicio);
+      EXPECT_EQ(caja->Text(), c.texto) << "closed without a day";
+    }
+  }
 }
 
 TEST_F(PantallaEstado, ProcessDateKeepsOnlyTypedDigitsUpToTen) {

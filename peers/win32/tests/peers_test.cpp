@@ -326,6 +326,78 @@ TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
   EXPECT_TRUE(IsWindow(hwnd_)) << "the screen goes on";
 }
 
+// A simple message box: the icon of what it reports, the form's name as
+// its title (the caption when the form has no name of its own).
+TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
+  const struct {
+    TMessageKind kind;
+    WORD icon;
+    const char16_t* formName;
+    const wchar_t* title;
+  } cases[] = {
+      {TMessageKind::Information, 32516 /* IDI_INFORMATION */, u"", L"TestForm"},
+      {TMessageKind::Failure, 32515 /* IDI_WARNING */, u"Prueba de peers", L"Prueba de peers"},
+  };
+  for (const auto& c : cases) {
+    form_->SetAccessibleName(c.formName);
+    std::wstring title = L"(no box)";
+    HICON icon = nullptr;
+    {
+      vztest::Watcher w(L"#32770", [&](HWND box) {
+        title = TextOf(box);
+        icon = vztest::MessageBoxIcon(box);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      });
+      ShowMessage(u"Proceso terminado", c.kind);
+    }
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(icon, LoadIconW(nullptr, MAKEINTRESOURCEW(c.icon))) << "kind " << static_cast<int>(c.kind);
+  }
+}
+
+// A hint shows while the pointer rests on its control, enabled or not (a
+// disabled window gets no mouse messages); it follows the control when it
+// moves, hides with it and goes with it.
+TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
+  form_->sheets[0]->SetTabVisible(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  SetForegroundWindow(hwnd_);
+  const DWORD gui = GetCurrentThreadId();
+  form_->Edt2->SetHint(u"Otro campo");
+  auto tipAt = [&](POINT p) {
+    SetCursorPos(0, 0);
+    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 3000);
+    SetCursorPos(p.x - 3, p.y);
+    Pump(1);
+    SetCursorPos(p.x, p.y);
+    vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 2500);
+    return vztest::ShownToolTip(gui);
+  };
+  auto middle = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  };
+  HWND edt = Find(L"Edt2");
+  for (bool enabled : {true, false}) {
+    form_->Edt2->SetEnabled(enabled);
+    EXPECT_EQ(tipAt(middle(edt)), L"Otro campo") << "enabled " << enabled;
+  }
+  const POINT before = middle(edt);
+  form_->Edt2->SetBounds(190, 54, 100, 21);
+  EXPECT_EQ(tipAt(middle(edt)), L"Otro campo") << "moved, disabled";
+  EXPECT_EQ(tipAt(before), L"") << "where it was";
+  const POINT last = middle(edt);
+  form_->Edt2->SetVisible(false);
+  EXPECT_EQ(tipAt(last), L"") << "hidden";
+  form_->Edt2->SetVisible(true);
+  EXPECT_EQ(tipAt(last), L"Otro campo") << "shown again";
+  form_->Lbl2->SetFocusControl(nullptr);
+  delete form_->Edt2;
+  form_->Edt2 = nullptr;
+  EXPECT_EQ(tipAt(last), L"") << "gone with its control";
+}
+
 void ChooseDay(HWND popup, int y, int m, int d, WPARAM key) {
   HWND cal = FindWindowExW(popup, nullptr, MONTHCAL_CLASSW, nullptr);
   if (key == VK_RETURN) {

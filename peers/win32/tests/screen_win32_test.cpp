@@ -4,7 +4,13 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <initguid.h>
+#include <oleacc.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,16 +86,22 @@ TEST_F(ScreenTest, ResizeThroughTheExportResizesTheWindow) {
   EXPECT_EQ(p.right, r.right) << "the button panel follows the width";
 }
 
-TEST_F(ScreenTest, HelpShowsAShortMessage) {
-  std::wstring text;
+// The screen's own boxes carry its title, not the form's component name.
+TEST_F(ScreenTest, HelpShowsAShortMessageUnderTheScreensTitle) {
+  std::wstring text, title;
+  HICON icon = nullptr;
   {
     vztest::Watcher w(L"#32770", [&](HWND box) {
       text = vztest::MessageBoxText(box);
+      title = TextOf(box);
+      icon = vztest::MessageBoxIcon(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageW(Find(L"BitBtnAyuda"), BM_CLICK, 0, 0);
   }
   EXPECT_NE(text.find(L"Interfaz contable Zelto webservice"), std::wstring::npos);
+  EXPECT_EQ(title, L"Interfaz contable Zelto webservice");
+  EXPECT_EQ(icon, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION)));
 }
 
 TEST_F(ScreenTest, StartScreenScreenshot) {
@@ -306,6 +318,510 @@ TEST_F(ScreenTest, SaveLogConfirmedWritesTheFileAndCancelledWritesNothing) {
   }
   EXPECT_NE(GetFileAttributesW((base + L".txt").c_str()), INVALID_FILE_ATTRIBUTES) << "the .txt default extension";
   DeleteFileW((base + L".txt").c_str());
+}
+
+// --- The screen as a clerk sees it ------------------------------------------
+
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+RECT ScreenRect(HWND h) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  return r;
+}
+
+std::string Utf8(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+
+// The layout at the DPI this process runs at; ScreenAtHighDpi runs this
+// suite again in a process of its own at 144 DPI.
+class ScreenLook : public ScreenTest {
+ protected:
+  void SetUp() override {
+    if (const char* want = getenv("VZ_EXPECT_DPI")) {
+      ASSERT_EQ(ScreenDpi(), atoi(want)) << "the prefix's DPI was not taken";
+    }
+    ScreenTest::SetUp();
+  }
+  std::string Shot(const char* what) { return "start_" + std::string(what) + "_" + std::to_string(ScreenDpi()) + ".png"; }
+};
+
+// Each label stands at the left of its field, in its row, and clear of it:
+// at 96 DPI "Núm. de Documento" used to paint over the box's left border.
+// The combos are as tall as the edits in their column.
+TEST_F(ScreenLook, LabelsStandClearOfTheirFieldsAndCombosMatchTheEdits) {
+  struct Pair {
+    int service;
+    const wchar_t *label, *field;
+  } pairs[] = {
+      {0, L"Label1", L"EdtFeciNIC"},     {0, L"Label2", L"EdtFecFINA"},   {0, L"Label3", L"EdtTOP_CODI"},
+      {0, L"Label4", L"EdtNumDoc"},      {0, L"Label5", L"EdtComprobante"}, {0, L"Label6", L"CmbTipo"},
+      {1, L"Label7", L"EdtFecPCxp"},     {1, L"Label9", L"EdtTipOpCxp"},  {1, L"Label12", L"EdtNumDocCxP"},
+      {1, L"Label10", L"EdtCompCxP"},    {1, L"Label11", L"CmbTipCxP"},   {2, L"Label8", L"EdtCompPresup"},
+  };
+  struct Beside {
+    int service;
+    const wchar_t *left, *right;
+  } besides[] = {
+      {0, L"EdtFeciNIC", L"QsFchFecInic"}, {0, L"EdtFecFINA", L"QsFchFecFina"}, {0, L"EdtTOP_CODI", L"Label5"},
+      {0, L"EdtNumDoc", L"Label6"},        {1, L"EdtTipOpCxp", L"Label10"},     {1, L"EdtNumDocCxP", L"Label11"},
+      {2, L"EdtFecProcPres", L"QsFecProcPresu"},
+  };
+  auto servicio = Radios(Find(L"RdgServicio"));
+  for (int service = 0; service < 3; ++service) {
+    SendMessageW(servicio[static_cast<std::size_t>(service)], BM_CLICK, 0, 0);
+    Pump();
+    for (const auto& p : pairs) {
+      if (p.service != service) continue;
+      SCOPED_TRACE(Utf8(p.label) + " names " + Utf8(p.field));
+      HWND label = Find(p.label), field = Find(p.field);
+      ASSERT_TRUE(IsWindowVisible(label) && IsWindowVisible(field));
+      const RECT l = ScreenRect(label), f = ScreenRect(field);
+      EXPECT_LE(l.right, f.left) << "the label overlaps its field by " << l.right - f.left << " px";
+      const int middle = (l.top + l.bottom) / 2;
+      EXPECT_TRUE(middle > f.top && middle < f.bottom) << "label and field share a row";
+      // The text fits the label's window: nothing is cut.
+      HDC dc = GetDC(label);
+      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+      const std::wstring text = TextOf(label);
+      SIZE extent{};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      SelectObject(dc, old);
+      ReleaseDC(label, dc);
+      EXPECT_GE(l.right - l.left, extent.cx);
+      // And the field stays inside its group box.
+      RECT box;
+      GetClientRect(GetParent(field), &box);
+      MapWindowPoints(GetParent(field), nullptr, reinterpret_cast<POINT*>(&box), 2);
+      EXPECT_LE(f.right, box.right) << "the field runs out of its box";
+    }
+    for (const auto& b : besides) {
+      if (b.service != service) continue;
+      EXPECT_LE(ScreenRect(Find(b.left)).right, ScreenRect(Find(b.right)).left) << Utf8(b.left) << " / " << Utf8(b.right);
+    }
+    if (service == 0) vztest::Screenshot(vztest::ArtifactPath(Shot("contabilidad")));
+  }
+  auto height = [](HWND h) { return ScreenRect(h).bottom - ScreenRect(h).top; };
+  EXPECT_EQ(height(Find(L"CmbTipo")), height(Find(L"EdtComprobante")));
+  EXPECT_EQ(height(Find(L"CmbTipCxP")), height(Find(L"EdtCompCxP")));
+}
+
+// A small and a large host: the title band and the button panel span the
+// client; the log buttons keep to the right edge, clear of the left ones.
+TEST_F(ScreenLook, SmallAndLargeHosts) {
+  // The large one as large as the screen allows at this DPI.
+  const int large = MulDiv(GetSystemMetrics(SM_CXSCREEN), 96, ScreenDpi()) - 40;
+  const int tall = MulDiv(GetSystemMetrics(SM_CYSCREEN), 96, ScreenDpi()) - 80;
+  const struct {
+    std::wstring w, h;
+    const char* shot;
+  } hosts[] = {{L"620", L"450", "small"}, {std::to_wstring(large), std::to_wstring(tall), "large"}};
+  for (const auto& host : hosts) {
+    SCOPED_TRACE(host.shot);
+    host_.Resize(host.w.c_str(), host.h.c_str());
+    Shoot(form_, Shot(host.shot).c_str());
+    RECT client;
+    GetClientRect(form_, &client);
+    MapWindowPoints(form_, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_EQ(client.right - client.left, Px(_wtoi(host.w.c_str())));
+    EXPECT_EQ(ScreenRect(Find(L"PnlTitulo")).right, client.right);
+    EXPECT_EQ(ScreenRect(Find(L"PnlOkCancel")).right, client.right);
+    const RECT save = ScreenRect(Find(L"BitBtnSave")), clear = ScreenRect(Find(L"BitBtnClear"));
+    EXPECT_EQ(save.right, client.right - Px(8));
+    EXPECT_LE(clear.right, save.left);
+    EXPECT_LE(ScreenRect(Find(L"BitBtnCancela")).right, clear.left);
+  }
+}
+
+// The layout suite once more, in a process of its own started at 144 DPI
+// (Wine reads the DPI from the prefix when a process starts).
+TEST(ScreenAtHighDpi, TheLayoutHoldsAt144Dpi) {
+  if (getenv("VZ_EXPECT_DPI")) GTEST_SKIP() << "already the 144 DPI run";
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  DWORD old = 0, size = sizeof old, type = 0;
+  const bool had = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) == ERROR_SUCCESS;
+  const DWORD dpi = 144;
+  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ScreenLook.* --gtest_brief=1";
+  SetEnvironmentVariableW(L"VZ_EXPECT_DPI", L"144");
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const BOOL started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(L"VZ_EXPECT_DPI", nullptr);
+  DWORD code = 1;
+  if (started) {
+    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 2);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  if (had) {
+    RegSetValueExW(key, L"LogPixels", 0, type, reinterpret_cast<const BYTE*>(&old), sizeof old);
+  } else {
+    RegDeleteValueW(key, L"LogPixels");
+  }
+  RegCloseKey(key);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(code, 0u) << "the 144 DPI run failed (its output is above)";
+}
+
+// A dark high-contrast scheme: white window text on black. Restores the
+// colours it found.
+class ScopedDarkScheme {
+ public:
+  ScopedDarkScheme() {
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0);
+    const struct {
+      int index;
+      COLORREF color;
+    } scheme[] = {
+        {COLOR_WINDOW, black},       {COLOR_WINDOWTEXT, white},          {COLOR_BTNFACE, black},
+        {COLOR_BTNTEXT, white},      {COLOR_GRAYTEXT, RGB(63, 242, 63)}, {COLOR_HIGHLIGHT, RGB(26, 235, 255)},
+        {COLOR_HIGHLIGHTTEXT, black}, {COLOR_3DSHADOW, white},           {COLOR_3DHILIGHT, white},
+        {COLOR_3DDKSHADOW, white},   {COLOR_3DLIGHT, black},             {COLOR_ACTIVEBORDER, RGB(96, 96, 96)},
+        {COLOR_WINDOWFRAME, white},  {COLOR_MENU, black},                {COLOR_MENUTEXT, white},
+        {COLOR_INFOBK, black},       {COLOR_INFOTEXT, white},
+    };
+    for (const auto& c : scheme) {
+      indexes_.push_back(c.index);
+      old_.push_back(GetSysColor(c.index));
+      colors_.push_back(c.color);
+    }
+    SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), colors_.data());
+  }
+  ~ScopedDarkScheme() { SetSysColors(static_cast<int>(indexes_.size()), indexes_.data(), old_.data()); }
+  ScopedDarkScheme(const ScopedDarkScheme&) = delete;
+  ScopedDarkScheme& operator=(const ScopedDarkScheme&) = delete;
+
+ private:
+  std::vector<INT> indexes_;
+  std::vector<COLORREF> old_, colors_;
+};
+
+// Where the screen fixes a white background (the fields the user can fill,
+// the title band), the text painted on it must stand out, also when the
+// scheme's own text colour is white.
+TEST_F(ScreenLook, DarkHighContrastKeepsTextReadableOnTheFixedWhite) {
+  ScopedDarkScheme dark;
+  const DWORD white = 0xFFFFFF;
+  auto type = [&](const wchar_t* name, const wchar_t* text) {
+    for (const wchar_t* c = text; *c; ++c) SendMessageW(Find(name), WM_CHAR, *c, 1);
+  };
+  auto measure = [&](const wchar_t* name) {
+    SCOPED_TRACE(Utf8(name));
+    // The caret would stand out by itself: the focus goes elsewhere.
+    SetFocus(Find(L"BitBtnAcepta"));
+    RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump();
+    Sleep(200);
+    const auto pixels = vztest::ClientPixels(Find(name));
+    ASSERT_FALSE(pixels.empty());
+    const auto whites = std::count(pixels.begin(), pixels.end(), white);
+    EXPECT_GT(whites * 2, static_cast<std::ptrdiff_t>(pixels.size())) << "the background stays white";
+    EXPECT_GE(vztest::TextContrastOn(pixels, white), 4.5) << "the text vanishes into the white";
+  };
+  auto op = Radios(Find(L"RdgOperacion"));
+  SendMessageW(op[1], BM_CLICK, 0, 0);  // the voucher box turns white
+  type(L"EdtComprobante", L"1234");
+  measure(L"EdtComprobante");
+  SendMessageW(op[0], BM_CLICK, 0, 0);  // and back: the other boxes are white now
+  type(L"EdtTOP_CODI", L"42");
+  type(L"EdtNumDoc", L"D-77");
+  measure(L"EdtTOP_CODI");
+  measure(L"EdtNumDoc");
+  measure(L"LblTitulo");
+  Shoot(form_, Shot("dark_contrast").c_str());
+}
+
+// --- Accessible names -------------------------------------------------------
+
+// The name a screen reader reads: the client object's accessible name.
+std::wstring AccessibleName(HWND h) {
+  IAccessible* acc = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
+                                        reinterpret_cast<void**>(&acc))))
+    return L"(no accessible object)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  acc->get_accName(self, &name);
+  std::wstring out = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+  SysFreeString(name);
+  acc->Release();
+  return out;
+}
+
+// Whether the system keeps names given through its annotation service
+// (Wine 8's answers E_NOTIMPL).
+bool SystemKeepsGivenNames() {
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  IAccPropServices* svc = nullptr;
+  HRESULT hr = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
+                                reinterpret_cast<void**>(&svc));
+  if (SUCCEEDED(hr)) {
+    hr = svc->SetHwndPropStr(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, L"x");
+    svc->Release();
+  }
+  DestroyWindow(probe);
+  return SUCCEEDED(hr);
+}
+
+TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const bool given = SystemKeepsGivenNames();
+  struct Case {
+    int service;
+    const wchar_t* control;
+    const wchar_t* name;
+    bool throughAnnotation;  // the system's own proxies would not find it
+  } cases[] = {
+      {0, L"FrmNmWsinc", L"Interfaz contable Zelto webservice", true},
+      {0, L"MemInfo", L"Log", true},
+      {0, L"RdgServicio", L"Servicio", true},
+      {0, L"CmbTipo", L"Tipo", true},  // Wine names a combo by its value
+      {0, L"QsFchFecInic", L"Fecha", false},
+      {0, L"QsFchFecFina", L"Fecha", false},
+      {0, L"EdtFeciNIC", L"Inicial", false},
+      {0, L"EdtNumDoc", L"Núm. de Documento", false},
+      {0, L"EdtComprobante", L"Comprobante", false},
+      {1, L"CmbTipCxP", L"Tipo", true},
+      {1, L"EdtFecPCxp", L"Proceso", false},
+      {2, L"EdtFecProcPres", L"Fecha de Proceso", true},
+      {2, L"QsFecProcPresu", L"Fecha", false},
+  };
+  auto servicio = Radios(Find(L"RdgServicio"));
+  for (const auto& c : cases) {
+    SendMessageW(servicio[static_cast<std::size_t>(c.service)], BM_CLICK, 0, 0);
+    Pump();
+    const std::wstring read = AccessibleName(Find(c.control));
+    if (c.throughAnnotation && !given) {
+      // Not enforced under Wine: its annotation service is a stub.
+      std::printf("[ not enforced under Wine ] %s: read \"%s\" (IAccPropServices::SetHwndPropStr is E_NOTIMPL)\n",
+                  Utf8(c.control).c_str(), Utf8(read).c_str());
+      continue;
+    }
+    EXPECT_EQ(read, c.name) << Utf8(c.control);
+  }
+  CoUninitialize();
+}
+
+// A stand-in for the system's annotation service, registered in this
+// process before the plug-in starts: it records the names the plug-in
+// gives, and which it takes back. Only the calls the plug-in makes are
+// implemented.
+class RecordedNames : public IAccPropServices, public IClassFactory {
+ public:
+  std::map<HWND, std::wstring> given;
+  std::vector<HWND> cleared;
+
+  // IUnknown: a static object, never freed.
+  HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_IUnknown || iid == IID_IAccPropServices) {
+      *out = static_cast<IAccPropServices*>(this);
+    } else if (iid == IID_IClassFactory) {
+      *out = static_cast<IClassFactory*>(this);
+    } else {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    return S_OK;
+  }
+  ULONG WINAPI AddRef() override { return 2; }
+  ULONG WINAPI Release() override { return 1; }
+  // IClassFactory
+  HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    return outer ? CLASS_E_NOAGGREGATION : QueryInterface(iid, out);
+  }
+  HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
+  // IAccPropServices
+  HRESULT WINAPI SetHwndPropStr(HWND h, DWORD object, DWORD child, MSAAPROPID prop, LPCWSTR text) override {
+    if (object != static_cast<DWORD>(OBJID_CLIENT) || child != CHILDID_SELF || prop != PROPID_ACC_NAME) return E_INVALIDARG;
+    given[h] = text;
+    return S_OK;
+  }
+  HRESULT WINAPI ClearHwndProps(HWND h, DWORD, DWORD, const MSAAPROPID* props, int n) override {
+    if (n == 1 && props[0] == PROPID_ACC_NAME) cleared.push_back(h);
+    return S_OK;
+  }
+  HRESULT WINAPI SetPropValue(const BYTE*, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetPropServer(const BYTE*, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WINAPI ClearProps(const BYTE*, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetHwndProp(HWND, DWORD, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetHwndPropServer(HWND, DWORD, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WINAPI ComposeHwndIdentityString(HWND, DWORD, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT WINAPI DecomposeHwndIdentityString(const BYTE*, DWORD, HWND*, DWORD*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetHmenuProp(HMENU, DWORD, MSAAPROPID, VARIANT) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetHmenuPropStr(HMENU, DWORD, MSAAPROPID, LPCWSTR) override { return E_NOTIMPL; }
+  HRESULT WINAPI SetHmenuPropServer(HMENU, DWORD, const MSAAPROPID*, int, IAccPropServer*, AnnoScope) override {
+    return E_NOTIMPL;
+  }
+  HRESULT WINAPI ClearHmenuProps(HMENU, DWORD, const MSAAPROPID*, int) override { return E_NOTIMPL; }
+  HRESULT WINAPI ComposeHmenuIdentityString(HMENU, DWORD, BYTE**, DWORD*) override { return E_NOTIMPL; }
+  HRESULT WINAPI DecomposeHmenuIdentityString(const BYTE*, DWORD, HMENU*, DWORD*) override { return E_NOTIMPL; }
+};
+
+class ScreenNames : public ScreenTest {
+ protected:
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_EQ(CoRegisterClassObject(CLSID_AccPropServices, static_cast<IClassFactory*>(&names_), CLSCTX_INPROC_SERVER,
+                                    REGCLS_MULTIPLEUSE, &cookie_),
+              S_OK);
+    ScreenTest::SetUp();
+  }
+  void TearDown() override {
+    ScreenTest::TearDown();
+    CoRevokeClassObject(cookie_);
+    CoUninitialize();
+  }
+  RecordedNames names_;
+  DWORD cookie_ = 0;
+};
+
+// The names the plug-in hands the annotation service: every field whose
+// label, group or given name the system's proxies cannot see, none for a
+// window whose text already names it; each taken back with its window.
+TEST_F(ScreenNames, EachFieldWithoutANamingTextGetsItsNameAndLosesItWithItsWindow) {
+  const struct {
+    const wchar_t* control;
+    const wchar_t* name;  // null: nothing given, the window's text names it
+  } cases[] = {
+      {L"FrmNmWsinc", L"Interfaz contable Zelto webservice"},
+      {L"MemInfo", L"Log"},
+      {L"RdgServicio", L"Servicio"},
+      {L"CmbTipo", L"Tipo"},
+      {L"CmbTipCxP", L"Tipo"},
+      {L"EdtFecProcPres", L"Fecha de Proceso"},
+      {L"EdtFeciNIC", L"Inicial"},
+      {L"EdtNumDocCxP", L"Núm. Documento"},
+      {L"QsFchFecInic", nullptr},
+      {L"QsFecProcPresu", nullptr},
+      {L"BitBtnAcepta", nullptr},
+      {L"RdgOperacion", nullptr},
+      {L"LblTitulo", nullptr},
+  };
+  std::vector<HWND> named;
+  for (const auto& c : cases) {
+    HWND h = Find(c.control);
+    const auto at = names_.given.find(h);
+    if (!c.name) {
+      EXPECT_EQ(at, names_.given.end()) << Utf8(c.control) << " needs no name of its own";
+      continue;
+    }
+    ASSERT_NE(at, names_.given.end()) << Utf8(c.control) << " was given no name";
+    EXPECT_EQ(at->second, c.name) << Utf8(c.control);
+  }
+  for (const auto& [h, name] : names_.given) named.push_back(h);
+  host_.Stop();
+  Pump();
+  for (HWND h : named)
+    EXPECT_NE(std::find(names_.cleared.begin(), names_.cleared.end(), h), names_.cleared.end())
+        << "the name " << Utf8(names_.given[h]) << " outlived its window";
+  host_.Start();  // TearDown stops it again
+}
+
+// --- The date picker and the tool tips -------------------------------------
+
+std::wstring ShortDate(const SYSTEMTIME& st) {
+  wchar_t text[64] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 64);
+  return text;
+}
+
+bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
+  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
+}
+
+// The picker opens on the date in its box, or on today; Enter at once keeps
+// the box's date. Keys go through the input queue, as a person's do.
+TEST_F(ScreenTest, ThePickerOpensOnTheDateInItsBoxOrOnToday) {
+  HWND pick = Find(L"QsFchFecInic"), edt = Find(L"EdtFeciNIC");
+  SYSTEMTIME today;
+  GetLocalTime(&today);
+  SYSTEMTIME typed = {};
+  typed.wYear = 2023;
+  typed.wMonth = 11;
+  typed.wDay = 7;
+  const struct {
+    std::wstring text;
+    SYSTEMTIME opensOn;
+    WORD key;
+    std::wstring after;
+  } cases[] = {
+      {ShortDate(typed), typed, VK_RETURN, ShortDate(typed)},
+      {L"", today, VK_RETURN, ShortDate(today)},
+      {L"99/99/99", today, VK_ESCAPE, L"99/99/99"},
+  };
+  SetForegroundWindow(form_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(c.text));
+    SetWindowTextW(edt, c.text.c_str());
+    SYSTEMTIME shown = {};
+    {
+      vztest::Watcher w(L"VzDatePopup", [&](HWND p) {
+        SendMessageW(FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr), MCM_GETCURSEL, 0,
+                     reinterpret_cast<LPARAM>(&shown));
+        vztest::PressKey(c.key);
+      });
+      SendMessageW(pick, BM_CLICK, 0, 0);
+      EXPECT_TRUE(w.Seen());
+    }
+    EXPECT_TRUE(SameDay(shown, c.opensOn)) << "opened on " << shown.wYear << "-" << shown.wMonth << "-" << shown.wDay;
+    EXPECT_EQ(TextOf(edt), c.after);
+  }
+}
+
+// The "Fecha" tip shows while the pointer rests on the picker, and no tip
+// shows over the open calendar, though the pointer stays there.
+TEST_F(ScreenTest, NoToolTipOverTheOpenCalendar) {
+  HWND pick = Find(L"QsFchFecInic");
+  SetForegroundWindow(form_);
+  const DWORD gui = GetCurrentThreadId();
+  vztest::PointAt(pick);
+  EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == L"Fecha"; }, 5000)) << "the hint shows";
+  std::wstring overCalendar = L"(not looked at)";
+  {
+    vztest::Watcher w(L"VzDatePopup", [&](HWND) {
+      Sleep(1500);  // well past the tip's delay
+      overCalendar = vztest::ShownToolTip(gui);
+      vztest::PressKey(VK_ESCAPE);
+    });
+    vztest::ClickHere();
+    vztest::PumpUntil([&] { return w.Seen(); }, 10000);
+  }
+  EXPECT_EQ(overCalendar, L"");
+}
+
+// Tips show on the disabled voucher box as on the enabled fields.
+TEST_F(ScreenTest, ToolTipsShowOnDisabledControlsToo) {
+  SetForegroundWindow(form_);
+  const DWORD gui = GetCurrentThreadId();
+  const std::wstring hint = L"Validar el tipo de operaciòn en ZGnToper de Zelto";
+  for (const wchar_t* name : {L"EdtComprobante", L"EdtTOP_CODI"}) {
+    SCOPED_TRACE(Utf8(name));
+    SetCursorPos(0, 0);
+    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 3000);
+    vztest::PointAt(Find(name));
+    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == hint; }, 5000))
+        << "enabled: " << IsWindowEnabled(Find(name)) << ", shown: " << Utf8(vztest::ShownToolTip(gui));
+  }
+  EXPECT_FALSE(IsWindowEnabled(Find(L"EdtComprobante")));
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vztest {
 
@@ -165,20 +168,134 @@ inline std::wstring MessageBoxText(HWND box) {
   return found;
 }
 
-// Whether the message box shows the error icon: a static with an icon.
-inline bool MessageBoxHasIcon(HWND box) {
-  bool icon = false;
+// The icon a message box shows (a static holding one), or null. The
+// system's icons are shared: compare with LoadIconW(nullptr, IDI_...).
+inline HICON MessageBoxIcon(HWND box) {
+  HICON icon = nullptr;
   struct Cb {
     static BOOL CALLBACK Proc(HWND h, LPARAM lp) {
-      if (ClassOf(h) == L"Static" && SendMessageW(h, STM_GETICON, 0, 0)) {
-        *reinterpret_cast<bool*>(lp) = true;
-        return FALSE;
-      }
-      return TRUE;
+      if (ClassOf(h) != L"Static") return TRUE;
+      auto found = reinterpret_cast<HICON>(SendMessageW(h, STM_GETICON, 0, 0));
+      if (!found) return TRUE;
+      *reinterpret_cast<HICON*>(lp) = found;
+      return FALSE;
     }
   };
   EnumChildWindows(box, &Cb::Proc, reinterpret_cast<LPARAM>(&icon));
   return icon;
+}
+// Whether the message box shows the error icon (the default error
+// handler's box), not the information or warning one.
+inline bool MessageBoxHasIcon(HWND box) {
+  return MessageBoxIcon(box) == LoadIconW(nullptr, MAKEINTRESOURCEW(32513) /* IDI_ERROR */);
+}
+
+// Pumps this thread's messages until done() holds or ms have passed.
+inline bool PumpUntil(const std::function<bool()>& done, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    Pump(1);
+    Sleep(10);
+  }
+  return true;
+}
+
+// The pointer moved by the system's input path, as a person moves it; it
+// rests in the middle of h.
+inline void PointAt(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  SetCursorPos(x - 3, y);
+  Pump(1);
+  SetCursorPos(x, y);
+}
+
+// A left click where the pointer is, through the input queue.
+inline void ClickHere() {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// A key pressed and released, through the input queue to the focused window.
+inline void PressKey(WORD vk) {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// The text of the tool tip showing on thread tid; empty when none shows.
+inline std::wstring ShownToolTip(DWORD tid) {
+  HWND tip = FindThreadWindow(tid, TOOLTIPS_CLASSW);
+  if (!tip) return L"";
+  wchar_t text[512] = {};
+  TOOLINFOW ti = {};
+  ti.cbSize = sizeof ti;
+  ti.lpszText = text;
+  if (!SendMessageW(tip, TTM_GETCURRENTTOOLW, 0, reinterpret_cast<LPARAM>(&ti))) return L"";
+  return text;
+}
+
+// What the screen shows of h's client area, pixel by pixel (0x00RRGGBB).
+inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
+  RECT r;
+  GetClientRect(h, &r);
+  MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  if (area) *area = r;
+  const int w = r.right - r.left, ht = r.bottom - r.top;
+  std::vector<DWORD> pixels;
+  if (w <= 0 || ht <= 0) return pixels;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -ht;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, bmp);
+  BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
+  SelectObject(mem, old);
+  DeleteObject(bmp);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  for (DWORD& px : pixels) px &= 0xFFFFFF;
+  return pixels;
+}
+
+// A COLORREF (0x00BBGGRR) as a pixel (0x00RRGGBB).
+inline DWORD PixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+// The contrast ratio of two 0x00RRGGBB colours: 1 (equal) to 21.
+inline double ContrastOf(DWORD a, DWORD b) {
+  auto lum = [](DWORD c) {
+    auto ch = [](DWORD v) {
+      const double s = (v & 0xFF) / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * ch(c >> 16) + 0.7152 * ch(c >> 8) + 0.0722 * ch(c);
+  };
+  const double la = lum(a), lb = lum(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How much the most distinct pixel stands out from the background colour:
+// the text's contrast where text is all that differs.
+inline double TextContrastOn(const std::vector<DWORD>& pixels, DWORD background) {
+  double best = 1;
+  for (DWORD p : pixels) best = std::max(best, ContrastOf(p, background));
+  return best;
 }
 
 // A screenshot of the whole screen through ImageMagick (a Unix program,
