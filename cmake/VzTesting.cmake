@@ -6,12 +6,30 @@
 # Add further locks with set_property(... APPEND PROPERTY RESOURCE_LOCK ...).
 enable_testing()
 
-if(NOT TARGET GTest::gtest)
+# GoogleTest: natively the installed package when there is one; otherwise,
+# and always for the cross build (the host's libraries cannot link into it),
+# built from its sources.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+endif()
+if(NOT TARGET GTest::gmock OR NOT TARGET GTest::gtest_main)
+  find_path(VZ_GTEST_SRC NAMES googletest/include/gtest/gtest.h googlemock/include/gmock/gmock.h
+            PATHS /usr/src/googletest /usr/local/src/googletest /opt/googletest
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+            DOC "GoogleTest sources (the folder holding googletest/ and googlemock/)")
+  if(NOT EXISTS "${VZ_GTEST_SRC}/googlemock/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest sources not found (VZ_GTEST_SRC='${VZ_GTEST_SRC}'): "
+                        "install the Debian package googletest, or pass -DVZ_GTEST_SRC=<folder>.")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  set(VZ_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
   add_subdirectory(${VZ_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
 endif()
 
 include(GoogleTest)
@@ -25,7 +43,7 @@ function(vz_test name)
     return()
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform gmock gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform GTest::gmock GTest::gtest_main)
   if(WIN32)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "wine")
