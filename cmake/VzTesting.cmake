@@ -100,8 +100,8 @@ function(vz_test name)
     list(APPEND locks vouchersrv)
   endif()
 
-  # Under Wine a killed server's class stays refused until the prefix's
-  # services end: the kill cases run after every other server case, the
+  # Under Wine a killed server's class stays refused until every process of
+  # the prefix has ended: the kill cases run after every other server case, the
   # after-kill cases after them, and each of these in a fresh Wine session
   # (see wine-emulator.sh), alone.
   set(fresh " RUN_SERIAL TRUE ENVIRONMENT VZ_FRESH_WINE_SESSION=1")

@@ -4,9 +4,9 @@
 #   wine-emulator.sh --start-session   start the prefix's server and services
 #   wine-emulator.sh program args...   run the program
 # With VZ_FRESH_WINE_SESSION set, every process of the prefix is ended and its
-# services started anew before the program runs: Wine 8 keeps a killed COM
-# server's class registration in its activation service, refusing the class
-# until that service ends. The caller makes sure nothing else runs meanwhile.
+# services started anew before the program runs: once a COM server was killed,
+# Wine 8 refuses its class to every new client until the prefix's processes
+# have all ended. The caller makes sure nothing else runs meanwhile.
 set -euo pipefail
 
 # The server stays up for the whole run (-p); it and its services are started
@@ -18,6 +18,10 @@ start_session() {
   wine cmd /c exit </dev/null >/dev/null 2>&1
 }
 
+if [ -z "${WINEPREFIX:-}" ]; then
+  echo "wine-emulator.sh: WINEPREFIX is not set; run the tests through scripts/winenv.sh" >&2
+  exit 2
+fi
 if [ "${1:-}" = --start-session ]; then
   start_session
   exit 0
