@@ -1,23 +1,72 @@
 # Test helpers shared by every folder.
-#   vz_test(NAME src... [LIBS lib...] [WINDOWS_ONLY] [NATIVE_ONLY] [DISPLAY])
-# Native tests are discovered one by one; Windows tests run as one CTest test
-# per executable under the cross-compiling emulator (Wine). DISPLAY marks a
-# test that makes real windows: it needs the Xvfb the test command starts.
-# Add further locks with set_property(... APPEND PROPERTY RESOURCE_LOCK ...).
+#   vz_test(NAME src... [LIBS lib...] [WINDOWS_ONLY] [NATIVE_ONLY] [DISPLAY] [RUN_SERIAL]
+#           [SERVER] [KILLS_SERVER gtest-filter] [AFTER_SERVER_KILL])
+# Every GoogleTest case is a CTest test of its own, named NAME.Suite.Case.
+# Windows cases are listed at test time (NAME.exe --gtest_list_tests under
+# Wine), inside the prefix and on the display the test command starts.
+#   DISPLAY            the cases make real windows (Windows: one at a time)
+#   RUN_SERIAL         nothing else runs beside each case (Windows)
+#   SERVER             the cases drive the prefix's one reference server
+#   KILLS_SERVER f     the cases matching the positive filter f kill that
+#                      server on purpose: they run after every other server case
+#   AFTER_SERVER_KILL  all cases check what is left after those: they run last
+# The kill and after-kill cases carry the label com_after_kill (the test
+# command gives them a second attempt, see scripts/test.sh).
 enable_testing()
+include(GoogleTest)
 
-if(NOT TARGET GTest::gtest)
+# GoogleTest: natively the installed package when there is one; otherwise,
+# and always for the cross build (the host's libraries cannot link into it),
+# built from its sources.
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(GTest QUIET)
+endif()
+if(NOT TARGET GTest::gmock OR NOT TARGET GTest::gtest_main)
+  find_path(VZ_GTEST_SRC NAMES googletest/include/gtest/gtest.h googlemock/include/gmock/gmock.h
+            PATHS /usr/src/googletest /usr/local/src/googletest /opt/googletest
+            NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+            DOC "GoogleTest sources (the folder holding googletest/ and googlemock/)")
+  if(NOT EXISTS "${VZ_GTEST_SRC}/googlemock/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest sources not found (VZ_GTEST_SRC='${VZ_GTEST_SRC}'): "
+                        "install the Debian package googletest, or pass -DVZ_GTEST_SRC=<folder>.")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  set(VZ_GTEST_SRC /usr/src/googletest CACHE PATH "GoogleTest sources")
   add_subdirectory(${VZ_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  foreach(lib gtest gtest_main gmock)
+    if(NOT TARGET GTest::${lib})
+      add_library(GTest::${lib} ALIAS ${lib})
+    endif()
+  endforeach()
 endif()
 
-include(GoogleTest)
+if(WIN32)
+  # Orders the kill cases after every other server case without naming them:
+  # CTest runs a fixture's cleanup after all tests that require it.
+  add_test(NAME vouchersrv_cases_done COMMAND ${CMAKE_COMMAND} -E true)
+  set_tests_properties(vouchersrv_cases_done PROPERTIES LABELS "wine;server" FIXTURES_CLEANUP vouchersrv)
+endif()
+
+# Windows: the cases of NAME that match FILTER ("" all) become CTest tests at
+# test time; the labels, locks and further property text are set on them once
+# they are listed.
+function(_vz_wine_cases name stage filter labels locks more)
+  set(cases ${name}_${stage}_cases)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
+                       TEST_FILTER "${filter}" TEST_LIST ${cases})
+  set(props "TIMEOUT 300 LABELS \"${labels}\"")
+  if(locks)
+    string(APPEND props " RESOURCE_LOCK \"${locks}\"")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${cases}_properties.cmake)
+  file(WRITE ${file} "if(${cases})\n  set_tests_properties(\${${cases}} PROPERTIES ${props}${more})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
 
 function(vz_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;DISPLAY" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;DISPLAY;RUN_SERIAL;SERVER;AFTER_SERVER_KILL" "KILLS_SERVER"
+                        "LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -25,18 +74,50 @@ function(vz_test name)
     return()
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform gmock gtest_main)
-  if(WIN32)
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-    set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS "wine")
-    if(T_DISPLAY)
-      # One desktop for every Wine process of the prefix: a test's windows
-      # take the focus and the foreground from another's, so tests that make
-      # windows run one at a time (the others still run beside them).
-      set_property(TEST ${name} APPEND PROPERTY LABELS "display")
-      set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK desktop)
-    endif()
-  else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "native")
+  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform GTest::gmock GTest::gtest_main)
+  if(NOT WIN32)
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
+    return()
   endif()
+
+  set(labels wine)
+  set(locks "")
+  set(more "")
+  if(T_DISPLAY)
+    # One desktop for every Wine process of the prefix: a case's windows
+    # take the focus and the foreground from another's.
+    list(APPEND labels display)
+    list(APPEND locks desktop)
+  endif()
+  if(T_RUN_SERIAL)
+    string(APPEND more " RUN_SERIAL TRUE")
+  endif()
+  set(server OFF)
+  if(T_SERVER OR T_KILLS_SERVER OR T_AFTER_SERVER_KILL)
+    # The cases switch the one server's test behaviour and read its journal.
+    set(server ON)
+    list(APPEND labels server)
+    list(APPEND locks vouchersrv)
+  endif()
+
+  # Under Wine a killed server's class stays refused until every process of
+  # the prefix has ended: the kill cases run after every other server case, the
+  # after-kill cases after them, and each of these in a fresh Wine session
+  # (see wine-emulator.sh), alone.
+  set(fresh " RUN_SERIAL TRUE ENVIRONMENT VZ_FRESH_WINE_SESSION=1")
+  if(T_AFTER_SERVER_KILL)
+    _vz_wine_cases(${name} after "" "${labels};com_after_kill" "${locks}"
+                   "${fresh} FIXTURES_REQUIRED vouchersrv_killed")
+    return()
+  endif()
+  set(others "")
+  if(T_KILLS_SERVER)
+    _vz_wine_cases(${name} kill "${T_KILLS_SERVER}" "${labels};com_after_kill" "${locks}"
+                   "${fresh} DEPENDS vouchersrv_cases_done FIXTURES_SETUP vouchersrv_killed")
+    set(others "-${T_KILLS_SERVER}")
+  endif()
+  if(server)
+    string(APPEND more " FIXTURES_REQUIRED vouchersrv")
+  endif()
+  _vz_wine_cases(${name} all "${others}" "${labels}" "${locks}" "${more}")
 endfunction()

@@ -13,8 +13,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
   FORCE_UPDATE=1
 fi
 
-for p in cmake ninja-build g++ googletest g++-mingw-w64-i686 mingw-w64-i686-dev \
-         wine wine32 xvfb xauth x11-utils imagemagick; do
+for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev \
+         g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32 xvfb xauth x11-utils imagemagick; do
   have "$p" || need+=("$p")
 done
 

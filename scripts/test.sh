@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds both configurations and runs every test: the native unit tests
-# (ASan + UBSan), then the Windows build's tests under Wine and Xvfb.
+# (ASan + UBSan), then the Windows build's tests under Wine and Xvfb, each
+# GoogleTest case a CTest test of its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -16,8 +17,19 @@ cmake --build --preset win32 -j "$jobs"
 source scripts/winenv.sh
 vz_start_display
 vz_boot_prefix
-# A Windows test that fails is run once more before it counts as failed: under
-# load, Wine's COM activation sometimes still answers "class not registered"
-# for a while after a test killed the reference server on purpose. CTest
-# prints every attempt.
-ctest --preset win32 -j 4 --repeat until-pass:2
+status=0
+# Every Windows case but those that follow a killed server, once each.
+ctest --preset win32 -LE com_after_kill || status=1
+
+# The cases after a killed server, last: under load, Wine's COM activation
+# can keep answering "class not registered" for a while after a kill, so a
+# case that fails is run once more. CTest prints every attempt; the cases
+# that needed one are named below.
+log="$VZ_TMP/after_kill.log"
+ctest --preset win32 -L com_after_kill --repeat until-pass:2 | tee "$log" || status=1
+attempts=$(sed -nE 's/^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: ([^ ]+) \.+\*\*\*.*/\2/p' "$log" | sort -u)
+failed=$(sed -nE '/tests FAILED:/,$ s/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/p' "$log" | sort -u)
+for name in $(comm -23 <(echo "$attempts") <(echo "$failed")); do
+  echo "Passed on its second attempt: $name"
+done
+exit "$status"

@@ -2,6 +2,7 @@
 # its own. Sets WINEPREFIX, DISPLAY and a cleanup trap. A caller that keeps a
 # prefix of its own names it (an absolute path) in VZ_WINEPREFIX; the cleanup
 # then only ends its processes.
+VZ_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VZ_TMP=$(mktemp -d /tmp/vuzedida.XXXXXX)
 export WINEPREFIX="${VZ_WINEPREFIX:-$VZ_TMP/prefix}"
 export WINEARCH=win32
@@ -39,8 +40,10 @@ vz_cleanup() {
 trap vz_cleanup EXIT
 
 # The display comes first: a wineserver started without DISPLAY keeps the
-# prefix windowless. The prefix must finish booting before anything uses COM.
+# prefix windowless. The prefix must finish booting before anything uses COM;
+# then its server and services start once for the whole run.
 vz_boot_prefix() {
   wineboot -i >"$VZ_TMP/wineboot.log" 2>&1
   wineserver -w
+  "$VZ_ROOT/cmake/wine-emulator.sh" --start-session
 }

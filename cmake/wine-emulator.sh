@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The cross build's emulator: runs a Windows program under Wine, in the prefix
+# the caller chose (WINEPREFIX, see scripts/winenv.sh).
+#   wine-emulator.sh --start-session   start the prefix's server and services
+#   wine-emulator.sh program args...   run the program
+# With VZ_FRESH_WINE_SESSION set, every process of the prefix is ended and its
+# services started anew before the program runs: once a COM server was killed,
+# Wine 8 refuses its class to every new client until the prefix's processes
+# have all ended. The caller makes sure nothing else runs meanwhile.
+set -euo pipefail
+
+# The server stays up for the whole run (-p); it and its services are started
+# here with their output away from any test: a service that a test's process
+# starts inherits that test's output pipe, and CTest waits for the pipe to
+# close, not for the process.
+start_session() {
+  wineserver -p </dev/null >/dev/null 2>&1
+  wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  echo "wine-emulator.sh: WINEPREFIX is not set; run the tests through scripts/winenv.sh" >&2
+  exit 2
+fi
+if [ "${1:-}" = --start-session ]; then
+  start_session
+  exit 0
+fi
+if [ -n "${VZ_FRESH_WINE_SESSION:-}" ]; then
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  start_session
+fi
+exec wine "$@"
