@@ -155,27 +155,28 @@ class Picture {
   std::string rgb_;
 };
 
-// A point along a scroll bar's track (between its arrows, as long as the
-// bar is thick), at a fraction of the track's length.
-POINT AlongTrack(HWND w, LONG bar, double fraction) {
+// The picture shows the scroll bar: its thumb, where the system puts it,
+// drawn otherwise than the bare track beside it.
+void ExpectScrollBarShows(const Picture& picture, HWND w, LONG bar) {
   SCROLLBARINFO info = {};
   info.cbSize = sizeof info;
-  GetScrollBarInfo(w, bar, &info);
+  ASSERT_TRUE(GetScrollBarInfo(w, bar, &info));
+  ASSERT_FALSE(info.rgstate[0] & STATE_SYSTEM_INVISIBLE);
   const RECT& r = info.rcScrollBar;
-  if (bar == OBJID_VSCROLL) {
-    const int arrow = r.right - r.left, track = r.bottom - r.top - 2 * arrow;
-    return {(r.left + r.right) / 2, r.top + arrow + static_cast<int>(track * fraction)};
-  }
-  const int arrow = r.bottom - r.top, track = r.right - r.left - 2 * arrow;
-  return {r.left + arrow + static_cast<int>(track * fraction), (r.top + r.bottom) / 2};
-}
-
-// The picture shows a scroll bar: its thumb where the scroll position puts
-// it (thumbAt) drawn otherwise than its bare track (trackAt).
-void ExpectThumbAndTrack(const Picture& picture, HWND w, LONG bar, double thumbAt, double trackAt) {
-  const COLORREF thumb = picture.At(AlongTrack(w, bar, thumbAt)), track = picture.At(AlongTrack(w, bar, trackAt));
-  EXPECT_NE(thumb, CLR_INVALID);
-  EXPECT_NE(thumb, track) << (bar == OBJID_VSCROLL ? "vertical" : "horizontal") << " bar";
+  const bool vert = bar == OBJID_VSCROLL;
+  const int length = vert ? r.bottom - r.top : r.right - r.left, arrow = vert ? r.right - r.left : r.bottom - r.top;
+  // The thumb's ends are counted from the bar's start; the arrows are as
+  // long as the bar is thick.
+  const int before = info.xyThumbTop - arrow, after = length - arrow - info.xyThumbBottom;
+  ASSERT_GT(std::max(before, after), 4) << "no bare track beside the thumb";
+  const int thumb = (info.xyThumbTop + info.xyThumbBottom) / 2;
+  const int bare = before > after ? arrow + before / 2 : info.xyThumbBottom + after / 2;
+  auto at = [&](int along) {
+    return vert ? POINT{(r.left + r.right) / 2, r.top + along} : POINT{r.left + along, (r.top + r.bottom) / 2};
+  };
+  const COLORREF drawn = picture.At(at(thumb));
+  EXPECT_NE(drawn, CLR_INVALID);
+  EXPECT_NE(drawn, picture.At(at(bare))) << (vert ? "vertical" : "horizontal") << " bar";
 }
 
 // --- Focus and the tab order ------------------------------------------------
@@ -377,13 +378,91 @@ TEST_F(UserTest, InASmallHostTheWorkingAreaScrollsAndTabShowsEveryField) {
     EXPECT_LT(after.top, before.top);
     EXPECT_EQ(after.left, before.left);
 
-    // Near the top left of the content, each thumb covers the start of its
-    // track and leaves the end bare.
     const Picture picture("user_small_host_96dpi.png");
     ASSERT_TRUE(picture.Loaded());
-    ExpectThumbAndTrack(picture, area, OBJID_HSCROLL, 0.4, 0.95);
-    ExpectThumbAndTrack(picture, area, OBJID_VSCROLL, 0.3, 0.95);
+    ExpectScrollBarShows(picture, area, OBJID_HSCROLL);
+    ExpectScrollBarShows(picture, area, OBJID_VSCROLL);
   });
+}
+
+// Wine reads the DPI once, when a process starts: the case runs again in a
+// process of its own with the prefix set to 144 DPI meanwhile.
+constexpr wchar_t kChildVariable[] = L"VZ_USER_TEST_CHILD";
+
+void RunAgainAt144Dpi(const std::string& test) {
+  const wchar_t* keys[] = {L"Control Panel\\Desktop", L"Software\\Wine\\Fonts"};
+  DWORD old[2] = {};
+  bool had[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    DWORD size = sizeof old[i];
+    had[i] = RegGetValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old[i], &size) ==
+             ERROR_SUCCESS;
+    const DWORD dpi = 144;
+    RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
+  }
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_brief=1 --gtest_filter=" +
+                         std::wstring(test.begin(), test.end());
+  SetEnvironmentVariableW(kChildVariable, L"1");
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  SetEnvironmentVariableW(kChildVariable, nullptr);
+  DWORD code = ~0u;
+  if (started) {
+    WaitForSingleObject(pi.hProcess, 300000);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (had[i]) RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &old[i], sizeof old[i]);
+    else RegDeleteKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels");
+  }
+  ASSERT_TRUE(started);
+  EXPECT_EQ(code, 0u) << "the case failed at 144 DPI (its output is above)";
+}
+
+int ScreenDpi() {
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(nullptr, dc);
+  return dpi;
+}
+
+// At 144 DPI a host of 1000 x 700 pixels is smaller than the design too: the
+// working area scrolls, Tab shows the fields at the right and the run log.
+TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
+  if (!GetEnvironmentVariableW(kChildVariable, nullptr, 0)) {
+    RunAgainAt144Dpi("UserAt144Dpi.*");
+    return;
+  }
+  ASSERT_EQ(ScreenDpi(), 144) << "the prefix's DPI setting did not take";
+  demohost::TaskWindow host;
+  ASSERT_NE(host.Start(), nullptr);
+  host.SetClientSize(1000, 700);
+  vztest::Pump();
+  ActAs(host.Form(), [&](Person& p) {
+    p.SwitchTo(host.Form());
+    p.Settle();
+    HWND area = p.Find(L"ScBFrm");
+    const LONG style = GetWindowLongW(area, GWL_STYLE);
+    EXPECT_TRUE(style & WS_HSCROLL);
+    EXPECT_TRUE(style & WS_VSCROLL);
+    for (const wchar_t* field : {L"CmbTipo", L"MemInfo"}) {
+      ASSERT_TRUE(p.TabTo(field));
+      EXPECT_TRUE(InView(p.Focus())) << U8(field) << " is cut off";
+    }
+    ASSERT_TRUE(p.TabTo(L"EdtNumDoc", true));
+    EXPECT_TRUE(InView(p.Focus()));
+    const Picture picture("user_small_host_144dpi.png");
+    ASSERT_TRUE(picture.Loaded());
+    ExpectScrollBarShows(picture, area, OBJID_HSCROLL);
+    ExpectScrollBarShows(picture, area, OBJID_VSCROLL);
+  });
+  host.Stop();
 }
 
 // --- Whole runs by keyboard only ------------------------------------------------
