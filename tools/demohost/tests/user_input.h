@@ -61,26 +61,42 @@ class Person {
       Send(in);
     }
   }
-  // The left button at a point of the screen. The pointer gets there
-  // first: a press sent with the move lands where the pointer was.
+  // The left button at a point of the screen.
   void ClickAt(POINT at) const {
-    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
-    auto mouse = [&](DWORD flags) {
+    MoveTo(at);
+    for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
       INPUT i = {};
       i.type = INPUT_MOUSE;
-      i.mi.dx = MulDiv(at.x, 65535, cx - 1);
-      i.mi.dy = MulDiv(at.y, 65535, cy - 1);
-      i.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
+      i.mi.dwFlags = button;
       SendInput(1, &i, sizeof i);
-    };
-    mouse(MOUSEEVENTF_MOVE);
+    }
+    Sleep(10);
+  }
+  // The pointer gets there before anything else: a press sent with the
+  // move lands where the pointer was.
+  static void MoveTo(POINT at) {
+    INPUT i = {};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &i, sizeof i);
     Within(1000, [&] {
       POINT now;
       return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
     });
     Sleep(50);
-    mouse(MOUSEEVENTF_LEFTDOWN);
-    mouse(MOUSEEVENTF_LEFTUP);
+  }
+  // Notches of the wheel, away from the person, with the pointer over the
+  // middle of what shows of the window.
+  void Wheel(HWND over, int notches) const {
+    const RECT r = Visible(over);
+    MoveTo({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    INPUT i = {};
+    i.type = INPUT_MOUSE;
+    i.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+    i.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &i, sizeof i);
     Sleep(10);
   }
   // At the middle of what shows of the window.

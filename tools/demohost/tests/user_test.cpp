@@ -377,6 +377,12 @@ TEST_F(UserTest, InASmallHostTheWorkingAreaScrollsAndTabShowsEveryField) {
     GetWindowRect(p.Find(L"PageControl1"), &after);
     EXPECT_LT(after.top, before.top);
     EXPECT_EQ(after.left, before.left);
+    // So does the wheel, over the working area.
+    p.Wheel(p.Find(L"RdgServicio"), -1);
+    p.Settle();
+    RECT wheeled;
+    GetWindowRect(p.Find(L"PageControl1"), &wheeled);
+    EXPECT_LT(wheeled.top, after.top);
 
     const Picture picture("user_small_host_96dpi.png");
     ASSERT_TRUE(picture.Loaded());
