@@ -206,7 +206,8 @@ TEST_F(UserTest, TheFocusStartsInTheFirstFieldAndTabGoesRoundTheScreenBothWays) 
 }
 
 // The read-only log takes the focus in the tab order and gives it back; the
-// arrows move its caret and Ctrl+C copies what is selected.
+// arrows move its caret and Ctrl+C copies what is selected; Enter is
+// Aceptar's, as in every field.
 TEST_F(UserTest, TheRunLogLetsTabThroughAndKeepsItsArrowsAndCopy) {
   AsPerson([&](Person& p) {
     struct Case {
@@ -252,6 +253,13 @@ TEST_F(UserTest, TheRunLogLetsTabThroughAndKeepsItsArrowsAndCopy) {
       CloseClipboard();
     }
     EXPECT_EQ(copied, lines[1]);
+
+    // Enter does what it does in every field: it presses Aceptar, here for
+    // the cancel chosen above.
+    p.Press(VK_RETURN);
+    EXPECT_EQ(ReadAndClose(p, 10000), L"Por favor asigne el comprobante a anular");
+    EXPECT_EQ(Log(p).size(), 6u);
+    EXPECT_EQ(p.Focused(), L"MemInfo");
   });
 }
 
