@@ -1,5 +1,7 @@
 #include "diagnostics/uTrzDevLog.h"
 
+#include <algorithm>
+
 #include "diagnostics/uTrzDateTimeHelper.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/controls.h"
@@ -62,6 +64,7 @@ TrzDevLog& TrzDevLog::setRutaArchivo(StringView pStCodProg) {
 
 TrzDevLog& TrzDevLog::ClearLog() {
   FlstLOG.Clear();
+  OlvidarContenido();
   return *this;
 }
 
@@ -79,19 +82,7 @@ TrzDevLog& TrzDevLog::GuardarLog(StringView pStCodProg) {
   } else {
     return *this;
   }
-  // Entries without breaks are the file's lines as they stand; only a log
-  // with a multi-line entry goes through its text.
-  bool multilinea = false;
-  for (const String& l : FlstLOG.Items()) {
-    char16_t hay = 0;
-    for (char16_t c : l) hay |= static_cast<char16_t>(c == u'\r' || c == u'\n');
-    if (hay) {
-      multilinea = true;
-      break;
-    }
-  }
-  const String escrita = multilinea ? GuardarTextoArchivo(Text(), ruta, true, rutaUsuario, false)
-                                    : GuardarLineasArchivo(FlstLOG.Items(), ruta, true, rutaUsuario);
+  const String escrita = GuardarBytesArchivo(Contenido(), ruta, rutaUsuario);
   if (rutaUsuario) SetArchivo(escrita);
   return *this;
 }
@@ -124,11 +115,50 @@ TrzDevLog& TrzDevLog::AddBreak() {
 
 TrzDevLog& TrzDevLog::AttachLog(StringView pTexto) {
   if (!FDebugMode || pTexto.empty()) return *this;
+  OlvidarContenido();
   if (HayLog())
     FlstLOG.SetText(FlstLOG.Text() + u"\r" + String(pTexto));
   else
     FlstLOG.SetText(pTexto);
   return AddBreak();
+}
+
+namespace {
+
+void AnexarLinea(std::string& contenido, StringView linea) {
+  const std::size_t desde = contenido.size();
+  contenido.resize(desde + linea.size() * fw::kUtf8Max + 2);
+  const std::size_t n = fw::EncodeUtf8(linea, contenido.data() + desde);
+  contenido[desde + n] = '\r';
+  contenido[desde + n + 1] = '\n';
+  contenido.resize(desde + n + 2);
+}
+
+}  // namespace
+
+const std::string& TrzDevLog::Contenido() {
+  const std::vector<String>& lineas = FlstLOG.Items();
+  if (FContenido.empty()) FContenido = "\xEF\xBB\xBF";
+  // Room for the new lines as ASCII, which most are: one allocation.
+  std::size_t ascii = FContenido.size();
+  for (std::size_t i = FCodificadas; i < lineas.size(); ++i) ascii += lineas[i].size() + 2;
+  if (ascii > FContenido.capacity()) FContenido.reserve(std::max(ascii, 2 * FContenido.capacity()));
+  for (; FCodificadas < lineas.size(); ++FCodificadas) {
+    const String& entrada = lineas[FCodificadas];
+    // An entry with breaks inside is as many lines of the file as the split
+    // of the log's text gives it.
+    if (entrada.find_first_of(u"\r\n") == String::npos) {
+      AnexarLinea(FContenido, entrada);
+    } else {
+      for (const String& linea : fw::SplitAtBreaks(entrada)) AnexarLinea(FContenido, linea);
+    }
+  }
+  return FContenido;
+}
+
+void TrzDevLog::OlvidarContenido() {
+  FContenido.clear();
+  FCodificadas = 0;
 }
 
 String TrzDevLog::GetLog() const { return FlstLOG.Text(); }

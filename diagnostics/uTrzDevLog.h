@@ -2,6 +2,8 @@
 // the work folder, recorded only in debug mode.
 #pragma once
 
+#include <string>
+
 #include "framework/components.h"
 #include "framework/strings.h"
 
@@ -58,8 +60,15 @@ class TrzDevLog : public fw::TComponent {
 
  private:
   void MenuDebugClick(fw::TObject* Sender);
+  // The file as a save writes it (UTF-8: the byte-order mark, then each
+  // line ended by CR LF), brought up to date with the lines added since the
+  // last save: a log saved after every entry encodes each entry once.
+  const std::string& Contenido();
+  void OlvidarContenido();
 
   fw::TStringList FlstLOG;
+  std::string FContenido;
+  std::size_t FCodificadas = 0;
   TTipoEntorno FEntorno = teNoDefinido;
   bool FDebugMode = false;
   String FArchivo;

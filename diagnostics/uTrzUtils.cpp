@@ -86,10 +86,9 @@ String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8
   return ruta;
 }
 
-String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
-                            bool pBoRutaUsuario) {
+String GuardarBytesArchivo(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario) {
   const String ruta = RutaCompleta(pStRuta, pBoRutaUsuario);
-  os::WriteTextFile(ruta, pLineas, pBoUTF8 ? os::Encoding::Utf8 : os::Encoding::Ansi);
+  os::WriteFileBytes(ruta, pBytes);
   return ruta;
 }
 

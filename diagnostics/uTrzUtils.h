@@ -2,7 +2,7 @@
 // development-environment test and a writer of whole text files.
 #pragma once
 
-#include <vector>
+#include <string_view>
 
 #include "framework/text.h"
 
@@ -33,15 +33,15 @@ String RutaProducto(StringView pStNombre);
 // UTF-8 with its byte-order mark, or else the encoding of the kept lines or
 // the ANSI code page. pBoAnexar keeps the lines already in the file, then
 // one empty line. The folder is created when missing. The target is replaced
-// only once the new content is complete; a failure raises fw::Exception and
-// leaves the old file as it was. Answers the path written.
+// only once the new content is complete, or written over in place when
+// another program holds it open (os::WriteTextFile); a failure raises
+// fw::Exception. Answers the path written.
 String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
                            bool pBoAnexar);
 
-// GuardarTextoArchivo without append, for a text already split into lines:
-// none of them may hold a line break.
-String GuardarLineasArchivo(const std::vector<String>& pLineas, StringView pStRuta, bool pBoUTF8,
-                            bool pBoRutaUsuario);
+// GuardarTextoArchivo without append, for content already encoded (a
+// byte-order mark and lines ended by CR LF), written as it is.
+String GuardarBytesArchivo(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario);
 
 // True under the development environment: a debugger attached, or its main
 // window and its object inspector on the desktop.

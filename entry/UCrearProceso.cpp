@@ -1,5 +1,6 @@
 #include "entry/UCrearProceso.h"
 
+#include "diagnostics/uTrzDevLog.h"
 #include "entry/DNmWsinc.h"
 #include "entry/ServerIdentity.h"
 #include "entry/SepararParametros.h"
@@ -67,6 +68,14 @@ void Terminar() {
     delete dataModule;
     host::PlatformReleaseServers();
   });
+}
+
+void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept {
+  try {
+    if (DtmNmWsinc && DtmNmWsinc->grzDevLog)
+      DtmNmWsinc->grzDevLog->Add(u"Error en " + String(pStExport) + u": " + String(pStMensaje)).GuardarLog(u"");
+  } catch (...) {
+  }
 }
 
 // Without a form the resize calls have nothing to act on.

@@ -27,6 +27,11 @@ fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& textos);
 // handler has returned.
 void Terminar();
 
+// A failure on its way to the host (pStExport: the export that failed): in
+// debug mode it is also added to the developer log and the log saved. A
+// failure of that save is dropped; the host gets the first one.
+void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept;
+
 void CambiarTamano(int ancho, int alto);
 // Both texts are converted before the form is touched.
 void CambiarTamanoTexto(StringView ancho, StringView alto);

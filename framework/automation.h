@@ -4,15 +4,33 @@
 
 #include <span>
 
+#include "framework/exception.h"
 #include "framework/variant.h"
 
 namespace fw {
+
+// What the caller reads of a by-reference variant once the call returns.
+enum class ReadBack {
+  Whole,      // every element, converted back
+  Nothing,    // left as the caller passed it
+  FirstText,  // an array holding only element 0 (index 0 of the array's own
+              // bounds) as text, or an empty array when there is none; the
+              // other elements are never looked at
+};
 
 // One by-reference argument: a variant (VT_BYREF|VT_VARIANT) or a string
 // (VT_BYREF|VT_BSTR). Exactly one of the two is set.
 struct ByRef {
   Variant* variant = nullptr;
   String* string = nullptr;
+  ReadBack back = ReadBack::Whole;
+};
+
+// The person gave up waiting for the answer: the call went out and the
+// server may or may not have done the work. Never repeat such a call.
+class ECallAbandoned : public Exception {
+ public:
+  using Exception::Exception;
 };
 
 class AutomationObject {
@@ -20,7 +38,8 @@ class AutomationObject {
   virtual ~AutomationObject() = default;
   // Looks the method up by name and invokes it; the callee may change every
   // argument. Returns the method's result; raises Exception when the method
-  // cannot be found or called, or the object raised an error.
+  // cannot be found or called, or the object raised an error, and
+  // ECallAbandoned when the wait for the answer was given up.
   virtual Variant Invoke(StringView method, std::span<const ByRef> args) = 0;
 };
 

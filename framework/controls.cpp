@@ -237,9 +237,10 @@ void TMemoLines::Add(String line) {
     memo_.LinesChanged(Change::LineAdded);
     return;
   }
-  std::vector<String> pieces = SplitLines(line);
-  if (pieces.empty()) pieces.emplace_back();
-  for (String& piece : pieces) {
+  // As a memo shows the text followed by its own line break: every break
+  // ends a line and what follows the last one is a line too, empty or not,
+  // so a server's "LOG\r\n" keeps the empty line it leaves.
+  for (String& piece : SplitAtBreaks(line)) {
     lines_.push_back(std::move(piece));
     memo_.LinesChanged(Change::LineAdded);
   }

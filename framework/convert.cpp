@@ -51,6 +51,14 @@ const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
   throw EConvertError(u"'" + String(text) + u"' no es " + what);
 }
 
+// The raising form of a Try conversion.
+template <class T>
+T OrFail(bool (*tryConvert)(StringView, T&), StringView text, const char16_t* what) {
+  T value{};
+  if (!tryConvert(text, value)) Fail(text, what);
+  return value;
+}
+
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 class Scanner {
@@ -160,11 +168,14 @@ bool ScanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
   return true;
 }
 
-bool ScanTime(Scanner& sc, const FormatSettings& fs, double& out) {
+// alone: the time is the whole text, so it needs its minutes (a bare number
+// is no time).
+bool ScanTime(Scanner& sc, const FormatSettings& fs, bool alone, double& out) {
   sc.SkipBlanks();
   auto h = sc.Number(2);
   if (!h) return false;
   int minute = 0, second = 0, ms = 0;
+  if (alone && sc.Peek() != fs.timeSeparator) return false;
   if (sc.Take(fs.timeSeparator)) {
     auto m = sc.Number(2);
     if (!m) return false;
@@ -173,7 +184,7 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, double& out) {
       auto s = sc.Number(2);
       if (!s) return false;
       second = *s;
-      if (sc.Take(fs.decimalSeparator) || sc.Take(u'.')) {
+      if (sc.Take(fs.decimalSeparator)) {
         int digits = 0;
         auto f = sc.Number(3, &digits);
         if (!f) return false;
@@ -263,51 +274,83 @@ DateTimeParts DecodeDateTime(TDateTime value) {
   return p;
 }
 
-std::int32_t StrToInt(StringView text) {
+bool TryStrToInt(StringView text, std::int32_t& value) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
-  if (i >= text.size()) Fail(text, u"un valor entero válido");
-  std::int64_t value = 0;
-  for (; i < text.size(); ++i) {
-    if (!IsDigit(text[i])) Fail(text, u"un valor entero válido");
-    value = value * 10 + (text[i] - u'0');
-    if (value > 2147483648LL) Fail(text, u"un valor entero válido");
+  bool hex = false;
+  if (i < text.size() && (text[i] == u'$' || text[i] == u'x' || text[i] == u'X')) {
+    hex = true;
+    ++i;
+  } else if (i + 1 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+    hex = true;
+    i += 2;
   }
-  if (negative) value = -value;
-  if (value > std::numeric_limits<std::int32_t>::max()) Fail(text, u"un valor entero válido");
-  return static_cast<std::int32_t>(value);
+  if (i >= text.size()) return false;
+  // Decimal: the magnitude of INT32_MIN at most; hexadecimal: 32 bits.
+  const std::uint64_t limit = hex ? 0xFFFFFFFFull : 2147483648ull;
+  std::uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    int digit;
+    if (IsDigit(c)) digit = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f') digit = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F') digit = c - u'A' + 10;
+    else return false;
+    magnitude = magnitude * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+    if (magnitude > limit) return false;
+  }
+  if (hex) {
+    // The digits are the 32 bits; a sign negates them as a 32-bit value does.
+    const auto bits = static_cast<std::uint32_t>(magnitude);
+    value = static_cast<std::int32_t>(negative ? 0u - bits : bits);
+    return true;
+  }
+  if (!negative && magnitude > 2147483647ull) return false;
+  value = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude))
+                   : static_cast<std::int32_t>(magnitude);
+  return true;
 }
 
-TDateTime StrToDate(StringView text) {
-  const auto& fs = CurrentFormatSettings();
+std::int32_t StrToInt(StringView text) { return OrFail(&TryStrToInt, text, u"un valor entero válido"); }
+
+bool TryStrToDate(StringView text, TDateTime& value) {
   Scanner sc(text);
   TDateTime date;
-  if (!ScanDate(sc, fs, date)) Fail(text, u"una fecha válida");
+  if (!ScanDate(sc, CurrentFormatSettings(), date)) return false;
   sc.SkipBlanks();
-  if (!sc.AtEnd()) Fail(text, u"una fecha válida");
-  return date;
+  if (!sc.AtEnd()) return false;
+  value = date;
+  return true;
 }
 
-TDateTime StrToDateTime(StringView text) {
+TDateTime StrToDate(StringView text) { return OrFail(&TryStrToDate, text, u"una fecha válida"); }
+
+bool TryStrToDateTime(StringView text, TDateTime& value) {
   const auto& fs = CurrentFormatSettings();
   Scanner sc(text);
-  TDateTime date;
-  if (!ScanDate(sc, fs, date)) Fail(text, u"una fecha y hora válida");
+  TDateTime date = 0;
+  double time = 0;
+  if (ScanDate(sc, fs, date)) {
+    sc.SkipBlanks();
+    if (!sc.AtEnd() && !ScanTime(sc, fs, false, time)) return false;
+  } else {
+    sc = Scanner(text);
+    if (!ScanTime(sc, fs, true, time)) return false;
+  }
   sc.SkipBlanks();
-  if (sc.AtEnd()) return date;
-  double time;
-  if (!ScanTime(sc, fs, time)) Fail(text, u"una fecha y hora válida");
-  sc.SkipBlanks();
-  if (!sc.AtEnd()) Fail(text, u"una fecha y hora válida");
-  return date < 0 ? date - time : date + time;
+  if (!sc.AtEnd()) return false;
+  value = date < 0 ? date - time : date + time;
+  return true;
 }
 
-double StrToFloat(StringView text) {
+TDateTime StrToDateTime(StringView text) { return OrFail(&TryStrToDateTime, text, u"una fecha y hora válida"); }
+
+bool TryStrToFloat(StringView text, double& value) {
   const auto& fs = CurrentFormatSettings();
   String t = Trim(text);
-  if (t.empty()) Fail(text, u"un valor de coma flotante válido");
+  if (t.empty()) return false;
   std::string ascii;
   ascii.reserve(t.size());
   std::size_t i = 0;
@@ -323,22 +366,24 @@ double StrToFloat(StringView text) {
     ++i;
     fracDigits = digits();
   }
-  if (intDigits + fracDigits == 0) Fail(text, u"un valor de coma flotante válido");
+  if (intDigits + fracDigits == 0) return false;
   if (i < t.size() && (t[i] == u'e' || t[i] == u'E')) {
     ascii += 'e';
     ++i;
     if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ascii += static_cast<char>(t[i++]);
-    if (digits() == 0) Fail(text, u"un valor de coma flotante válido");
+    if (digits() == 0) return false;
   }
-  if (i != t.size()) Fail(text, u"un valor de coma flotante válido");
-  double value = 0;
+  if (i != t.size()) return false;
+  double parsed = 0;
   const char* first = ascii.data();
   if (*first == '+') ++first;
-  auto [ptr, ec] = std::from_chars(first, ascii.data() + ascii.size(), value);
-  if (ec != std::errc() || ptr != ascii.data() + ascii.size() || !std::isfinite(value))
-    Fail(text, u"un valor de coma flotante válido");
-  return value;
+  auto [ptr, ec] = std::from_chars(first, ascii.data() + ascii.size(), parsed);
+  if (ec != std::errc() || ptr != ascii.data() + ascii.size() || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
 }
+
+double StrToFloat(StringView text) { return OrFail(&TryStrToFloat, text, u"un valor de coma flotante válido"); }
 
 String FormatDateTime(StringView picture, TDateTime value) {
   const auto& fs = CurrentFormatSettings();

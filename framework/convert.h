@@ -55,11 +55,25 @@ TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError
 TDateTime EncodeDateTime(const DateTimeParts& parts);
 DateTimeParts DecodeDateTime(TDateTime value);
 
-// Conversions. Each raises EConvertError with a message naming the text.
-std::int32_t StrToInt(StringView text);  // blanks before, optional sign, 32-bit range
+// Conversions. Each raises EConvertError with a message naming the text; the
+// Try forms answer false instead and write the value only on success.
+
+// Blanks before, an optional sign, then decimal digits in the 32-bit range,
+// or hexadecimal ones after "$", "x" or "0x" (either case): eight digits at
+// most, leading zeros aside, read as 32 bits ("$FFFFFFFF" is -1) and then
+// negated by a minus sign. Nothing may follow.
+std::int32_t StrToInt(StringView text);
+bool TryStrToInt(StringView text, std::int32_t& value);
+// A date in the short date format; day and month alone take this year.
 TDateTime StrToDate(StringView text);
-TDateTime StrToDateTime(StringView text);  // a date, optionally a blank and a time
+bool TryStrToDate(StringView text, TDateTime& value);
+// A date, a date and a time, or a time alone (day 0): hours and minutes,
+// seconds, then milliseconds after the decimal separator; an AM/PM mark.
+TDateTime StrToDateTime(StringView text);
+bool TryStrToDateTime(StringView text, TDateTime& value);
+// A number in the number format, without thousands separators.
 double StrToFloat(StringView text);
+bool TryStrToFloat(StringView text, double& value);
 
 String FormatDateTime(StringView picture, TDateTime value);
 String DateToStr(TDateTime value);

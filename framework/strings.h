@@ -11,6 +11,16 @@ namespace fw {
 // Splits at every CR LF, lone CR and lone LF; a break at the very end makes
 // no extra line, and an empty text no line at all.
 std::vector<String> SplitLines(StringView text);
+// Splits at every break as well, but the text after the last break is a
+// piece even when empty: "a\r\n" gives "a" and "".
+std::vector<String> SplitAtBreaks(StringView text);
+
+// The arguments of a command line as the framework reads it: characters up
+// to the blank (and control characters) separate arguments; double quotes
+// group a stretch with blanks and are dropped; a backslash is an ordinary
+// character, also before a quote. An empty pair of quotes where an argument
+// would begin is skipped.
+std::vector<String> SplitCommandLine(StringView line);
 
 class TStringList {
  public:

@@ -22,9 +22,16 @@ String UpperCaseAscii(StringView s);
 
 String IntToStr(std::int64_t value);
 
-// UTF-8 for logs, test messages and file names on POSIX. Unpaired surrogates
-// become U+FFFD.
+// UTF-8 for files, logs, test messages and file names on POSIX. Unpaired
+// surrogates become U+FFFD.
 std::string ToUtf8(StringView s);
+// Malformed input (a stray or missing continuation byte, an overlong form, an
+// encoded surrogate, a value beyond U+10FFFF) becomes U+FFFD.
 String FromUtf8(std::string_view s);
+
+// The UTF-8 encoder itself, for writers that keep a buffer of their own: out
+// must hold kUtf8Max bytes per code unit of s. Answers the bytes written.
+inline constexpr std::size_t kUtf8Max = 3;
+std::size_t EncodeUtf8(StringView s, char* out);
 
 }  // namespace fw

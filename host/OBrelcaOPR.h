@@ -24,6 +24,7 @@ void SetServerActivator(ServerActivator activator);  // empty: the platform's ow
 
 // The platform's activator (COM on Windows; natively none can be reached),
 // and the release of what it set up, run at stop after the form is freed.
+// The connection outlives the object it activates.
 std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& connection);
 void PlatformReleaseServers();
 
@@ -36,6 +37,12 @@ class TDCOMConnection : public fw::TComponent {
   String ServerGUID;    // class identifier, registry format
   String ServerName;    // ProgID
   String ComputerName;  // empty: this machine
+  // How long a call waits before the person is offered to stop waiting, and
+  // again after each choice to go on.
+  unsigned BusyDelayMs = 8000;
+  // Lines for the developer log (what the connection could not secure);
+  // the product wires it, empty: nowhere.
+  std::function<void(const String&)> OnTrace;
 
   bool Connected() const { return server_ != nullptr; }
   // Opens the connection when it is not open yet; raises Exception when the

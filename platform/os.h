@@ -1,8 +1,11 @@
 // The operating system as the core sees it, cut at task level. One file per
-// platform implements it (platform/posix, platform/win32), chosen by the build.
+// platform implements it (platform/posix, platform/win32), chosen by the build;
+// the text files and the folder levels are written once, in
+// platform/files.cpp, over the small per-platform part in platform/file_io.h.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "framework/convert.h"
@@ -25,8 +28,8 @@ fw::FormatSettings UserFormatSettings();
 // separator; empty when the platform cannot tell.
 String LocalAppDataFolder(bool create);
 bool FolderExists(StringView path);
-// Creates the folder and every missing folder above it; false when it could
-// not.
+// Creates the folder and every missing folder above it, from the first level
+// below the root (a drive or "\\server\share"); false when it could not.
 bool CreateFolders(StringView path);
 bool FileExists(StringView path);
 bool DeleteFile(StringView path);
@@ -45,9 +48,15 @@ TextFile ReadTextFile(StringView path);
 
 // Writes the lines, each followed by CR LF, into a temporary file beside the
 // target and then replaces the target, so a failed write leaves the old file
-// as it was. Utf8/Utf16 start with their byte-order mark; Ansi has none.
-// Raises fw::Exception with the platform's message on failure.
+// as it was. A target that cannot be replaced (another program holds it open,
+// as a log viewer does, or the rights forbid it) is written over in place
+// instead, so the save fails only where a plain rewrite would. No temporary
+// file stays behind. Utf8/Utf16 start with their byte-order mark; Ansi has
+// none. Raises fw::Exception with the platform's message on failure.
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding);
+
+// The bytes as they are, saved the same way.
+void WriteFileBytes(StringView path, std::string_view bytes);
 
 // True when every character of the text has a form in the ANSI code page.
 bool FitsAnsiCodePage(StringView text);

@@ -37,7 +37,11 @@ std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo) {
 
 std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
                      fw::Variant& respuesta, String& error) {
-  const fw::ByRef args[] = {{&solicitud, nullptr}, {&respuesta, nullptr}, {nullptr, &error}};
+  // The request is never read back and of the response only element 0: a
+  // server may return more, of any type, than the library converts.
+  const fw::ByRef args[] = {{&solicitud, nullptr, fw::ReadBack::Nothing},
+                            {&respuesta, nullptr, fw::ReadBack::FirstText},
+                            {nullptr, &error}};
   return servidor.Invoke(metodo, args).AsInteger();
 }
 

@@ -28,7 +28,9 @@ std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo);
 
 // Invokes the method with the request, the response and the error text, all
 // by reference, in this order; returns the result converted to an integer
-// (0: success). Errors of the call go to the caller.
+// (0: success). Afterwards the request is as it was and the response holds
+// element 0 of the server's array as text, or no element. Errors of the call
+// go to the caller; fw::ECallAbandoned when the wait was given up.
 std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
                      fw::Variant& respuesta, String& error);
 

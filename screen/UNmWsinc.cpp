@@ -73,11 +73,32 @@ void Encabezado(TFrmNmWsinc& f, StringView banner) {
   Add(f, T() + u" - Generando datos para ejecutar el proceso");
 }
 
+bool EsAnulacion(TipoSolicitud tipo) {
+  return tipo == TipoSolicitud::AnularContable || tipo == TipoSolicitud::AnularCxP ||
+         tipo == TipoSolicitud::AnularPresup;
+}
+
 // The connection is reached only here, after the call line, so its errors
-// leave that line last.
+// leave that line last. While the call waits, the progress band says so.
+// A call whose wait the person gave up may or may not have been done by the
+// server: the run says exactly that, writes nothing as if it had ended, and
+// is not repeated.
 std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::Variant& solicitud, fw::Variant& respuesta,
                     String& error) {
-  return remote::Invocar(f.DCOMCnction->AppServer(), remote::MetodoDe(tipo), solicitud, respuesta, error);
+  struct Progreso {
+    fw::TPanel* panel;
+    String antes;
+    ~Progreso() { panel->SetCaption(antes); }
+  } progreso{f.PnlProgreso, f.PnlProgreso->Caption()};
+  f.PnlProgreso->SetCaption(u"Esperando la respuesta del servidor de aplicaciones...");
+  try {
+    return remote::Invocar(f.DCOMCnction->AppServer(), remote::MetodoDe(tipo), solicitud, respuesta, error);
+  } catch (const fw::ECallAbandoned& e) {
+    const String quedo = EsAnulacion(tipo) ? u"anulado" : u"registrado";
+    Add(f, T() + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " + quedo);
+    throw fw::Exception(e.Message() + u".\r\n\r\nEl comprobante puede haber quedado " + quedo +
+                        u" o no. Verifique en Zelto antes de repetir el proceso.");
+  }
 }
 
 fw::Variant RespuestaVacia() { return fw::VarArrayOf({}); }
@@ -211,6 +232,10 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   NotasBrelca->TituloForma = u"Interfaz contable Zelto webservice";
   DCOMCnction->ServerGUID = entry::kServerGUID;
   DCOMCnction->ServerName = entry::kServerName;
+  // What the connection could not secure goes to the developer log.
+  DCOMCnction->OnTrace = [](const String& line) {
+    if (entry::DtmNmWsinc && entry::DtmNmWsinc->grzDevLog) entry::DtmNmWsinc->grzDevLog->Add(line).GuardarLog(u"");
+  };
   QSDBQbe1->Visible = false;
   // Help and cancel go below the row of the log buttons.
   BitBtnAyuda->SetBounds(BitBtnAyuda->Left(), 56, BitBtnAyuda->Width(), BitBtnAyuda->Height());

@@ -1,23 +1,54 @@
 // Figures for the developer log: the cost of Add as the log grows, and a
-// save against writing the same bytes straight to a file.
+// save against writing the same bytes the same way, both when the file can
+// be replaced and when a viewer holds it open and it is written over in
+// place.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "framework/text.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+template <class F>
+double Timed(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return Ms(Clock::now() - t0);
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::string b;
+  if (std::FILE* f = std::fopen(p.string().c_str(), "rb")) {
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.append(chunk, n);
+    std::fclose(f);
+  }
+  return b;
+}
+
+bool WriteAll(const fs::path& p, const char* mode, const std::string& bytes) {
+  std::FILE* f = std::fopen(p.string().c_str(), mode);
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
 
 }  // namespace
 
 int main() {
-  constexpr int kLines = 100000, kSlice = 10000;
+  constexpr int kLines = 100000, kSlice = 10000, kRounds = 15;
   const fw::String text = u"Linea de traza con algo de texto, número ";
 
   // Add: per-line time of the first and of the last ten thousand lines.
@@ -35,52 +66,70 @@ int main() {
   std::printf("Add, %d lines: first %d %.4f us/line, last %d %.4f us/line, ratio last/first %.3f\n", kLines, kSlice,
               firstUs, kSlice, lastUs, lastUs / firstUs);
 
-  // GuardarLog against one fwrite of the bytes it produces (best of 5 each).
-  const auto folder = std::filesystem::temp_directory_path() / "vzdiag_bench";
-  std::filesystem::create_directories(folder);
-  const fw::String target = (folder / "bench.log").u16string();
-  log.SetArchivo(target);
-  log.GuardarLog(u"");
-  const std::string bytes = [&] {
-    std::FILE* f = std::fopen((folder / "bench.log").string().c_str(), "rb");
-    std::string b;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) b.append(chunk, n);
-    std::fclose(f);
-    return b;
-  }();
-  const std::string directPath = (folder / "direct.log").string();
-  const std::string replacedPath = (folder / "replaced.log").string();
-  const std::string tempPath = replacedPath + ".tmp";
-  auto writeBytes = [&](const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  };
-  writeBytes(replacedPath);
-  double save = 1e300, direct = 1e300, replaced = 1e300;
-  for (int round = 0; round < 7; ++round) {
-    auto t0 = Clock::now();
-    log.GuardarLog(u"");
-    auto t1 = Clock::now();
-    writeBytes(directPath);
-    auto t2 = Clock::now();
-    // The same bytes written the way a save must, to keep the old file whole
-    // when the write fails: a temporary file that then replaces the target.
-    writeBytes(tempPath);
-    std::rename(tempPath.c_str(), replacedPath.c_str());
-    auto t3 = Clock::now();
-    save = std::min(save, Ms(t1 - t0));
-    direct = std::min(direct, Ms(t2 - t1));
-    replaced = std::min(replaced, Ms(t3 - t2));
+  const fs::path folder = fs::temp_directory_path() / "vzdiag_bench";
+  fs::create_directories(folder);
+  const fs::path target = folder / "bench.log", raw = folder / "raw.log", temporary = folder / "raw.log.tmp";
+  log.SetArchivo(target.u16string());
+  const double firstSave = Timed([&] { log.GuardarLog(u""); });
+  const std::string bytes = ReadAll(target);
+  if (bytes.empty() || !WriteAll(raw, "wb", bytes)) {
+    std::printf("could not write the log's bytes in %s\n", folder.string().c_str());
+    return 1;
   }
-  std::printf("GuardarLog, %d lines (%zu bytes): %.3f ms; direct write of the same bytes: %.3f ms; ratio %.3f\n",
-              log.Text().empty() ? 0 : kLines + 1, bytes.size(), save, direct, save / direct);
-  std::printf("  the same bytes through a temporary file and a rename over the old one: %.3f ms; "
-              "GuardarLog against it: ratio %.3f\n",
-              replaced, save / replaced);
+
+  // The median of the rounds, after one round that is not counted: the first
+  // replace of a freshly written file costs the file system less than the
+  // later ones. The two sides take turns going first.
+  bool rawOk = true;
+  auto save = [&] { log.GuardarLog(u""); };
+  auto rawReplace = [&] {
+    std::error_code ec;
+    rawOk = WriteAll(temporary, "wb", bytes) && (fs::rename(temporary, raw, ec), !ec) && rawOk;
+  };
+  auto rawRewrite = [&] { rawOk = WriteAll(raw, "r+b", bytes) && rawOk; };
+  struct Figures {
+    double ours, theirs;
+  };
+  auto measure = [&](auto&& ours, auto&& theirs) {
+    std::vector<double> a, b;
+    ours();
+    theirs();
+    for (int round = 0; round < kRounds; ++round) {
+      if (round % 2) {
+        b.push_back(Timed(theirs));
+        a.push_back(Timed(ours));
+      } else {
+        a.push_back(Timed(ours));
+        b.push_back(Timed(theirs));
+      }
+    }
+    auto median = [](std::vector<double>& v) {
+      std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+      return v[v.size() / 2];
+    };
+    return Figures{median(a), median(b)};
+  };
+  const Figures replaced = measure(save, rawReplace);
+  Figures inPlace{};
+  {
+    // A viewer that follows the file: neither can be replaced, both are
+    // written over where they stand.
+    diagnostics::test::Viewer viewLog(target.u16string());
+    diagnostics::test::Viewer viewRaw(raw.u16string());
+    inPlace = measure(save, rawRewrite);
+    if (viewLog.Read() != bytes) rawOk = false;
+  }
+  if (!rawOk || ReadAll(raw) != bytes || fs::exists(temporary)) std::printf("the raw writes did not come out whole\n");
+
+  std::printf("GuardarLog, %d lines (%zu bytes), median of %d: the first save, which encodes every line: %.3f ms\n",
+              kLines + 1, bytes.size(), kRounds, firstSave);
+  std::printf("  replaced: %.3f ms; the same bytes into a temporary file and renamed over the old one: %.3f ms; "
+              "ratio %.3f\n",
+              replaced.ours, replaced.theirs, replaced.ours / replaced.theirs);
+  std::printf("  in place, a viewer holding it: %.3f ms; the same bytes written over the old ones: %.3f ms; "
+              "ratio %.3f\n",
+              inPlace.ours, inPlace.theirs, inPlace.ours / inPlace.theirs);
   std::error_code ec;
-  std::filesystem::remove_all(folder, ec);
+  fs::remove_all(folder, ec);
   return 0;
 }

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "diagnostics/tests/test_support.h"
 #include "diagnostics/uTrzDevLog.h"
+#include "diagnostics/uTrzUtils.h"
 #include "framework/controls.h"
 #include "framework/exception.h"
 
@@ -157,6 +160,30 @@ TEST_F(DevLog, GuardarLogWithoutCodeRewritesArchivoWhole) {
   EXPECT_EQ(ReadBytes(dir.native(u"sub\\dev.log")),
             "\xEF\xBB\xBF" "2024-03-05 14:07:09\r\n[14:07:10]uno\r\ndos\r\n[14:07:11]tres\r\n");
   EXPECT_EQ(log->Archivo(), path);
+}
+
+// A save keeps up with every change of the log: each one writes what
+// GuardarTextoArchivo makes of the log's text at that moment.
+TEST_F(DevLog, EverySaveWritesTheLogsTextAsGuardarTextoArchivoWould) {
+  ScratchFolder dir;
+  log->SetArchivo(dir(u"dev.log"));
+  log->SetDebugMode(true);
+  const std::function<void()> steps[] = {
+      [&] { log->Add(u"uno"); },
+      [&] { log->Add(u"dos\r\ntres\r\n"); },
+      [&] { log->Add(u"cuatro\rcinco\n\n"); },
+      [&] { log->AddBreak(); },
+      [&] { log->AttachLog(u"adjunto\r\notro"); },
+      [&] { log->Add(u"\xF1and\xFA \U0001F600 \xD800"); },
+      [&] { log->Clear().Add(u"de nuevo"); },
+      [&] { log->AttachLog(u"solo"); },
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    steps[i]();
+    log->GuardarLog(u"");
+    GuardarTextoArchivo(log->Text(), dir(u"ref.log"), true, false, false);
+    EXPECT_EQ(ReadBytes(dir.native(u"dev.log")), ReadBytes(dir.native(u"ref.log"))) << "after step " << i;
+  }
 }
 
 TEST_F(DevLog, GuardarLogWithoutCodeOrFileDoesNothing) {

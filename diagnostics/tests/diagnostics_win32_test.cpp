@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "diagnostics/tests/test_support.h"
+#include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"
 #include "entry/DNmWsinc.h"
@@ -17,6 +18,8 @@
 #include "framework/headless_ui.h"
 #include "host/Ugnproce.h"
 #include "platform/os.h"
+#include "platform/win32/owners.h"
+#include "platform/win32/wide.h"
 
 namespace diagnostics {
 namespace {
@@ -160,48 +163,77 @@ TEST(Win32Start, ANormalStartWritesNoLog) {
   EXPECT_FALSE(std::filesystem::exists(Native(WorkLog())));
 }
 
-// Run as a child process by the test below, with the host's user and
-// password in arguments 5 and 6 of its command line.
+// The host's command line, with a quoted folder that ends in a backslash
+// after the program: a backslash-before-quote rule would make it and all
+// that follows one argument.
+const wchar_t kHostCommandLine[] =
+    LR"("C:\Program Files\Host\Host.exe" "C:\Program Files\Host\" srv01 ana 12 usuario secreto)";
+
+// Run as a child process by the test below, on the host's command line.
 TEST(Win32StartChild, StartWithCredentialsOnTheCommandLine) {
   if (Env(L"VZ_DIAG_CHILD").empty()) GTEST_SKIP() << "runs only as the child of the test below";
+  const fw::String expected[] = {u"C:\\Program Files\\Host\\Host.exe", u"C:\\Program Files\\Host\\", u"srv01", u"ana",
+                                 u"12", u"usuario", u"secreto", u""};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(os::CommandLineArgument(i), expected[i]) << "argument " << i;
   StartAndStopInDebugMode(u"secreto");
 }
 
-TEST(Win32Start, ThePasswordOnTheCommandLineNeverReachesTheFile) {
+TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
   std::error_code ec;
   std::filesystem::remove(Native(WorkLog()), ec);
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(exe) +
-                     L"\" --gtest_filter=Win32StartChild.* --gtest_brief=1 b c usuario secreto";
+  std::wstring cmd = kHostCommandLine;
+  // The child's own options go by the environment: its command line is the
+  // host's.
   SetEnvironmentVariableW(L"VZ_DIAG_CHILD", L"1");
+  SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
+  SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   const BOOL started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
   SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
+  SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+  SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
   ASSERT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
-  WaitForSingleObject(pi.hProcess, 120000);
+  win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+  WaitForSingleObject(process.get(), 120000);
   DWORD code = 1;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  GetExitCodeProcess(process.get(), &code);
   ASSERT_EQ(code, 0u) << "the child's test failed";
   const std::string bytes = ReadBytes(Native(WorkLog()));
   EXPECT_EQ(bytes, SevenLines("usuario", "********"));
   EXPECT_EQ(bytes.find("secreto"), std::string::npos);
 }
 
+// A viewer that follows the log of an earlier run holds it open: a start in
+// debug mode still works, and the viewer sees the new log.
+TEST(Win32Start, AViewerFollowingTheLogDoesNotStopADebugStart) {
+  std::filesystem::create_directories(Native(WorkLog()).parent_path());
+  WriteBytes(Native(WorkLog()), kBom + "2024-03-04 09:00:00\r\n[09:00:00]Ingresa de la corrida anterior\r\n");
+  test::Viewer viewer(WorkLog());
+  ASSERT_TRUE(viewer.Holding());
+  StartAndStopInDebugMode(u"secreto");
+  const std::string expected =
+      SevenLines(fw::ToUtf8(os::CommandLineArgument(5)), fw::ToUtf8(os::CommandLineArgument(6)));
+  EXPECT_EQ(ReadBytes(Native(WorkLog())), expected);
+  EXPECT_EQ(viewer.Read(), expected);
+  for (const auto& e : std::filesystem::directory_iterator(Native(WorkLog()).parent_path()))
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path().string();
+}
+
 TEST(Win32TextFile, AFileHeldOpenKeepsItsContentAndTheErrorIsRaised) {
   ScratchFolder dir;
   WriteBytes(dir.native(u"abierto.txt"), "anterior\r\n");
   const fw::String path = dir(u"abierto.txt");
-  HANDLE held = CreateFileW(reinterpret_cast<const wchar_t*>(path.c_str()), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  // Shared with nobody: a plain rewrite fails too.
+  win::UniqueFile held(CreateFileW(win::Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+  ASSERT_TRUE(held);
   EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, false), fw::Exception);
   EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, true), fw::Exception) << "append reads it first";
-  CloseHandle(held);
+  held.reset();
   EXPECT_EQ(ReadBytes(dir.native(u"abierto.txt")), "anterior\r\n");
   int entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "diagnostics/tests/test_support.h"
+#include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/exception.h"
 
@@ -11,6 +13,7 @@ namespace {
 
 using test::ReadBytes;
 using test::ScratchFolder;
+using test::Viewer;
 using test::WriteBytes;
 
 const std::string kBom = "\xEF\xBB\xBF";
@@ -28,6 +31,13 @@ std::string Shown(const std::string& b) {
     }
   }
   return out;
+}
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 TEST(GuardarTextoArchivo, WritesExactBytes) {
@@ -71,18 +81,53 @@ TEST(GuardarTextoArchivo, WritesExactBytes) {
   }
 }
 
+// A line longer than the writer encodes at a time, and than its buffer: a
+// surrogate pair on the edge of a piece stays one character.
+TEST(GuardarTextoArchivo, AVeryLongLineKeepsItsPairsWhole) {
+  const fw::String line = fw::String(65535, u'a') + u"\xD83D\xDE00" + fw::String(400000, u'\xF1') + u"z";
+  ScratchFolder dir;
+  GuardarTextoArchivo(line, dir(u"largo.txt"), true, false, false);
+  const std::string bytes = ReadBytes(dir.native(u"largo.txt"));
+  EXPECT_TRUE(bytes == kBom + fw::ToUtf8(line) + "\r\n") << bytes.size() << " bytes";
+  EXPECT_EQ(bytes.find("\xEF\xBF\xBD"), std::string::npos) << "a pair was cut";
+}
+
+// The viewer keeps its handle and sees each save: the file is written over,
+// not replaced.
+TEST(GuardarTextoArchivo, AFileAViewerHoldsOpenIsWrittenOverInPlace) {
+  struct Case {
+    const char* name;
+    std::string before;
+    fw::String text;
+    bool utf8, append;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a longer log", kBom + "uno\r\n", u"uno\r\ndos\r\ntres", true, false, kBom + "uno\r\ndos\r\ntres\r\n"},
+      {"a shorter one keeps nothing of the old end", kBom + "uno\r\ndos\r\ntres\r\n", u"x", true, false,
+       kBom + "x\r\n"},
+      {"an empty one", "viejo\r\n", u"", false, false, ""},
+      {"ANSI", "viejo\r\n", u"a\xF1o", false, false, "a\xF1o\r\n"},
+      {"append reads past the viewer's hold", "a\r\n", u"b", false, true, "a\r\n\r\nb\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder dir;
+    WriteBytes(dir.native(u"f.log"), c.before);
+    const fw::String path = dir(u"f.log");
+    Viewer viewer(path);
+    ASSERT_TRUE(viewer.Holding()) << c.name;
+    EXPECT_EQ(GuardarTextoArchivo(c.text, path, c.utf8, false, c.append), path) << c.name;
+    EXPECT_EQ(Shown(ReadBytes(dir.native(u"f.log"))), Shown(c.expected)) << c.name;
+    EXPECT_EQ(Shown(viewer.Read()), Shown(c.expected)) << c.name << ": the viewer reads the same file";
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f.log"}) << c.name << ": no temporary file";
+  }
+}
+
 TEST(GuardarTextoArchivo, CreatesEveryMissingFolderReadingDoubledSeparatorsAsOne) {
   ScratchFolder dir;
   const fw::String path = dir(u"uno\\dos\\\\tres\\f.log");
   EXPECT_EQ(GuardarTextoArchivo(u"x", path, true, false, false), path);
   EXPECT_EQ(ReadBytes(dir.native(u"uno\\dos\\tres\\f.log")), kBom + "x\r\n");
-}
-
-std::vector<std::string> Entries(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(GuardarTextoArchivo, FailedWritesRaiseAndLeaveNothingBehind) {

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/resource.h>
 
 #include "diagnostics/tests/test_support.h"
@@ -44,35 +46,88 @@ TEST_F(WorkFolder, RutaProductoOfTheLogPathCreatesEveryLevel) {
   EXPECT_EQ(RutaProducto(u"\\Wrk\\QNmWsinc.log"), local.text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
 }
 
+// The local application-data folder on a share: what lies below the share is
+// made, level by level. Here the scratch folder stands for the share: its
+// path's first level is the server's name.
+TEST_F(WorkFolder, OnAShareTheLevelsBelowTheShareAreMade) {
+  fw::String share = u"\\" + local.text();
+  for (auto& c : share)
+    if (c == u'/') c = u'\\';
+  setenv("LOCALAPPDATA", fw::ToUtf8(share + u"\\ana\\Local").c_str(), 1);
+  EXPECT_EQ(RutaProducto(u"\\Wrk\\QNmWsinc.log"), share + u"\\ana\\Local\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
+  EXPECT_TRUE(std::filesystem::is_directory(local.native(u"ana\\Local\\Quorvane\\Brelca\\Wrk")));
+}
+
 TEST_F(WorkFolder, GuardarTextoArchivoBelowTheUserFolder) {
   const fw::String path = GuardarTextoArchivo(u"x", u"\\Quorvane\\Brelca\\Wrk\\a.log", true, true, false);
   EXPECT_EQ(path, local.text() + u"\\\\Quorvane\\Brelca\\Wrk\\a.log");
   EXPECT_EQ(ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\a.log")), "\xEF\xBB\xBF" "x\r\n");
 }
 
+// A file size limit stands in for a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : previous_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit small = saved_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  void (*previous_)(int);
+  rlimit saved_{};
+};
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  return names;
+}
+
 TEST_F(WorkFolder, AFileThatCannotBeWrittenWholeStaysAsItWas) {
   const fw::String path = local(u"viejo.txt");
   WriteBytes(local.native(u"viejo.txt"), "contenido anterior\r\n");
-  // A file size limit stands in for a full disk.
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 64;
-  setrlimit(RLIMIT_FSIZE, &small);
-  bool raised = false;
-  try {
-    GuardarTextoArchivo(fw::String(1000, u'x'), path, true, false, false);
-  } catch (const fw::Exception&) {
-    raised = true;
+  {
+    FileSizeLimit full(64);
+    EXPECT_THROW(GuardarTextoArchivo(fw::String(1000, u'x'), path, true, false, false), fw::Exception);
   }
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
-  EXPECT_TRUE(raised);
   EXPECT_EQ(ReadBytes(local.native(u"viejo.txt")), "contenido anterior\r\n");
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(local.path())) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"viejo.txt"}) << "the temporary file is removed";
+  EXPECT_EQ(Names(local.path()), std::vector<std::string>{"viejo.txt"}) << "the temporary file is removed";
+}
+
+// A viewer that opens the file after the save found it free: the replace
+// alone is refused, and the content goes in place all the same.
+TEST_F(WorkFolder, AReplaceRefusedAtTheLastMomentFallsBackToARewrite) {
+  const fw::String path = local(u"traza.log");
+  WriteBytes(local.native(u"traza.log"), "una linea anterior mas larga\r\n");
+  std::ifstream reader(local.native(u"traza.log"), std::ios::binary);
+  os::testing::RefuseReplace(path, false);
+  GuardarTextoArchivo(u"nueva", path, true, false, false);
+  os::testing::AllowReplace(path);
+  EXPECT_EQ(ReadBytes(local.native(u"traza.log")), "\xEF\xBB\xBFnueva\r\n");
+  const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "\xEF\xBB\xBFnueva\r\n") << "written over, not replaced";
+  EXPECT_EQ(Names(local.path()), std::vector<std::string>{"traza.log"}) << "the temporary file is removed";
+}
+
+TEST_F(WorkFolder, ARewriteInPlaceThatFailsRaisesAndLeavesNoTemporaryFile) {
+  for (bool seenBeforehand : {true, false}) {
+    const fw::String path = local(u"traza.log");
+    WriteBytes(local.native(u"traza.log"), "anterior\r\n");
+    os::testing::RefuseReplace(path, seenBeforehand);
+    {
+      // Room for the temporary file's first bytes, not for the whole text.
+      FileSizeLimit full(64);
+      EXPECT_THROW(GuardarTextoArchivo(fw::String(1000, u'x'), path, true, false, false), fw::Exception);
+    }
+    os::testing::AllowReplace(path);
+    EXPECT_EQ(Names(local.path()), std::vector<std::string>{"traza.log"}) << seenBeforehand;
+  }
 }
 
 TEST(WorkFolderUnknown, NothingIsMadeAtTheRootWhenTheFolderIsUnknown) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "diagnostics/tests/test_support.h"
+#include "diagnostics/uTrzDevLog.h"
 #include "entry/DNmWsinc.h"
 #include "entry/ServerIdentity.h"
 #include "entry/UCrearProceso.h"
@@ -203,6 +207,10 @@ TEST_F(IniciarTest, ResizesThroughTheBaseForm) {
   CambiarTamanoTexto(u" 700", u"500");
   EXPECT_EQ(FrmProceso->ClientWidth(), 700);
   EXPECT_EQ(FrmProceso->ClientHeight(), 500);
+  // The framework's hexadecimal forms.
+  CambiarTamanoTexto(u"$2D0", u"0x1F4");
+  EXPECT_EQ(FrmProceso->ClientWidth(), 720);
+  EXPECT_EQ(FrmProceso->ClientHeight(), 500);
 }
 
 TEST_F(IniciarTest, TextResizeConvertsBothBeforeTouchingTheForm) {
@@ -261,6 +269,28 @@ TEST_F(IniciarTest, StartingAgainWithoutAStopReplacesTheObjects) {
   Iniciar(1, Textos());
   Iniciar(1, Textos());
   EXPECT_EQ(fw::Application().ComponentCount(), 2);
+}
+
+TEST_F(IniciarTest, AFailureForTheHostAlsoReachesTheDeveloperLogInDebugMode) {
+  diagnostics::test::ScratchFolder dir;
+  const auto file = dir.native(u"QNmWsinc.log");
+  Iniciar(1, Textos());
+  diagnostics::TrzDevLog& log = *DtmNmWsinc->grzDevLog;
+  log.SetArchivo(dir(u"QNmWsinc.log"));
+  RegistrarFalla(u"CambiarTamanoW", u"'6oo' no es un valor entero válido");
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing outside debug mode";
+
+  log.SetDebugMode(true);
+  RegistrarFalla(u"CambiarTamanoW", u"'6oo' no es un valor entero válido");
+  const std::string bytes = diagnostics::test::ReadBytes(file);
+  EXPECT_NE(bytes.find("]Error en CambiarTamanoW: '6oo' no es un valor entero v\xC3\xA1lido\r\n"), std::string::npos)
+      << bytes;
+
+  // A log that cannot be saved (a folder has its name) drops the line's save.
+  log.SetArchivo(dir.text());
+  EXPECT_NO_THROW(RegistrarFalla(u"QOpLoadDllW", u"otra"));
+  Terminar();
+  EXPECT_NO_THROW(RegistrarFalla(u"QOpUnLoadDll", u"sin módulo"));
 }
 
 }  // namespace

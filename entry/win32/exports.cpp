@@ -4,7 +4,6 @@
 #include <windows.h>
 #include <oleauto.h>
 
-#include <cwchar>
 #include <exception>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "entry/UCrearProceso.h"
 #include "entry/win32/exports.h"
 #include "framework/exception.h"
+#include "platform/win32/wide.h"
 
 namespace {
 
@@ -21,6 +21,8 @@ namespace {
 // declared in reverse order.
 #define VZ_REGISTER __attribute__((regparm(3), stdcall))
 
+// The text a failure hands the host, in the library's own memory (see
+// README.md for the record a host receives).
 std::wstring& FailureText() {
   static std::wstring text;
   return text;
@@ -37,14 +39,17 @@ std::wstring& FailureText() {
   for (;;) RaiseException(vz::kPluginFailure, EXCEPTION_NONCONTINUABLE, 2, args);
 }
 
+// The export's body; whatever it throws becomes the host's structured
+// exception, and in debug mode a line of the developer log too.
 template <class F>
-auto Guarded(F&& body) noexcept -> decltype(body()) {
+auto Guarded(const char16_t* exportName, F&& body) noexcept -> decltype(body()) {
   try {
     return body();
   } catch (...) {
     try {
       const fw::String message = fw::MessageOf(std::current_exception());
       FailureText().assign(message.begin(), message.end());
+      entry::RegistrarFalla(exportName, message);
     } catch (...) {
       FailureText().clear();
     }
@@ -52,16 +57,15 @@ auto Guarded(F&& body) noexcept -> decltype(body()) {
   RaiseFailure();
 }
 
-fw::String FromBstr(BSTR s) { return s ? fw::String(s, s + SysStringLen(s)) : fw::String(); }
-fw::String FromWide(const wchar_t* s) { return s ? fw::String(s, s + std::wcslen(s)) : fw::String(); }
+fw::String FromBstr(BSTR s) { return s ? win::FromWide(s, SysStringLen(s)) : fw::String(); }
+using win::FromWide;
 
 HWND ToHwnd(fw::THandle h) { return reinterpret_cast<HWND>(h); }
 fw::THandle FromHwnd(HWND h) { return reinterpret_cast<fw::THandle>(h); }
 
-// The identity queries' texts as wide characters, in the module's constant
-// data, so every call hands out the same address.
-const wchar_t* Wide(const char16_t* s) { return reinterpret_cast<const wchar_t*>(s); }
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
+// The identity queries hand out their texts in the module's constant data,
+// so every call hands out the same address.
+using win::Wide;
 
 // The variable's old string is freed only once the new copy exists.
 void StoreBstr(BSTR* variable, const char16_t* value) {
@@ -83,7 +87,7 @@ extern "C" {
 
 HWND VZ_REGISTER QOpLoadDll(HWND tareas, BSTR protocolo, BSTR aliasCnx, BSTR version, BSTR parametros,
                             BSTR empresa, BSTR password, BSTR usuario, BSTR servidor) {
-  return Guarded([&] {
+  return Guarded(u"QOpLoadDll", [&] {
     const entry::TextosInicio t{FromBstr(protocolo), FromBstr(aliasCnx), FromBstr(servidor), FromBstr(usuario),
                                 FromBstr(password),  FromBstr(empresa),  FromBstr(parametros), FromBstr(version)};
     return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));
@@ -93,7 +97,7 @@ HWND VZ_REGISTER QOpLoadDll(HWND tareas, BSTR protocolo, BSTR aliasCnx, BSTR ver
 HWND WINAPI QOpLoadDllW(HWND tareas, const wchar_t* protocolo, const wchar_t* aliasCnx, const wchar_t* servidor,
                         const wchar_t* usuario, const wchar_t* password, const wchar_t* empresa,
                         const wchar_t* parametros, const wchar_t* version) {
-  return Guarded([&] {
+  return Guarded(u"QOpLoadDllW", [&] {
     const entry::TextosInicio t{FromWide(protocolo), FromWide(aliasCnx), FromWide(servidor), FromWide(usuario),
                                 FromWide(password),  FromWide(empresa),  FromWide(parametros), FromWide(version)};
     return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));
@@ -101,31 +105,31 @@ HWND WINAPI QOpLoadDllW(HWND tareas, const wchar_t* protocolo, const wchar_t* al
 }
 
 void VZ_REGISTER QOpUnLoadDll() {
-  Guarded([] { entry::Terminar(); });
+  Guarded(u"QOpUnLoadDll", [] { entry::Terminar(); });
 }
 
 void VZ_REGISTER CambiarTamano(int ancho, int alto) {
-  Guarded([&] { entry::CambiarTamano(ancho, alto); });
+  Guarded(u"CambiarTamano", [&] { entry::CambiarTamano(ancho, alto); });
 }
 
 // The framework's strings arrive as their character pointers: zero-terminated,
 // null for the empty string.
 void WINAPI CambiarTamanoW(const wchar_t* ancho, const wchar_t* alto) {
-  Guarded([&] { entry::CambiarTamanoTexto(FromWide(ancho), FromWide(alto)); });
+  Guarded(u"CambiarTamanoW", [&] { entry::CambiarTamanoTexto(FromWide(ancho), FromWide(alto)); });
 }
 
 void VZ_REGISTER CambiarAltura(int alto) {
-  Guarded([&] { entry::CambiarAltura(alto); });
+  Guarded(u"CambiarAltura", [&] { entry::CambiarAltura(alto); });
 }
 
 void VZ_REGISTER getServerGuidNet(BSTR* variable) {
-  Guarded([&] { StoreBstr(variable, entry::kServerGUIDNet); });
+  Guarded(u"getServerGuidNet", [&] { StoreBstr(variable, entry::kServerGUIDNet); });
 }
 void VZ_REGISTER getServerNameNet(BSTR* variable) {
-  Guarded([&] { StoreBstr(variable, entry::kServerNameNet); });
+  Guarded(u"getServerNameNet", [&] { StoreBstr(variable, entry::kServerNameNet); });
 }
 void VZ_REGISTER getServerPublicT(BSTR* variable) {
-  Guarded([&] { StoreBstr(variable, entry::kPublicKeyToken); });
+  Guarded(u"getServerPublicT", [&] { StoreBstr(variable, entry::kPublicKeyToken); });
 }
 
 const wchar_t* WINAPI getServerGuidNetW(const wchar_t** variable) {

@@ -103,9 +103,13 @@ TEST(Memo, ATextWithLineBreaksBecomesOneLinePerPiece) {
   memo->Lines().Add(u"uno");
   memo->Lines().Add(u"dos\r\ntres\ncuatro\rcinco");
   memo->Lines().Add(u"");
-  EXPECT_EQ(memo->Lines().Items(), (std::vector<String>{u"uno", u"dos", u"tres", u"cuatro", u"cinco", u""}));
-  EXPECT_EQ(changes, 6);
-  EXPECT_EQ(memo->Lines().Text(), u"uno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n\r\n");
+  // A break at the end leaves an empty line, as the memo shows it.
+  memo->Lines().Add(u"LOG\r\n");
+  memo->Lines().Add(u"\n");
+  EXPECT_EQ(memo->Lines().Items(),
+            (std::vector<String>{u"uno", u"dos", u"tres", u"cuatro", u"cinco", u"", u"LOG", u"", u"", u""}));
+  EXPECT_EQ(changes, 10);
+  EXPECT_EQ(memo->Lines().Text(), u"uno\r\ndos\r\ntres\r\ncuatro\r\ncinco\r\n\r\nLOG\r\n\r\n\r\n\r\n");
 }
 
 TEST(PageControl, AFreedSheetLeavesItsPageControl) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "framework/convert.h"
 #include "framework/exception.h"
 #include "framework/strings.h"
@@ -13,6 +16,7 @@ FormatSettings DayMonthYear() {
   fs.dateSeparator = u'/';
   fs.longTimeFormat = u"HH:mm:ss";
   fs.decimalSeparator = u',';
+  fs.thousandSeparator = u'.';
   return fs;
 }
 
@@ -24,35 +28,109 @@ FormatSettings YearMonthDay() {
   fs.timeAm = u"AM";
   fs.timePm = u"PM";
   fs.decimalSeparator = u'.';
+  fs.thousandSeparator = u',';
   return fs;
 }
 
-TEST(StrToInt, AcceptsBlanksBeforeNothingAfterAndThe32BitRange) {
-  struct Case {
-    const char16_t* text;
-    bool ok;
-    std::int32_t value;
-  } cases[] = {
-      {u"0", true, 0},           {u"42", true, 42},
-      {u"  42", true, 42},       {u"-17", true, -17},
-      {u"+5", true, 5},          {u"2147483647", true, 2147483647},
-      {u"-2147483648", true, INT32_MIN}, {u"2147483648", false, 0},
-      {u"-2147483649", false, 0}, {u"99999999999999999999", false, 0},
-      {u"42 ", false, 0},        {u"42blah", false, 0},
-      {u"", false, 0},           {u" ", false, 0},
-      {u"--1", false, 0},        {u"1.5", false, 0},
-      {u"\t42", false, 0},       {u"$1F", false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.text));
-    if (c.ok) {
-      EXPECT_EQ(StrToInt(c.text), c.value);
-    } else {
-      EXPECT_THROW(StrToInt(c.text), EConvertError);
+// The two locales of the tables' columns: day-month order with a decimal
+// comma, year-month order with a decimal point.
+const FormatSettings kLocales[2] = {DayMonthYear(), YearMonthDay()};
+const char* const kLocaleNames[2] = {"day-month, decimal comma", "year-month, decimal point"};
+
+// A row of a conversion table: the text and, per locale, the value or
+// nullopt where the conversion must fail.
+template <class T>
+struct Row {
+  String text;
+  std::optional<T> expected[2];
+};
+
+void ExpectSame(std::int32_t got, std::int32_t want) { EXPECT_EQ(got, want); }
+void ExpectSame(double got, double want) { EXPECT_DOUBLE_EQ(got, want); }
+
+// Each row under each locale, inside a scoped override of the settings. The
+// Try form's output starts as a value no row expects, so a conversion that
+// answers true without writing fails; the raising form must agree.
+template <class T>
+void CheckRows(const std::vector<Row<T>>& rows, bool (*tryConvert)(StringView, T&), T (*convert)(StringView),
+               T seed) {
+  for (int l = 0; l < 2; ++l) {
+    ScopedFormatSettings scope(kLocales[l]);
+    for (const Row<T>& r : rows) {
+      SCOPED_TRACE("'" + ToUtf8(r.text) + "' in " + kLocaleNames[l]);
+      const std::optional<T>& want = r.expected[l];
+      T got = seed;
+      ASSERT_EQ(tryConvert(r.text, got), want.has_value());
+      if (want) {
+        ExpectSame(got, *want);
+        ExpectSame(convert(r.text), *want);
+      } else {
+        EXPECT_THROW(convert(r.text), EConvertError);
+      }
     }
   }
-  std::u16string embedded(u"12\0" u"3", 4);
-  EXPECT_THROW(StrToInt(embedded), EConvertError);
+}
+
+constexpr auto no = std::nullopt;
+
+TEST(StrToInt, DecimalAndHexadecimalFormsInEachLocale) {
+  using R = Row<std::int32_t>;
+  const std::vector<R> rows = {
+      {u"0", {0, 0}},
+      {u"42", {42, 42}},
+      {u"  42", {42, 42}},
+      {u"0042", {42, 42}},
+      {u"-17", {-17, -17}},
+      {u"+5", {5, 5}},
+      {u"2147483647", {INT32_MAX, INT32_MAX}},
+      {u"-2147483648", {INT32_MIN, INT32_MIN}},
+      {u"2147483648", {no, no}},
+      {u"-2147483649", {no, no}},
+      {u"99999999999999999999", {no, no}},
+      {u"42 ", {no, no}},
+      {u"42blah", {no, no}},
+      {u"", {no, no}},
+      {u" ", {no, no}},
+      {u"-", {no, no}},
+      {u"--1", {no, no}},
+      {u"\t42", {no, no}},
+      // Neither locale's separators make an integer.
+      {u"1.5", {no, no}},
+      {u"1,5", {no, no}},
+      {u"1.000", {no, no}},
+      {u"1,000", {no, no}},
+      {String(u"12\0" u"3", 4), {no, no}},
+      // Hexadecimal: each prefix, either case, a sign, the 32 bits.
+      {u"$1F", {31, 31}},
+      {u"0x1F", {31, 31}},
+      {u"0X1f", {31, 31}},
+      {u"x1F", {31, 31}},
+      {u"X1f", {31, 31}},
+      {u"  $1F", {31, 31}},
+      {u"-$1F", {-31, -31}},
+      {u"+0x10", {16, 16}},
+      {u"$7FFFFFFF", {INT32_MAX, INT32_MAX}},
+      {u"$80000000", {INT32_MIN, INT32_MIN}},
+      {u"$FFFFFFFF", {-1, -1}},
+      {u"-$80000000", {INT32_MIN, INT32_MIN}},
+      {u"-$FFFFFFFF", {1, 1}},
+      {u"$000000001F", {31, 31}},
+      {u"$100000000", {no, no}},
+      {u"$FFFFFFFFF", {no, no}},
+      {u"$", {no, no}},
+      {u"0x", {no, no}},
+      {u"x", {no, no}},
+      {u"-$", {no, no}},
+      {u"$-1", {no, no}},
+      {u"$ 1F", {no, no}},
+      {u"$1F ", {no, no}},
+      {u"$1G", {no, no}},
+      {u"1F", {no, no}},
+      {u"00x1F", {no, no}},
+      {u"0x0x1", {no, no}},
+      {u"$$1", {no, no}},
+  };
+  CheckRows<std::int32_t>(rows, &TryStrToInt, &StrToInt, 0x5EED);
 }
 
 TEST(StrToInt, ConversionErrorNamesTheTextAndIsAnException) {
@@ -64,34 +142,88 @@ TEST(StrToInt, ConversionErrorNamesTheTextAndIsAnException) {
   }
 }
 
-TEST(Dates, ShortDateFormatOfEachLocale) {
-  struct Case {
-    FormatSettings fs;
-    const char16_t* text;
-    bool ok;
-    int y, m, d;
-  } cases[] = {
-      {DayMonthYear(), u"05/03/2024", true, 2024, 3, 5},
-      {DayMonthYear(), u" 5/3/2024 ", true, 2024, 3, 5},
-      {DayMonthYear(), u"31/02/2024", false, 0, 0, 0},
-      {DayMonthYear(), u"29/02/2024", true, 2024, 2, 29},
-      {DayMonthYear(), u"29/02/2023", false, 0, 0, 0},
-      {DayMonthYear(), u"2024-03-05", false, 0, 0, 0},
-      {DayMonthYear(), u"05/03/2024 10:00", false, 0, 0, 0},
-      {DayMonthYear(), u"", false, 0, 0, 0},
-      {DayMonthYear(), u"   ", false, 0, 0, 0},
-      {YearMonthDay(), u"2024-03-05", true, 2024, 3, 5},
-      {YearMonthDay(), u"05/03/2024", false, 0, 0, 0},
+// A value no row expects.
+constexpr TDateTime kSeedDate = -123456.5;
+
+TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return EncodeDateTime(DateTimeParts{y, mo, d, h, mi, s, ms});
+}
+TDateTime Time(int h, int mi, int s = 0, int ms = 0) { return At(1899, 12, 30, h, mi, s, ms); }
+
+TEST(StrToDate, ShortDateFormatOfEachLocale) {
+  using R = Row<TDateTime>;
+  const std::vector<R> rows = {
+      {u"05/03/2024", {At(2024, 3, 5), no}},
+      {u" 5/3/2024 ", {At(2024, 3, 5), no}},
+      {u"31/02/2024", {no, no}},
+      {u"29/02/2024", {At(2024, 2, 29), no}},
+      {u"29/02/2023", {no, no}},
+      {u"2024-03-05", {no, At(2024, 3, 5)}},
+      {u"2024-02-30", {no, no}},
+      {u"05/03/2024 10:00", {no, no}},
+      {u"2024-03-05 10:00", {no, no}},
+      {u"10:30:00", {no, no}},
+      {u"", {no, no}},
+      {u"   ", {no, no}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(ToUtf8(c.text));
-    ScopedFormatSettings scope(c.fs);
-    if (c.ok) {
-      EXPECT_EQ(StrToDate(c.text), EncodeDate(c.y, c.m, c.d));
-    } else {
-      EXPECT_THROW(StrToDate(c.text), EConvertError);
-    }
-  }
+  CheckRows<TDateTime>(rows, &TryStrToDate, &StrToDate, kSeedDate);
+}
+
+TEST(StrToDateTime, ADateATimeOrBothInEachLocale) {
+  using R = Row<TDateTime>;
+  const std::vector<R> rows = {
+      {u"05/03/2024 10:30:00", {At(2024, 3, 5, 10, 30), no}},
+      {u"2024-03-05 10:30:00", {no, At(2024, 3, 5, 10, 30)}},
+      {u"05/03/2024", {At(2024, 3, 5), no}},
+      {u"2024-03-05", {no, At(2024, 3, 5)}},
+      {u"05/03/2024 10", {At(2024, 3, 5, 10), no}},
+      // A time alone is day 0 at that time.
+      {u"10:30:00", {Time(10, 30), Time(10, 30)}},
+      {u"10:30", {Time(10, 30), Time(10, 30)}},
+      {u"  10:30  ", {Time(10, 30), Time(10, 30)}},
+      {u"0:00", {0.0, 0.0}},
+      {u"2:07:09 PM", {Time(14, 7, 9), Time(14, 7, 9)}},
+      {u"12:00 AM", {0.0, 0.0}},
+      {u"10", {no, no}},
+      {u"10 PM", {no, no}},
+      {u"25:00", {no, no}},
+      {u"10:60", {no, no}},
+      {u"10:30:60", {no, no}},
+      {u"10:30 x", {no, no}},
+      {u"13:00 PM", {no, no}},
+      // Milliseconds follow the locale's decimal separator, and only it.
+      {u"10:30:15,250", {Time(10, 30, 15, 250), no}},
+      {u"10:30:15.250", {no, Time(10, 30, 15, 250)}},
+      {u"10:30:15,5", {Time(10, 30, 15, 500), no}},
+      {u"05/03/2024 10:30:15,25", {At(2024, 3, 5, 10, 30, 15, 250), no}},
+      {u"2024-03-05 10:30:15.25", {no, At(2024, 3, 5, 10, 30, 15, 250)}},
+      {u"10:30:15,2500", {no, no}},
+      {u"10:30:15,", {no, no}},
+      {u"05/03/2024 25:00", {no, no}},
+      {u"", {no, no}},
+      {u"   ", {no, no}},
+  };
+  CheckRows<TDateTime>(rows, &TryStrToDateTime, &StrToDateTime, kSeedDate);
+}
+
+TEST(StrToFloat, TheDecimalSeparatorOfEachLocale) {
+  using R = Row<double>;
+  const std::vector<R> rows = {
+      {u"20240305", {20240305.0, 20240305.0}},
+      {u"1,5", {1.5, no}},
+      {u"1.5", {no, 1.5}},
+      {u" -1,25e2 ", {-125.0, no}},
+      {u" -1.25e2 ", {no, -125.0}},
+      {u",5", {0.5, no}},
+      {u"1.000,5", {no, no}},
+      {u"1,000.5", {no, no}},
+      {u"1e", {no, no}},
+      {u"1e400", {no, no}},
+      {u"inf", {no, no}},
+      {u"", {no, no}},
+      {u"-", {no, no}},
+  };
+  CheckRows<double>(rows, &TryStrToFloat, &StrToFloat, -987.25);
 }
 
 TEST(Dates, DateTimeTextLeavesOutTheTimeAtExactlyMidnight) {
@@ -127,19 +259,6 @@ TEST(Dates, AutomationDateScale) {
   EXPECT_EQ(p.hour, 12);
 }
 
-TEST(StrToFloat, UsesTheLocaleDecimalSeparator) {
-  {
-    ScopedFormatSettings scope(DayMonthYear());
-    EXPECT_DOUBLE_EQ(StrToFloat(u"20240305"), 20240305.0);
-    EXPECT_DOUBLE_EQ(StrToFloat(u"1,5"), 1.5);
-    EXPECT_THROW(StrToFloat(u"1.5"), EConvertError);
-    EXPECT_THROW(StrToFloat(u""), EConvertError);
-    EXPECT_THROW(StrToFloat(u"1e"), EConvertError);
-  }
-  ScopedFormatSettings scope(YearMonthDay());
-  EXPECT_DOUBLE_EQ(StrToFloat(u" -1.25e2 "), -125.0);
-}
-
 TEST(Trim, RemovesBlanksAndControlCharacters) {
   EXPECT_EQ(Trim(u" \t\r\na b\x01 "), u"a b");
   EXPECT_EQ(Trim(u"   "), u"");
@@ -148,16 +267,95 @@ TEST(Trim, RemovesBlanksAndControlCharacters) {
 
 TEST(SplitLines, BreaksAtCrLfLoneCrAndLoneLf) {
   using V = std::vector<String>;
-  EXPECT_EQ(SplitLines(u"a\r\nb\rc\nd"), (V{u"a", u"b", u"c", u"d"}));
-  EXPECT_EQ(SplitLines(u"a\r\n"), (V{u"a"}));
-  EXPECT_EQ(SplitLines(u"a\r\n\r\n"), (V{u"a", u""}));
-  EXPECT_EQ(SplitLines(u""), V{});
-  EXPECT_EQ(SplitLines(u"\r"), (V{u""}));
+  struct Case {
+    const char16_t* text;
+    V lines, pieces;  // SplitLines, SplitAtBreaks
+  } cases[] = {
+      {u"a\r\nb\rc\nd", {u"a", u"b", u"c", u"d"}, {u"a", u"b", u"c", u"d"}},
+      {u"a\r\n", {u"a"}, {u"a", u""}},
+      {u"a\r\n\r\n", {u"a", u""}, {u"a", u"", u""}},
+      {u"a\n\r", {u"a", u""}, {u"a", u"", u""}},
+      {u"", {}, {u""}},
+      {u"\r", {u""}, {u"", u""}},
+      {u"a", {u"a"}, {u"a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(ToUtf8(c.text));
+    EXPECT_EQ(SplitLines(c.text), c.lines);
+    EXPECT_EQ(SplitAtBreaks(c.text), c.pieces);
+  }
 }
 
-TEST(Utf8, RoundTripsOutsideTheBasicPlane) {
+TEST(SplitCommandLine, QuotesGroupAndABackslashIsAnOrdinaryCharacter) {
+  using V = std::vector<String>;
+  struct Case {
+    const char16_t* line;
+    V args;
+  } cases[] = {
+      {u"\"C:\\Program Files\\Host\\\" srv01 ana secreto 12",
+       {u"C:\\Program Files\\Host\\", u"srv01", u"ana", u"secreto", u"12"}},
+      {u"host.exe \"C:\\Program Files\\Host\\\" srv01", {u"host.exe", u"C:\\Program Files\\Host\\", u"srv01"}},
+      {u"a\\\"b c\" d", {u"a\\b c", u"d"}},
+      {u"  a \t b\r\n", {u"a", u"b"}},
+      {u"x\"y z\"w", {u"xy zw"}},
+      {u"\"sin cierre", {u"sin cierre"}},
+      {u"a \"\" b", {u"a", u"b"}},
+      {u"a \"\"\"\" \"\"b", {u"a", u"b"}},
+      {u"a\"\"b", {u"ab"}},
+      {u"", {}},
+      {u"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << ToUtf8(c.line);
+}
+
+// Long ASCII stretches go in blocks: the rows put other characters on either
+// side of a block's edge.
+TEST(Utf8, EncodesEveryCharacterAndReplacesLoneSurrogates) {
+  const String a15(15, u'a'), a16(16, u'a');
+  struct Case {
+    String text;
+    std::string bytes;
+  } cases[] = {
+      {u"", ""},
+      {a16 + a16, std::string(32, 'a')},
+      {a15 + u"\xF1" + a16, std::string(15, 'a') + "\xC3\xB1" + std::string(16, 'a')},
+      {a16 + u"\x20AC", std::string(16, 'a') + "\xE2\x82\xAC"},
+      {a15 + u"\xD83D\xDE00" + u"b", std::string(15, 'a') + "\xF0\x9F\x98\x80" "b"},
+      {u"\x7F\x80\x7FF\x800\xFFFF", "\x7F\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
+      {u"a\xD800", "a\xEF\xBF\xBD"},
+      {u"\xDC00" u"a", "\xEF\xBF\xBD" "a"},
+      {u"\xD800\xD800\xDC00", "\xEF\xBF\xBD\xF0\x90\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ToUtf8(c.text), c.bytes) << c.bytes;
+    // The buffer form writes no more than its bound.
+    std::string buffer(c.text.size() * kUtf8Max + 1, '#');
+    EXPECT_EQ(EncodeUtf8(c.text, buffer.data()), c.bytes.size());
+    EXPECT_EQ(buffer.back(), '#');
+  }
   const String s = u"Anulación \U0001F600 ñ";
   EXPECT_EQ(FromUtf8(ToUtf8(s)), s);
+}
+
+TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
+  struct Case {
+    std::string bytes;
+    String text;
+  } cases[] = {
+      {"a\xC3\xB1", u"a\xF1"},
+      {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"\x80", u"\xFFFD"},
+      {"\xC0\xAF", u"\xFFFD\xFFFD"},          // overlong, lead byte never valid
+      {"\xE0\x80\xAF", u"\xFFFD"},            // overlong
+      {"\xED\xA0\x80", u"\xFFFD"},            // an encoded surrogate
+      {"\xF4\x90\x80\x80", u"\xFFFD"},        // past U+10FFFF
+      {"\xF5\x80", u"\xFFFD\xFFFD"},
+      {"\xE2\x82", u"\xFFFD"},                // cut at the end
+      {"\xE2\x82" "A", u"\xFFFD" "A"},
+      {std::string("a\0b", 3), String(u"a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FromUtf8(c.bytes), c.text) << c.bytes;
 }
 
 }  // namespace

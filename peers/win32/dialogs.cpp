@@ -20,7 +20,10 @@ namespace {
 HWND BoxOwner() {
   for (auto it = Forms().rbegin(); it != Forms().rend(); ++it)
     if ((*it)->hwnd() && IsWindowVisible((*it)->hwnd())) return (*it)->hwnd();
-  return reinterpret_cast<HWND>(Application().Handle());
+  // The host's window may be gone too (closed during a call): a box without
+  // an owner still shows.
+  HWND host = reinterpret_cast<HWND>(Application().Handle());
+  return IsWindow(host) ? host : nullptr;
 }
 
 std::wstring BoxTitle() {

@@ -16,5 +16,10 @@ void SetTopLevelWindows(std::vector<std::pair<fw::String, fw::String>> windows);
 void SetCommandLine(std::optional<std::vector<fw::String>> args);
 // Every file OpenWithAssociatedProgram was asked to open, in order.
 std::vector<fw::String>& OpenedFiles();
+// The file refuses to be replaced, as a file that a log viewer holds open
+// does on Windows, until AllowReplace. seenBeforehand false: the viewer
+// comes between the check and the replace, so only the replace fails.
+void RefuseReplace(const fw::String& path, bool seenBeforehand = true);
+void AllowReplace(const fw::String& path);
 
 }  // namespace os::testing

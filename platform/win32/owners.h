@@ -48,6 +48,9 @@ class Unique {
     assert(h_ == Invalid());
     return &h_;
   }
+  // The address of what is held, for an in-out argument: the callee may
+  // free it and store another, which the owner then owns.
+  T* inout() { return &h_; }
 
  private:
   T h_;

@@ -1,7 +1,9 @@
 // Windows only: one Procesar round trip through the library's path
-// (remote::Invocar over the COM layer) against a raw IDispatch::Invoke of the
-// same arguments on the same server, in one run; then 1,000 posts in a row
-// with the memory and handles of both processes.
+// (remote::Invocar over the COM layer: the connection's worker thread, the
+// GUI thread's wait, the protected proxy) against a raw IDispatch::Invoke of
+// the same arguments on a proxy of the same server with the same blanket,
+// made from this thread as a host would, in one run; then 1,000 posts in a
+// row with the memory and handles of both processes.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -93,15 +95,34 @@ ProcessUse UseOf(HANDLE process) {
 }  // namespace
 
 int main() {
+  setvbuf(stdout, nullptr, _IONBF, 0);
   if (!RegisterServer()) {
     std::printf("vouchersrv /RegServer failed\n");
     return 1;
   }
   SetServerMode(L"");
+  // The host's GUI thread is in a single-threaded apartment.
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
+  fw::String trace;
+  connection.OnTrace = [&trace](const fw::String& line) { trace += line + u"\n"; };
   fw::AutomationObject& server = connection.AppServer();
-  IDispatch* raw = dynamic_cast<remote::win32::DispatchObject&>(server).Interface();
+
+  CLSID clsid{};
+  CLSIDFromString(reinterpret_cast<LPCOLESTR>(entry::kServerGUID), &clsid);
+  remote::win32::ComPtr<IDispatch> proxy;
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                              reinterpret_cast<void**>(proxy.receive())))) {
+    std::printf("raw activation failed\n");
+    return 1;
+  }
+  const HRESULT blanket = CoSetProxyBlanket(proxy.get(), RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_DEFAULT,
+                                            COLE_DEFAULT_PRINCIPAL, remote::win32::kAuthnLevel,
+                                            remote::win32::kImpLevel, COLE_DEFAULT_AUTHINFO, EOAC_DEFAULT);
+  std::printf("blanket on both proxies: CoSetProxyBlanket 0x%08lX%s\n", static_cast<unsigned long>(blanket),
+              blanket == E_NOTIMPL ? " (not implemented here: both go with the default protection)" : "");
+  IDispatch* raw = proxy.get();
   DISPID id = 0;
   LPOLESTR name = const_cast<LPOLESTR>(L"Procesar");
   raw->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
@@ -128,7 +149,7 @@ int main() {
   };
   const double mLib = median(lib), mRawL = median(rawLookUp), mRawI = median(rawInvoke);
   std::printf("Procesar round trip, median of %d rounds x %d calls:\n", kRounds, kPerRound);
-  std::printf("  library (Invocar: GetIDsOfNames + Invoke + conversions)  %.4f ms\n", mLib * 1e3);
+  std::printf("  library (Invocar through the worker: look-up, Invoke, conversions) %.4f ms\n", mLib * 1e3);
   std::printf("  raw GetIDsOfNames + Invoke                               %.4f ms\n", mRawL * 1e3);
   std::printf("  raw Invoke, DISPID looked up once                        %.4f ms\n", mRawI * 1e3);
   std::printf("  overhead ratio library / raw (same COM calls)            %.3f\n", mLib / mRawL);

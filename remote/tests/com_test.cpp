@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "framework/exception.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
+#include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
 
 namespace {
@@ -242,6 +246,239 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
               (unsigned long)after.pagefile, before.handles, after.handles);
   EXPECT_LT(grown, 512 * 1024) << "PagefileUsage grew by " << grown << " bytes";
   EXPECT_LE(after.handles, before.handles + 5);
+}
+
+// The proxy carries packet privacy and identify. Wine 8 implements neither
+// CoSetProxyBlanket nor CoQueryProxyBlanket on a local server's proxy
+// (E_NOTIMPL): there the connection goes on and says so in the trace.
+TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
+  std::vector<String> trace;
+  connection.OnTrace = [&trace](const String& line) { trace.push_back(line); };
+  connection.Open();
+  auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.AppServer());
+  const remote::win32::Blanket b = object.QueryBlanket();
+  if (b.hr == E_NOTIMPL) {
+    ASSERT_TRUE(RunningUnderWine()) << "only Wine lacks CoQueryProxyBlanket";
+    ASSERT_EQ(trace.size(), 1u);
+    EXPECT_NE(U8(trace[0]).find("CoSetProxyBlanket"), std::string::npos) << U8(trace[0]);
+    EXPECT_NE(U8(trace[0]).find("0x80004001"), std::string::npos) << U8(trace[0]);
+    EXPECT_NE(U8(trace[0]).find(U8(entry::kServerName)), std::string::npos) << U8(trace[0]);
+    // The calls still go through.
+    EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
+    GTEST_SKIP() << "not enforced under Wine: its proxies of local servers take no blanket (E_NOTIMPL), so the "
+                    "packet-privacy level cannot be read back; Windows sets and reports it";
+  }
+  ASSERT_EQ(b.hr, S_OK);
+  EXPECT_EQ(b.authnLevel, static_cast<DWORD>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
+  EXPECT_EQ(b.impLevel, static_cast<DWORD>(RPC_C_IMP_LEVEL_IDENTIFY));
+  EXPECT_TRUE(trace.empty());
+}
+
+TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
+  struct Case {
+    HRESULT hr;
+    const char* text;
+  };
+  const Case cases[] = {
+      {REGDB_E_CLASSNOTREG, "la clase del servidor no está registrada en este equipo (0x80040154)"},
+      {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), "el servidor RPC no está disponible (0x800706BA)"},
+      {static_cast<HRESULT>(0x8FFF1234), "0x8FFF1234"},  // nobody's code: the number alone
+  };
+  for (const Case& c : cases) EXPECT_EQ(U8(remote::win32::ComErrorText(c.hr)), c.text);
+}
+
+// A server object in this process, behind the real activation and call
+// path, that answers with a response of the shape the test asks for.
+// A COM object that lives as long as the test: no reference counting.
+template <class I, const IID* Iid>
+class Fixed : public I {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    *out = iid == IID_IUnknown || iid == *Iid ? static_cast<I*>(this) : nullptr;
+    return *out ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+class ShapeServer : public Fixed<IDispatch, &IID_IDispatch> {
+ public:
+  std::function<void(VARIANT&)> answer;
+
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
+    *n = 0;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* id) override {
+    *id = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
+                                   UINT*) override {
+    if (p->cArgs != 3 || V_VT(&p->rgvarg[1]) != (VT_BYREF | VT_VARIANT)) return DISP_E_BADPARAMCOUNT;
+    VARIANT& response = *V_VARIANTREF(&p->rgvarg[1]);
+    VariantClear(&response);
+    answer(response);
+    V_VT(result) = VT_I4;
+    V_I4(result) = 0;
+    return S_OK;
+  }
+};
+
+class ShapeFactory : public Fixed<IClassFactory, &IID_IClassFactory> {
+ public:
+  explicit ShapeFactory(ShapeServer& s) : server_(s) {}
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    return outer ? CLASS_E_NOAGGREGATION : server_.QueryInterface(iid, out);
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+
+ private:
+  ShapeServer& server_;
+};
+
+// A one-dimensional array of vt with the given lower bound; `fill` sets
+// each element through a VARIANT of that type.
+SAFEARRAY* ArrayOf(VARTYPE vt, LONG lower, std::vector<std::function<void(void*)>> fill) {
+  SAFEARRAYBOUND bound{static_cast<ULONG>(fill.size()), lower};
+  SAFEARRAY* a = SafeArrayCreate(vt, 1, &bound);
+  for (std::size_t i = 0; i < fill.size(); ++i) {
+    LONG index = lower + static_cast<LONG>(i);
+    void* slot = nullptr;
+    SafeArrayPtrOfIndex(a, &index, &slot);
+    fill[i](slot);
+  }
+  return a;
+}
+auto Text(const wchar_t* t) {
+  return [t](void* slot) { *static_cast<BSTR*>(slot) = SysAllocString(t); };
+}
+auto VarText(const wchar_t* t) {
+  return [t](void* slot) {
+    V_VT(static_cast<VARIANT*>(slot)) = VT_BSTR;
+    V_BSTR(static_cast<VARIANT*>(slot)) = SysAllocString(t);
+  };
+}
+template <class T>
+auto VarOf(VARTYPE vt, T value) {
+  return [vt, value](void* slot) {
+    VARIANT* v = static_cast<VARIANT*>(slot);
+    V_VT(v) = vt;
+    *reinterpret_cast<T*>(&V_UI8(v)) = value;
+  };
+}
+template <class T>
+auto Plain(T value) {
+  return [value](void* slot) { *static_cast<T*>(slot) = value; };
+}
+
+void Hold(VARIANT& v, SAFEARRAY* a) {
+  VARTYPE vt = VT_EMPTY;
+  SafeArrayGetVartype(a, &vt);
+  V_VT(&v) = VT_ARRAY | vt;
+  V_ARRAY(&v) = a;
+}
+
+class ComShapes : public ::testing::Test {
+ protected:
+  static constexpr CLSID kClass = {0x6f1d2a31, 0x3c2b, 0x4e8a, {0x9a, 0x51, 0x7b, 0x0e, 0x21, 0x55, 0x4c, 0x90}};
+  void SetUp() override {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    ASSERT_EQ(CoRegisterClassObject(kClass, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
+    connection_.ServerGUID = u"{6F1D2A31-3C2B-4E8A-9A51-7B0E21554C90}";
+    connection_.ServerName = u"Prueba.Formas";
+  }
+  void TearDown() override {
+    connection_.Close();
+    CoRevokeClassObject(cookie_);
+    CoUninitialize();
+  }
+  // The response's element 0 as the library reads it; nullopt when the
+  // read raises.
+  std::optional<String> Element0(std::function<void(VARIANT&)> answer, std::string* error = nullptr) {
+    server_.answer = std::move(answer);
+    Variant req = fw::VarArrayOf({1, 5});
+    Variant resp = fw::VarArrayOf({});
+    String text;
+    try {
+      EXPECT_EQ(remote::Invocar(connection_.AppServer(), remote::kProcesar, req, resp, text), 0);
+      return remote::LogDeRespuesta(resp);
+    } catch (const fw::Exception& e) {
+      if (error) *error = e.what();
+      return std::nullopt;
+    }
+  }
+
+  ShapeServer server_;
+  ShapeFactory factory_{server_};
+  DWORD cookie_ = 0;
+  host::TDCOMConnection connection_{nullptr};
+};
+
+TEST_F(ComShapes, ElementZeroOfEveryArrayTheContractAllows) {
+  static SAFEARRAY* byReference = nullptr;
+  struct Case {
+    const char* what;
+    std::function<void(VARIANT&)> answer;
+    std::optional<std::string> element0;  // nullopt: the "no element 0" error
+  };
+  const Case cases[] = {
+      {"strings", [](VARIANT& v) { Hold(v, ArrayOf(VT_BSTR, 0, {Text(L"uno"), Text(L"dos")})); }, "uno"},
+      {"variants with 64-bit and unsigned later elements",
+       [](VARIANT& v) {
+         Hold(v, ArrayOf(VT_VARIANT, 0,
+                         {VarText(L"log"), VarOf<LONGLONG>(VT_I8, 1LL << 40), VarOf<ULONG>(VT_UI4, 4000000000u),
+                          VarOf<ULONGLONG>(VT_UI8, ~0ULL)}));
+       },
+       "log"},
+      {"by reference",
+       [](VARIANT& v) {
+         if (!byReference) byReference = ArrayOf(VT_VARIANT, 0, {VarText(L"por referencia"), VarOf<LONGLONG>(VT_I8, 9)});
+         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_VARIANT;
+         V_ARRAYREF(&v) = &byReference;
+       },
+       "por referencia"},
+      {"strings by reference, lower bound below 0",
+       [](VARIANT& v) {
+         static SAFEARRAY* a = ArrayOf(VT_BSTR, -1, {Text(L"antes"), Text(L"cero")});
+         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_BSTR;
+         V_ARRAYREF(&v) = &a;
+       },
+       "cero"},
+      {"64-bit element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<LONGLONG>(VT_I8, 1LL << 40)})); },
+       "1099511627776"},
+      {"array of unsigned", [](VARIANT& v) { Hold(v, ArrayOf(VT_UI4, 0, {Plain<ULONG>(4000000000u)})); }, "4000000000"},
+      {"array of 32-bit integers", [](VARIANT& v) { Hold(v, ArrayOf(VT_I4, 0, {Plain<LONG>(-7), Plain<LONG>(8)})); },
+       "-7"},
+      {"double element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<double>(VT_R8, 2.5)})); },
+       U8(fw::FloatToStr(2.5))},
+      {"empty element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {[](void*) {}})); }, ""},
+      {"one-based: index 0 outside the bounds",
+       [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 1, {VarText(L"uno"), VarText(L"dos")})); }, std::nullopt},
+      {"empty array", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {})); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string error;
+    const std::optional<String> got = Element0(c.answer, &error);
+    if (c.element0) {
+      ASSERT_TRUE(got.has_value()) << error;
+      EXPECT_EQ(U8(*got), *c.element0);
+    } else {
+      EXPECT_FALSE(got.has_value()) << U8(*got);
+      EXPECT_NE(error.find("fuera de los límites"), std::string::npos) << error;
+    }
+  }
+}
+
+TEST_F(ComShapes, AnElementZeroWithoutTextNamesTheMethodAndTheServer) {
+  std::string error;
+  EXPECT_FALSE(Element0([](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<IUnknown*>(VT_UNKNOWN, nullptr)})); },
+                        &error));
+  EXPECT_NE(error.find("Procesar"), std::string::npos) << error;
+  EXPECT_NE(error.find("Prueba.Formas"), std::string::npos) << error;
+  EXPECT_NE(error.find("resultado 0"), std::string::npos) << error;
 }
 
 // Owners and conversions, in process.

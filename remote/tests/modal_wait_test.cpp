@@ -1,21 +1,22 @@
-// Windows only: what reaches a window of the calling thread while a call to
-// the voucher server waits (COM's modal loop of a single-threaded
-// apartment). Decides whether a second press of Accept can start a run
-// inside the first.
+// Windows only: what reaches the windows of the calling thread while a call
+// to the voucher server waits, and what the person sees meanwhile.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
+#include "remote/win32/com_wait.h"
 
 namespace {
 
 using namespace remote::testing;
 
 struct Seen {
-  int buttonDown = 0, keyDown = 0, clicked = 0, postedCommand = 0, sent = 0, timer = 0;
+  int buttonDown = 0, keyDown = 0, clicked = 0, posted = 0, sent = 0, timer = 0, waitCursor = 0, hookedKeys = 0;
 };
 Seen g_during, g_seen;
 bool g_inCall = false;
@@ -37,13 +38,24 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT CALLBACK FormProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_COMMAND && LOWORD(wp) == kAccept && HIWORD(wp) == BN_CLICKED) Count(&Seen::clicked);
-  if (m == kPosted) Count(&Seen::postedCommand);
+  if (m == kPosted) Count(&Seen::posted);
   if (m == kSent) Count(&Seen::sent);
-  if (m == WM_TIMER) Count(&Seen::timer);
+  if (m == WM_TIMER) {
+    Count(&Seen::timer);
+    if (GetCursor() == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT))) Count(&Seen::waitCursor);
+  }
   return DefWindowProcW(w, m, wp, lp);
 }
 
-TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
+// A hook of the host's own, installed before the call, as the form's
+// dialog-key hook is: it must never see the input the wait drops.
+LRESULT CALLBACK HostHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && wp == PM_REMOVE && reinterpret_cast<MSG*>(lp)->message == WM_KEYDOWN)
+    Count(&Seen::hookedKeys);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   ASSERT_TRUE(RegisterServer());
   WNDCLASSW wc{};
   wc.lpfnWndProc = FormProc;
@@ -57,10 +69,12 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
                                 form, reinterpret_cast<HMENU>(kAccept), wc.hInstance, nullptr);
   ASSERT_TRUE(accept);
   g_buttonProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(accept, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ButtonProc)));
+  HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, HostHook, nullptr, GetCurrentThreadId());
   SetForegroundWindow(form);
   SetFocus(accept);
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
@@ -69,7 +83,8 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
   SetTimer(form, 1, 100, nullptr);
 
   // While the call waits, another thread does what a user's click, an Enter
-  // and a program's post or send do.
+  // and a program's post or send do; one more key is queued just before the
+  // answer comes, as type-ahead.
   std::thread user([&] {
     Sleep(400);
     PostMessageW(accept, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -85,6 +100,7 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
   g_inCall = true;
   const std::int32_t result = remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error);
   g_inCall = false;
+  const HCURSOR after = GetCursor();
   user.join();
   KillTimer(form, 1);
   SetServerMode(L"");
@@ -99,23 +115,165 @@ TEST(ModalWait, WhatReachesTheCallingThreadDuringACall) {
     }
     Sleep(10);
   }
+  UnhookWindowsHookEx(hook);
   std::printf(
-      "during the call: button down %d, key down %d, BN_CLICKED %d, posted message %d, sent message %d, "
-      "WM_TIMER %d\nin all: button down %d, key down %d, BN_CLICKED %d, posted message %d, sent message %d\n",
-      g_during.buttonDown, g_during.keyDown, g_during.clicked, g_during.postedCommand, g_during.sent, g_during.timer,
-      g_seen.buttonDown, g_seen.keyDown, g_seen.clicked, g_seen.postedCommand, g_seen.sent);
+      "during the call: button down %d, key down %d, BN_CLICKED %d, posted %d, sent %d, WM_TIMER %d (wait cursor "
+      "%d)\nin all: button down %d, key down %d, BN_CLICKED %d, host hook saw %d keys\n",
+      g_during.buttonDown, g_during.keyDown, g_during.clicked, g_during.posted, g_during.sent, g_during.timer,
+      g_during.waitCursor, g_seen.buttonDown, g_seen.keyDown, g_seen.clicked, g_seen.hookedKeys);
 
-  // A click or key on Accept during the call must not run its handler
-  // inside the call; it waits in the queue and is handled after it.
-  EXPECT_EQ(g_during.buttonDown, 0);
-  EXPECT_EQ(g_during.keyDown, 0);
-  EXPECT_EQ(g_during.clicked, 0);
-  EXPECT_EQ(g_seen.buttonDown, 1);
-  EXPECT_EQ(g_seen.clicked, 1);
-  // A message sent from another thread is always delivered while a thread
-  // waits in COM.
+  // A click or key on Accept during the call is dropped, not deferred: it
+  // never runs its handler, during the call or after it, and never reaches
+  // the host's own hook.
+  EXPECT_EQ(g_seen.buttonDown, 0);
+  EXPECT_EQ(g_seen.keyDown, 0);
+  EXPECT_EQ(g_seen.clicked, 0);
+  EXPECT_EQ(g_seen.hookedKeys, 0);
+  // Posted and sent messages and timers run during the call, under the
+  // wait cursor; the cursor is given back after it.
+  EXPECT_EQ(g_during.posted, 1);
   EXPECT_EQ(g_during.sent, 1);
+  EXPECT_GE(g_during.timer, 5);
+  EXPECT_EQ(g_during.waitCursor, g_during.timer);
+  EXPECT_NE(after, LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)));
+  SetCursor(before);
   DestroyWindow(form);
+}
+
+// The busy box, watched from another thread as a person sees it: when it
+// appears, what is pressed in it, when it goes.
+class BusyWatch {
+ public:
+  // press: the button to press each time the box appears (0: none), until
+  // `presses` boxes have been answered.
+  BusyWatch(int press, int presses) {
+    thread_ = std::thread([this, press, presses] {
+      const DWORD start = GetTickCount();
+      bool showing = false;
+      while (!stop_) {
+        HWND box = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+        const bool now = box && IsWindowVisible(box);
+        if (now && !showing) {
+          ++shown_;
+          text_ = Text(GetDlgItem(box, remote::win32::kBusyMessage));
+          std::printf("busy box %d at %lu ms\n", shown_.load(), GetTickCount() - start);
+          if (press && answered_ < presses) {
+            Sleep(100);
+            ++answered_;
+            PostMessageW(GetDlgItem(box, press), BM_CLICK, 0, 0);
+          }
+        }
+        showing = now;
+        Sleep(20);
+      }
+    });
+  }
+  ~BusyWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int Shown() const { return shown_; }
+  const std::wstring& Message() const { return text_; }
+
+ private:
+  static std::wstring Text(HWND h) {
+    wchar_t buffer[1024] = {};
+    GetWindowTextW(h, buffer, 1024);
+    return buffer;
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<int> shown_{0}, answered_{0};
+  std::wstring text_;
+  std::thread thread_;
+};
+
+class BusyBox : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer()); }
+  void SetUp() override {
+    // The window the person works in, which the box comes over.
+    form = CreateWindowExW(0, L"STATIC", L"Form", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+    ASSERT_TRUE(form);
+    SetForegroundWindow(form);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Identify(connection);
+    connection.BusyDelayMs = 300;
+    connection.Open();
+  }
+  void TearDown() override {
+    SetServerMode(L"");
+    DestroyWindow(form);
+  }
+  std::int32_t CancelUnknownVoucher() {
+    fw::Variant req = fw::VarArrayOf({1, 999999});
+    fw::Variant resp = fw::VarArrayOf({});
+    fw::String error;
+    return remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error);
+  }
+  HWND form = nullptr;
+  host::TDCOMConnection connection{nullptr};
+};
+
+// Under Xvfb, with no window manager, Wine waits up to 2 s for a closed
+// window to be withdrawn: the server's delays leave room for that.
+
+// Offered after the delay, offered again after "keep waiting", gone by
+// itself when the answer comes.
+TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
+  SetServerMode(L"dormir=4500");
+  BusyWatch watch(remote::win32::kBusyKeepWaiting, 1);
+  const DWORD start = GetTickCount();
+  EXPECT_EQ(CancelUnknownVoucher(), 3);
+  const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(FindWindowW(L"#32770", remote::win32::kBusyTitle), nullptr) << "the box outlived the call";
+  watch.Stop();
+  EXPECT_GE(took, 4400u);
+  EXPECT_GE(watch.Shown(), 2);
+  const std::string text = fw::ToUtf8(fw::String(watch.Message().begin(), watch.Message().end()));
+  EXPECT_NE(text.find("Procesar"), std::string::npos) << text;
+  EXPECT_NE(text.find(fw::ToUtf8(entry::kServerName)), std::string::npos) << text;
+
+  // A quick call shows no box.
+  SetServerMode(L"");
+  BusyWatch none(0, 0);
+  EXPECT_EQ(CancelUnknownVoucher(), 3);
+  Sleep(400);
+  none.Stop();
+  EXPECT_EQ(none.Shown(), 0);
+}
+
+// Giving up ends the wait at once with an abandoned call; the server still
+// does the work once (nothing is sent again), and the next call works.
+TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
+  const std::string before = ReadJournal();
+  const fw::String doc = u"ABANDONO-" + fw::IntToStr(static_cast<int>(GetTickCount() % 100000000));
+  SetServerMode(L"dormir=6000");
+  BusyWatch watch(remote::win32::kBusyGiveUp, 1);
+  fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, doc, fw::String(u"N")});
+  fw::Variant resp = fw::VarArrayOf({});
+  fw::String error = u"(untouched)";
+  const DWORD start = GetTickCount();
+  EXPECT_THROW(remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error), fw::ECallAbandoned);
+  const DWORD took = GetTickCount() - start;
+  watch.Stop();
+  EXPECT_LT(took, 3500u) << "the wait did not end when the person gave up";
+  EXPECT_EQ(error, u"(untouched)");
+  EXPECT_TRUE(resp.Array().empty());
+
+  // The abandoned answer arrives in the background; the next call goes out
+  // on a new worker once the server has finished the first.
+  SetServerMode(L"");
+  EXPECT_EQ(CancelUnknownVoucher(), 3);
+  Sleep(500);
+  const std::string gained = ReadJournal().substr(before.size());
+  std::size_t posts = 0;
+  for (std::size_t at = gained.find(fw::ToUtf8(doc)); at != std::string::npos;
+       at = gained.find(fw::ToUtf8(doc), at + 1))
+    ++posts;
+  EXPECT_EQ(posts, 1u) << gained;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Windows only: move-only owners of the COM resources a late-bound call uses
-// (BSTR, VARIANT, SAFEARRAY, an interface pointer). Same verbs on each:
+// (BSTR, VARIANT, SAFEARRAY, an interface pointer). BSTR, SAFEARRAY and
+// interface pointers are handles of win::Unique (platform/win32/owners.h);
+// a VARIANT is held by value. Same verbs on each:
 //   get()      the raw value, still owned here;
 //   reset(x)   frees what is held and adopts x;
 //   release()  gives up ownership and returns the raw value;
@@ -18,59 +20,29 @@
 
 #include "framework/exception.h"
 #include "framework/text.h"
+#include "platform/win32/owners.h"
+#include "platform/win32/wide.h"
 
 namespace remote::win32 {
 
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
+using win::FromWide;
 
-inline const wchar_t* Wide(fw::StringView s) { return reinterpret_cast<const wchar_t*>(s.data()); }
-inline fw::String FromWide(const wchar_t* s, std::size_t n) {
-  return fw::String(reinterpret_cast<const char16_t*>(s), n);
-}
-
-class ScopedBstr {
+class ScopedBstr : public win::Unique<BSTR, &SysFreeString> {
  public:
-  ScopedBstr() = default;
-  ~ScopedBstr() { reset(); }
-  ScopedBstr(ScopedBstr&& o) noexcept : b_(o.release()) {}
-  ScopedBstr& operator=(ScopedBstr&& o) noexcept {
-    reset(o.release());
-    return *this;
-  }
-  ScopedBstr(const ScopedBstr&) = delete;
-  ScopedBstr& operator=(const ScopedBstr&) = delete;
-
-  static ScopedBstr Adopt(BSTR b) {
-    ScopedBstr s;
-    s.b_ = b;
-    return s;
-  }
+  using Unique::Unique;
+  static ScopedBstr Adopt(BSTR b) { return ScopedBstr(b); }
   // Raises fw::Exception when out of memory.
   static ScopedBstr Copy(fw::StringView text) {
-    ScopedBstr s;
-    s.b_ = SysAllocStringLen(Wide(text), static_cast<UINT>(text.size()));
-    if (!s.b_ && !text.empty()) throw fw::Exception(u"Memoria insuficiente para un texto de automatización");
+    ScopedBstr s(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size())));
+    if (!s && !text.empty()) throw fw::Exception(u"Memoria insuficiente para un texto de automatización");
     return s;
   }
 
-  BSTR get() const { return b_; }
-  void reset(BSTR b = nullptr) {
-    if (b_ && b_ != b) SysFreeString(b_);
-    b_ = b;
-  }
-  [[nodiscard]] BSTR release() { return std::exchange(b_, nullptr); }
-  BSTR* receive() {
-    assert(!b_);
-    return &b_;
-  }
   // The address of the held BSTR for a VT_BYREF|VT_BSTR argument: the callee
   // may free it and store another, which this owner then owns.
-  BSTR* ref() { return &b_; }
+  BSTR* ref() { return inout(); }
   // A null BSTR is the empty text.
-  fw::String Text() const { return b_ ? FromWide(b_, SysStringLen(b_)) : fw::String(); }
-
- private:
-  BSTR b_ = nullptr;
+  fw::String Text() const { return get() ? FromWide(get(), SysStringLen(get())) : fw::String(); }
 };
 
 class ScopedVariant {
@@ -129,49 +101,21 @@ class ScopedVariant {
 // An array of owners passes as an array of VARIANT.
 static_assert(sizeof(ScopedVariant) == sizeof(VARIANT));
 
-class ScopedSafeArray {
+class ScopedSafeArray : public win::Unique<SAFEARRAY*, &SafeArrayDestroy> {
  public:
-  ScopedSafeArray() = default;
-  ~ScopedSafeArray() { reset(); }
-  ScopedSafeArray(ScopedSafeArray&& o) noexcept : a_(o.release()) {}
-  ScopedSafeArray& operator=(ScopedSafeArray&& o) noexcept {
-    reset(o.release());
-    return *this;
-  }
-  ScopedSafeArray(const ScopedSafeArray&) = delete;
-  ScopedSafeArray& operator=(const ScopedSafeArray&) = delete;
-
-  static ScopedSafeArray Adopt(SAFEARRAY* a) {
-    ScopedSafeArray s;
-    s.a_ = a;
-    return s;
-  }
+  using Unique::Unique;
+  static ScopedSafeArray Adopt(SAFEARRAY* a) { return ScopedSafeArray(a); }
   static ScopedSafeArray Copy(SAFEARRAY* a) {
     ScopedSafeArray s;
-    if (a && FAILED(SafeArrayCopy(a, &s.a_))) throw fw::Exception(u"No se puede copiar un arreglo de automatización");
+    if (a && FAILED(SafeArrayCopy(a, s.receive()))) throw fw::Exception(u"No se puede copiar un arreglo de automatización");
     return s;
   }
   // A one-dimensional, zero-based array of n empty VARIANTs.
   static ScopedSafeArray OfVariants(ULONG n) {
-    ScopedSafeArray s;
-    s.a_ = SafeArrayCreateVector(VT_VARIANT, 0, n);
-    if (!s.a_) throw fw::Exception(u"Memoria insuficiente para un arreglo de automatización");
+    ScopedSafeArray s(SafeArrayCreateVector(VT_VARIANT, 0, n));
+    if (!s) throw fw::Exception(u"Memoria insuficiente para un arreglo de automatización");
     return s;
   }
-
-  SAFEARRAY* get() const { return a_; }
-  void reset(SAFEARRAY* a = nullptr) {
-    if (a_ && a_ != a) SafeArrayDestroy(a_);
-    a_ = a;
-  }
-  [[nodiscard]] SAFEARRAY* release() { return std::exchange(a_, nullptr); }
-  SAFEARRAY** receive() {
-    assert(!a_);
-    return &a_;
-  }
-
- private:
-  SAFEARRAY* a_ = nullptr;
 };
 
 // The elements of a one-dimensional array of VARIANT, locked while this
@@ -199,45 +143,24 @@ class VariantArrayLock {
 };
 
 template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { reset(); }
-  ComPtr(ComPtr&& o) noexcept : p_(o.release()) {}
-  ComPtr& operator=(ComPtr&& o) noexcept {
-    reset(o.release());
-    return *this;
-  }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
+void ReleaseInterface(T* p) {
+  p->Release();
+}
 
+template <class T>
+class ComPtr : public win::Unique<T*, &ReleaseInterface<T>> {
+  using Base = win::Unique<T*, &ReleaseInterface<T>>;
+
+ public:
+  using Base::Base;
   // Takes over the caller's reference.
-  static ComPtr Adopt(T* p) {
-    ComPtr c;
-    c.p_ = p;
-    return c;
-  }
+  static ComPtr Adopt(T* p) { return ComPtr(p); }
   // Adds a reference of its own.
   static ComPtr Copy(T* p) {
     if (p) p->AddRef();
-    return Adopt(p);
+    return ComPtr(p);
   }
-
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  void reset(T* p = nullptr) {
-    T* old = std::exchange(p_, p);
-    if (old) old->Release();
-  }
-  [[nodiscard]] T* release() { return std::exchange(p_, nullptr); }
-  T** receive() {
-    assert(!p_);
-    return &p_;
-  }
-
- private:
-  T* p_ = nullptr;
+  T* operator->() const { return this->get(); }
 };
 
 }  // namespace remote::win32

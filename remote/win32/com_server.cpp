@@ -1,13 +1,17 @@
-// Windows only: the voucher server reached over COM (activation, calls, the
-// apartment of the GUI thread).
+// Windows only: the voucher server reached over COM: activation and
+// protection of the proxy and the late-bound calls, all on the
+// connection's worker thread.
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "framework/exception.h"
 #include "host/OBrelcaOPR.h"
+#include "platform/win32/owners.h"
+#include "platform/win32/wide.h"
 #include "remote/win32/com_dispatch.h"
+#include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
+#include "remote/win32/com_wait.h"
 
 namespace remote::win32 {
 
@@ -16,33 +20,6 @@ namespace {
 std::vector<DispatchObject*>& LiveObjects() {
   static std::vector<DispatchObject*> live;
   return live;
-}
-
-struct ApartmentState {
-  bool entered = false;
-  bool mustLeave = false;  // CoInitializeEx succeeded here (S_OK or S_FALSE)
-};
-// Per thread, as apartments are; in the plug-in only the GUI thread calls.
-ApartmentState& Apartment() {
-  thread_local ApartmentState state;
-  return state;
-}
-
-fw::String HexOf(HRESULT hr) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%08lX", static_cast<unsigned long>(hr));
-  return fw::FromUtf8(buffer);
-}
-
-// The system's text for the code, always followed by the code itself (Wine
-// has no text for several RPC codes).
-fw::String SystemMessage(HRESULT hr) {
-  wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(hr), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  fw::String message = n ? fw::Trim(FromWide(text, n)) : fw::String();
-  if (text) LocalFree(text);
-  return message.empty() ? HexOf(hr) : message + u" (" + HexOf(hr) + u")";
 }
 
 // The codes with which a call reports that the server process or its
@@ -60,143 +37,286 @@ bool ServerGone(HRESULT hr) {
   }
 }
 
-[[noreturn]] void ConnectFailed(const ServerAddress& address, HRESULT hr) {
-  throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + address.name + u": " +
-                      SystemMessage(hr));
-}
+fw::String NameOf(const host::TDCOMConnection& c) { return c.ServerName.empty() ? c.ServerGUID : c.ServerName; }
 
-ComPtr<IDispatch> Activate(const ServerAddress& address) {
-  EnterApartment();
-  std::vector<wchar_t> computer(address.computer.begin(), address.computer.end());
-  computer.push_back(L'\0');
-  COSERVERINFO info{};
-  info.pwszName = computer.data();
-  MULTI_QI qi{&IID_IDispatch, nullptr, S_OK};
-  HRESULT hr = CoCreateInstanceEx(address.clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
-                                  address.computer.empty() ? nullptr : &info, 1, &qi);
-  if (SUCCEEDED(hr)) hr = qi.hr;
-  ComPtr<IDispatch> dispatch = ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(qi.pItf));
-  if (FAILED(hr)) ConnectFailed(address, hr);
-  return dispatch;
+[[noreturn]] void ConnectFailed(const fw::String& server, const fw::String& why) {
+  throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + server + u": " + why);
 }
 
 }  // namespace
 
-void EnterApartment() {
-  ApartmentState& a = Apartment();
-  if (a.entered) return;
-  const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  // S_FALSE: the host entered an apartment already, but the count went up
-  // and wants its CoUninitialize all the same. RPC_E_CHANGED_MODE: the host
-  // chose a multithreaded one; COM works there too and it is not ours.
-  if (hr == S_OK || hr == S_FALSE) {
-    a.mustLeave = true;
-  } else if (hr != RPC_E_CHANGED_MODE) {
-    throw fw::Exception(u"No se puede iniciar COM: " + SystemMessage(hr));
+// What the worker keeps of a connection. Made on the GUI thread from copies
+// of the connection's settings; after that only the worker touches it, and
+// its last reference goes there too.
+struct DispatchObject::Session {
+  fw::String guid, progId, computer, name;
+  ComPtr<IDispatch> dispatch;
+  std::vector<fw::String> notes;  // for the developer log, handed over after each job
+  win::UniqueKernelHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // one job at a time
+
+  CLSID Class() {
+    CLSID clsid{};
+    HRESULT hr = E_INVALIDARG;
+    if (!guid.empty()) hr = CLSIDFromString(win::Wide(guid), &clsid);
+    else if (!progId.empty()) hr = CLSIDFromProgID(win::Wide(progId), &clsid);
+    if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
+    return clsid;
   }
-  a.entered = true;
-}
 
-void LeaveApartment() {
-  ApartmentState& a = Apartment();
-  if (a.mustLeave) CoUninitialize();
-  a = ApartmentState{};
-}
-
-ServerAddress AddressOf(const host::TDCOMConnection& connection) {
-  ServerAddress address;
-  address.computer = connection.ComputerName;
-  address.name = connection.ServerName.empty() ? connection.ServerGUID : connection.ServerName;
-  HRESULT hr = E_INVALIDARG;
-  if (!connection.ServerGUID.empty()) {
-    hr = CLSIDFromString(Wide(connection.ServerGUID.c_str()), &address.clsid);
-  } else if (!connection.ServerName.empty()) {
-    EnterApartment();
-    hr = CLSIDFromProgID(Wide(connection.ServerName.c_str()), &address.clsid);
+  void Connect() {
+    if (dispatch) return;
+    const CLSID clsid = Class();
+    // A remote activation asks for the same protection; activation itself
+    // needs at least impersonation (the proxy's blanket below says identify).
+    COAUTHINFO auth{RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, kAuthnLevel, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                    EOAC_NONE};
+    std::wstring host = win::WideCopy(computer);
+    COSERVERINFO info{0, host.data(), &auth, 0};
+    MULTI_QI qi{&IID_IDispatch, nullptr, S_OK};
+    HRESULT hr = CoCreateInstanceEx(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
+                                    computer.empty() ? nullptr : &info, 1, &qi);
+    if (SUCCEEDED(hr)) hr = qi.hr;
+    ComPtr<IDispatch> made = ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(qi.pItf));
+    if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
+    Protect(made.get());
+    dispatch = std::move(made);
   }
-  if (FAILED(hr)) ConnectFailed(address, hr);
-  return address;
-}
 
-std::shared_ptr<DispatchObject> DispatchObject::Connect(ServerAddress address) {
-  ComPtr<IDispatch> dispatch = Activate(address);
-  return std::make_shared<DispatchObject>(std::move(address), std::move(dispatch));
-}
-
-DispatchObject::DispatchObject(ServerAddress address, ComPtr<IDispatch> dispatch)
-    : address_(std::move(address)), dispatch_(std::move(dispatch)) {
-  LiveObjects().push_back(this);
-}
-
-DispatchObject::~DispatchObject() { std::erase(LiveObjects(), this); }
-
-fw::Variant DispatchObject::Invoke(fw::StringView method, std::span<const fw::ByRef> args) {
-  if (!dispatch_) dispatch_ = Activate(address_);
-
-  auto fail = [&](HRESULT hr, const fw::String& description) -> fw::Exception {
-    if (ServerGone(hr)) dispatch_.reset();
-    return fw::Exception(u"Error al invocar " + fw::String(method) + u" en el servidor de aplicaciones " +
-                         address_.name + u": " + description);
-  };
-
-  // A BSTR is zero-terminated, as GetIDsOfNames wants.
-  ScopedBstr name = ScopedBstr::Copy(method);
-  LPOLESTR names[] = {name.get()};
-  DISPID id = DISPID_UNKNOWN;
-  HRESULT hr = dispatch_->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-  if (FAILED(hr)) throw fail(hr, SystemMessage(hr));
-
-  const std::size_t n = args.size();
-  std::vector<ScopedVariant> values(n);
-  std::vector<ScopedBstr> texts(n);
-  std::vector<VARIANTARG> refs(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    VARIANTARG& ref = refs[n - 1 - i];  // rgvarg holds the arguments last to first
-    VariantInit(&ref);
-    if (args[i].variant) {
-      values[i] = ToVariant(*args[i].variant);
-      V_VT(&ref) = VT_BYREF | VT_VARIANT;
-      V_VARIANTREF(&ref) = values[i].get();
-    } else if (args[i].string) {
-      texts[i] = ScopedBstr::Copy(*args[i].string);
-      V_VT(&ref) = VT_BYREF | VT_BSTR;
-      V_BSTRREF(&ref) = texts[i].ref();
-    } else {
-      throw fw::Exception(u"Argumento por referencia vacío al invocar " + fw::String(method));
+  // The proxy's IUnknown carries a blanket of its own, used by the
+  // Release and QueryInterface calls that go to the server.
+  void Protect(IDispatch* proxy) {
+    ComPtr<IUnknown> unknown;
+    HRESULT hr = proxy->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.receive()));
+    if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
+    for (IUnknown* p : {unknown.get(), static_cast<IUnknown*>(proxy)}) {
+      hr = CoSetProxyBlanket(p, RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_DEFAULT, COLE_DEFAULT_PRINCIPAL, kAuthnLevel,
+                             kImpLevel, COLE_DEFAULT_AUTHINFO, EOAC_DEFAULT);
+      if (hr == E_NOTIMPL) {
+        // Wine's proxies of local servers: nothing can be set, and nothing
+        // leaves this machine.
+        notes.push_back(u"DCOMCnction: el sistema no permite fijar la seguridad de la conexión con " + name +
+                        u" (CoSetProxyBlanket: " + ComErrorText(hr) +
+                        u"); las llamadas van con la seguridad por omisión");
+        return;
+      }
+      if (hr == E_NOINTERFACE) {
+        // No proxy at all: the object lives in this process.
+        notes.push_back(u"DCOMCnction: " + name + u" vive en este proceso; no hay conexión que proteger");
+        return;
+      }
+      if (FAILED(hr)) ConnectFailed(name, u"no se puede proteger la conexión: " + ComErrorText(hr));
     }
   }
 
-  DISPPARAMS params{refs.data(), nullptr, static_cast<UINT>(n), 0};
-  ScopedVariant result;
-  EXCEPINFO info{};
-  UINT argError = 0;
-  hr = dispatch_->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.receive(), &info,
-                         &argError);
-  if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-  ScopedBstr source = ScopedBstr::Adopt(info.bstrSource);
-  ScopedBstr description = ScopedBstr::Adopt(info.bstrDescription);
-  ScopedBstr help = ScopedBstr::Adopt(info.bstrHelpFile);
-  if (hr == DISP_E_EXCEPTION) {
-    fw::String text = description.Text();
-    if (text.empty()) text = SystemMessage(info.scode ? info.scode : hr);
-    if (!source.Text().empty()) text += u" (" + source.Text() + u")";
-    throw fail(hr, text);
-  }
-  if (FAILED(hr)) throw fail(hr, SystemMessage(hr));
+  fw::Variant Invoke(fw::StringView method, std::span<const fw::ByRef> args) {
+    Connect();
+    auto fail = [&](HRESULT hr, const fw::String& description) -> fw::Exception {
+      if (ServerGone(hr)) dispatch.reset();
+      return fw::Exception(u"Error al invocar " + fw::String(method) + u" en el servidor de aplicaciones " + name +
+                           u": " + description);
+    };
 
-  // Convert everything first, so a response that does not convert leaves
-  // the caller's arguments untouched.
-  std::vector<fw::Variant> back(n);
-  for (std::size_t i = 0; i < n; ++i)
-    if (args[i].variant) back[i] = FromVariant(*values[i].get());
-  for (std::size_t i = 0; i < n; ++i) {
-    if (args[i].variant) *args[i].variant = std::move(back[i]);
-    else *args[i].string = texts[i].Text();
-  }
+    // A BSTR is zero-terminated, as GetIDsOfNames wants.
+    ScopedBstr methodName = ScopedBstr::Copy(method);
+    LPOLESTR names[] = {methodName.get()};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (FAILED(hr)) throw fail(hr, ComErrorText(hr));
 
-  hr = VariantChangeType(result.get(), result.get(), 0, VT_I4);
-  if (FAILED(hr)) throw fail(hr, u"el resultado no es un entero: " + SystemMessage(hr));
-  return fw::Variant(static_cast<std::int32_t>(V_I4(result.get())));
+    const std::size_t n = args.size();
+    std::vector<ScopedVariant> values(n);
+    std::vector<ScopedBstr> texts(n);
+    std::vector<VARIANTARG> refs(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      VARIANTARG& ref = refs[n - 1 - i];  // rgvarg holds the arguments last to first
+      VariantInit(&ref);
+      if (args[i].variant) {
+        values[i] = ToVariant(*args[i].variant);
+        V_VT(&ref) = VT_BYREF | VT_VARIANT;
+        V_VARIANTREF(&ref) = values[i].get();
+      } else if (args[i].string) {
+        texts[i] = ScopedBstr::Copy(*args[i].string);
+        V_VT(&ref) = VT_BYREF | VT_BSTR;
+        V_BSTRREF(&ref) = texts[i].ref();
+      } else {
+        throw fw::Exception(u"Argumento por referencia vacío al invocar " + fw::String(method));
+      }
+    }
+
+    DISPPARAMS params{refs.data(), nullptr, static_cast<UINT>(n), 0};
+    ScopedVariant result;
+    EXCEPINFO info{};
+    UINT argError = 0;
+    hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.receive(), &info,
+                          &argError);
+    if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
+    ScopedBstr source = ScopedBstr::Adopt(info.bstrSource);
+    ScopedBstr description = ScopedBstr::Adopt(info.bstrDescription);
+    ScopedBstr help = ScopedBstr::Adopt(info.bstrHelpFile);
+    if (hr == DISP_E_EXCEPTION) {
+      fw::String text = description.Text();
+      if (text.empty()) text = ComErrorText(info.scode ? info.scode : hr);
+      if (!source.Text().empty()) text += u" (" + source.Text() + u")";
+      throw fail(hr, text);
+    }
+    if (FAILED(hr)) throw fail(hr, ComErrorText(hr));
+
+    // The server has done its work: what follows must say so when it fails.
+    const HRESULT changed = VariantChangeType(result.get(), result.get(), 0, VT_I4);
+    if (FAILED(changed))
+      throw fw::Exception(u"El servidor de aplicaciones " + name + u" respondió a " + fw::String(method) +
+                          u", pero su resultado no es un entero: " + ComErrorText(changed));
+    const std::int32_t value = V_I4(result.get());
+
+    // Convert everything first, so a response that does not convert leaves
+    // the caller's arguments untouched.
+    std::vector<fw::Variant> back(n);
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!args[i].variant) continue;
+        if (args[i].back == fw::ReadBack::Whole) back[i] = FromVariant(*values[i].get());
+        if (args[i].back == fw::ReadBack::FirstText) back[i] = FirstElementText(*values[i].get());
+      }
+    } catch (const fw::Exception& e) {
+      throw fw::Exception(u"El servidor de aplicaciones " + name + u" respondió a " + fw::String(method) +
+                          u" con el resultado " + fw::IntToStr(value) + u", pero su respuesta no se puede leer: " +
+                          e.Message());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      if (args[i].string) *args[i].string = texts[i].Text();
+      else if (args[i].back != fw::ReadBack::Nothing) *args[i].variant = std::move(back[i]);
+    }
+    return fw::Variant(value);
+  }
+};
+
+namespace {
+
+// A call's arguments, owned by the job: the caller's own may be gone by the
+// time an abandoned call returns.
+struct CallJob {
+  CallJob(fw::StringView m, std::span<const fw::ByRef> caller)
+      : method(m), variants(caller.size()), strings(caller.size()) {
+    for (std::size_t i = 0; i < caller.size(); ++i) {
+      fw::ByRef own{nullptr, nullptr, caller[i].back};
+      if (caller[i].variant) own.variant = &(variants[i] = *caller[i].variant);
+      if (caller[i].string) own.string = &(strings[i] = *caller[i].string);
+      args.push_back(own);
+    }
+  }
+  fw::String method;
+  std::vector<fw::Variant> variants;
+  std::vector<fw::String> strings;
+  std::vector<fw::ByRef> args;
+  fw::Variant result;
+};
+
+struct Outcome {
+  std::exception_ptr error;
+  std::vector<fw::String> notes;
+  bool connected = false;
+};
+
+}  // namespace
+
+std::shared_ptr<DispatchObject> DispatchObject::Connect(const host::TDCOMConnection& connection) {
+  auto object = std::make_shared<DispatchObject>(connection);
+  object->Run([](Session& s) { s.Connect(); }, {});
+  return object;
+}
+
+DispatchObject::DispatchObject(const host::TDCOMConnection& connection) : connection_(connection) {
+  LiveObjects().push_back(this);
+}
+
+DispatchObject::~DispatchObject() {
+  std::erase(LiveObjects(), this);
+  Drop();
+}
+
+void DispatchObject::Drop() { Leave(kReleaseWaitMs); }
+
+void DispatchObject::Leave(DWORD waitMs) {
+  if (worker_ && session_) {
+    // The interface is released in the worker's apartment, after any call
+    // still waiting there. An idle worker is waited for a moment: a process
+    // that ends right after a stop would otherwise take the release with it
+    // and leave the server holding an object for a client that is gone.
+    auto released = std::make_shared<win::UniqueKernelHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    worker_->Post([session = std::move(session_), released]() mutable {
+      session.reset();
+      SetEvent(released->get());
+    });
+    if (waitMs && *released) WaitForSingleObject(released->get(), waitMs);
+  }
+  session_.reset();
+  worker_.reset();
+  connected_ = false;
+}
+
+void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView method) {
+  if (!worker_) {
+    auto session = std::make_shared<Session>();
+    session->guid = connection_.ServerGUID;
+    session->progId = connection_.ServerName;
+    session->computer = connection_.ComputerName;
+    session->name = NameOf(connection_);
+    if (!session->done) throw fw::Exception(u"No se puede esperar la respuesta del servidor de aplicaciones");
+    worker_ = Worker::Start();
+    session_ = std::move(session);
+  }
+  auto outcome = std::make_shared<Outcome>();
+  std::shared_ptr<Session> session = session_;
+  worker_->Post([session, outcome, work = std::move(work)] {
+    try {
+      work(*session);
+    } catch (...) {
+      outcome->error = std::current_exception();
+    }
+    outcome->notes = std::move(session->notes);
+    session->notes.clear();
+    outcome->connected = static_cast<bool>(session->dispatch);
+    SetEvent(session->done.get());
+  });
+  const fw::String name = NameOf(connection_);
+  const WaitEnd end = WaitFor(session->done.get(), connection_.BusyDelayMs, {name, fw::String(method)});
+  session.reset();
+  if (end == WaitEnd::GivenUp) {
+    Leave(0);  // its worker is still in the call
+    if (method.empty()) ConnectFailed(name, u"se dejó de esperar su respuesta");
+    throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
+                             u" del servidor de aplicaciones " + name +
+                             u": no se sabe si el servidor hizo el proceso");
+  }
+  connected_ = outcome->connected;
+  if (connection_.OnTrace)
+    for (const fw::String& line : outcome->notes) connection_.OnTrace(line);
+  if (outcome->error) std::rethrow_exception(outcome->error);
+}
+
+fw::Variant DispatchObject::Invoke(fw::StringView method, std::span<const fw::ByRef> args) {
+  // Reaching the server again is a step of its own: giving up there sends
+  // nothing, and is no call of unknown outcome.
+  if (!connected_) Run([](Session& s) { s.Connect(); }, {});
+  auto job = std::make_shared<CallJob>(method, args);
+  Run([job](Session& s) { job->result = s.Invoke(job->method, job->args); }, method);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i].string) *args[i].string = std::move(job->strings[i]);
+    else if (args[i].variant && args[i].back != fw::ReadBack::Nothing) *args[i].variant = std::move(job->variants[i]);
+  }
+  return job->result;
+}
+
+Blanket DispatchObject::QueryBlanket() {
+  auto blanket = std::make_shared<Blanket>();
+  Run(
+      [blanket](Session& s) {
+        s.Connect();
+        blanket->hr = CoQueryProxyBlanket(s.dispatch.get(), nullptr, nullptr, nullptr, &blanket->authnLevel,
+                                          &blanket->impLevel, nullptr, nullptr);
+      },
+      {});
+  return *blanket;
 }
 
 void DropAllServers() {
@@ -208,12 +328,9 @@ void DropAllServers() {
 namespace host {
 
 std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& connection) {
-  return remote::win32::DispatchObject::Connect(remote::win32::AddressOf(connection));
+  return remote::win32::DispatchObject::Connect(connection);
 }
 
-void PlatformReleaseServers() {
-  remote::win32::DropAllServers();
-  remote::win32::LeaveApartment();
-}
+void PlatformReleaseServers() { remote::win32::DropAllServers(); }
 
 }  // namespace host

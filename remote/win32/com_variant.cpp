@@ -1,6 +1,8 @@
 // Windows only: conversion between fw::Variant and VARIANT.
 #include "remote/win32/com_variant.h"
 
+#include <string>
+
 namespace remote::win32 {
 
 ScopedVariant ToVariant(const fw::Variant& value) {
@@ -100,6 +102,80 @@ fw::Variant FromVariant(const VARIANT& value) {
     if (SUCCEEDED(VariantCopyInd(copy.get(), const_cast<VARIANT*>(&value)))) return FromVariant(*copy.get());
   }
   throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntToStr(vt));
+}
+
+namespace {
+
+// The text of one scalar value.
+fw::String TextOf(const VARIANT& value) {
+  if (V_VT(&value) & VT_BYREF) {
+    ScopedVariant copy;
+    if (FAILED(VariantCopyInd(copy.get(), const_cast<VARIANT*>(&value))))
+      throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntToStr(V_VT(&value)));
+    return TextOf(*copy.get());
+  }
+  switch (V_VT(&value)) {
+    case VT_UI4: return fw::FromUtf8(std::to_string(V_UI4(&value)));
+    case VT_UINT: return fw::FromUtf8(std::to_string(V_UINT(&value)));
+    case VT_I8: return fw::FromUtf8(std::to_string(V_I8(&value)));
+    case VT_UI8: return fw::FromUtf8(std::to_string(V_UI8(&value)));
+    default: return FromVariant(value).AsString();
+  }
+}
+
+VARTYPE ElementType(SAFEARRAY* array) {
+  VARTYPE vt = VT_EMPTY;
+  if (SUCCEEDED(SafeArrayGetVartype(array, &vt))) return vt;
+  if (array->fFeatures & FADF_VARIANT) return VT_VARIANT;
+  if (array->fFeatures & FADF_BSTR) return VT_BSTR;
+  return VT_EMPTY;
+}
+
+}  // namespace
+
+fw::Variant FirstElementText(const VARIANT& value) {
+  const VARIANT* v = &value;
+  while (V_VT(v) == (VT_BYREF | VT_VARIANT)) {
+    if (!V_VARIANTREF(v)) return fw::Variant();
+    v = V_VARIANTREF(v);
+  }
+  if (!(V_VT(v) & VT_ARRAY)) return fw::Variant();
+  SAFEARRAY* array = V_VT(v) & VT_BYREF ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
+  if (!array) return fw::VarArrayOf({});
+  if (SafeArrayGetDim(array) != 1) throw fw::Exception(u"La respuesta no es un arreglo de una dimensión");
+  LONG lower = 0, upper = -1;
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) || lower > 0 ||
+      upper < 0)
+    return fw::VarArrayOf({});
+  LONG index = 0;
+  const VARTYPE vt = ElementType(array);
+  ScopedVariant element;
+  switch (vt) {
+    case VT_VARIANT:
+      if (FAILED(SafeArrayGetElement(array, &index, element.get())))
+        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
+      break;
+    case VT_BSTR: {
+      BSTR text = nullptr;
+      if (FAILED(SafeArrayGetElement(array, &index, &text)))
+        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
+      V_BSTR(element.get()) = text;  // a copy, now owned here
+      V_VT(element.get()) = VT_BSTR;
+      break;
+    }
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL:
+      // A plain scalar: the element is copied into the value's union.
+      if (SafeArrayGetElemsize(array) > sizeof(V_UI8(element.get())) ||
+          FAILED(SafeArrayGetElement(array, &index, &V_UI8(element.get()))))
+        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
+      V_VT(element.get()) = vt;
+      break;
+    default:
+      throw fw::Exception(u"Tipo de variante no admitido en el elemento 0 de la respuesta: arreglo de " +
+                          fw::IntToStr(vt));
+  }
+  return fw::VarArrayOf({fw::Variant(TextOf(*element.get()))});
 }
 
 }  // namespace remote::win32

@@ -16,4 +16,14 @@ ScopedVariant ToVariant(const fw::Variant& value);
 // becomes a zero-based Array. Raises fw::Exception for any other type.
 fw::Variant FromVariant(const VARIANT& value);
 
+// What a caller that reads only element 0 gets back: a one-element array of
+// element 0 as text, from an array of any element type, also by reference,
+// taken at index 0 of the array's own bounds; an empty array when index 0 is
+// outside them; Empty when the value holds no array. No other element is
+// looked at. Element 0 converts as FromVariant and the framework's text
+// conversion do; integers the framework has no type for become their
+// digits. Raises fw::Exception when element 0 has no text (an object, an
+// error code, a nested array).
+fw::Variant FirstElementText(const VARIANT& value);
+
 }  // namespace remote::win32

@@ -234,10 +234,10 @@ TEST_F(AceptarTest, AStopDuringThePressFreesTheFormAfterIt) {
 
 // Each kind against every answer the server may give.
 TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
-  enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinConexion, SinElemento0, NoEsArreglo };
+  enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinConexion, SinElemento0, NoEsArreglo, Abandonada };
   for (const Clase& c : Clases()) {
     for (Respuesta r : {Respuesta::Exito, Respuesta::Fallo, Respuesta::ExcepcionEnLlamada, Respuesta::SinConexion,
-                        Respuesta::SinElemento0, Respuesta::NoEsArreglo}) {
+                        Respuesta::SinElemento0, Respuesta::NoEsArreglo, Respuesta::Abandonada}) {
       SCOPED_TRACE(std::string(c.nombre) + " answer " + std::to_string(static_cast<int>(r)));
       struct Caso : PantallaTest {
         void TestBody() override {}
@@ -246,6 +246,8 @@ TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
       if (r == Respuesta::ExcepcionEnLlamada) t.servidor->excepcion = u"El servidor falló";
       if (r == Respuesta::SinElemento0) t.servidor->log.reset();
       if (r == Respuesta::NoEsArreglo) t.servidor->respuestaCruda = Variant();
+      if (r == Respuesta::Abandonada)
+        t.servidor->duranteLlamada = [] { throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta"); };
       if (r == Respuesta::SinConexion)
         host::SetServerActivator([](const host::TDCOMConnection&) { return std::shared_ptr<fw::AutomationObject>(); });
 
@@ -272,6 +274,24 @@ TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
           EXPECT_TRUE(t.ui.messages.empty());
           EXPECT_EQ(t.ui.errors, std::vector<String>{u"El servidor falló"});
           break;
+        case Respuesta::Abandonada: {
+          // Neither a finished line nor the run's own message: the outcome
+          // is unknown, and the person is told to check before repeating.
+          EXPECT_EQ(t.servidor->invocaciones, 1);
+          const String quedo = c.tipo == TipoSolicitud::InsertarContable || c.tipo == TipoSolicitud::InsertarCxP ||
+                                       c.tipo == TipoSolicitud::InsertarPresup
+                                   ? u"registrado"
+                                   : u"anulado";
+          auto esperadas = HastaLaLlamada(c);
+          esperadas.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante "
+                                  u"quedó " + quedo);
+          EXPECT_EQ(lineas, esperadas);
+          EXPECT_TRUE(t.ui.messages.empty());
+          ASSERT_EQ(t.ui.errors.size(), 1u);
+          EXPECT_EQ(t.ui.errors[0], u"Se dejó de esperar la respuesta.\r\n\r\nEl comprobante puede haber quedado " +
+                                        quedo + u" o no. Verifique en Zelto antes de repetir el proceso.");
+          break;
+        }
         case Respuesta::SinConexion:
           EXPECT_EQ(t.servidor->invocaciones, 0);
           EXPECT_EQ(lineas, HastaLaLlamada(c));
@@ -293,6 +313,23 @@ TEST(AceptarClases, EveryKindOnSuccessFailureErrorAndMissingLog) {
         }
       }
     }
+  }
+}
+
+// The progress band says that the screen waits for the server, for the
+// length of the call only, whether it ends well or not.
+TEST_F(AceptarTest, TheProgressBandShowsTheWaitDuringTheCallOnly) {
+  f->RdgOperacion->UserClick(1);
+  Escribir(f->EdtComprobante, u"8");
+  String durante;
+  servidor->duranteLlamada = [&] { durante = f->PnlProgreso->Caption(); };
+  for (bool falla : {false, true}) {
+    SCOPED_TRACE(falla);
+    durante.clear();
+    if (falla) servidor->excepcion = u"caído";
+    f->BitBtnAcepta->Click();
+    EXPECT_EQ(durante, u"Esperando la respuesta del servidor de aplicaciones...");
+    EXPECT_EQ(f->PnlProgreso->Caption(), u"");
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/tests/test_support.h"
+#include "diagnostics/uTrzDevLog.h"
 #include "entry/DNmWsinc.h"
 #include "entry/tests/win32/host_thunk.h"
 #include "entry/win32/exports.h"
@@ -55,6 +57,25 @@ TEST(ExportsInProcess, FailedFormCreationReachesTheHostAndTheNextStopFreesTheDat
   EXPECT_EQ(c.out.stackDelta, 0);
   EXPECT_TRUE(c.RegistersKept());
   EXPECT_TRUE(IsWindow(reinterpret_cast<HWND>(c.out.result)));
+  CallAsHost(Conv::Register, &QOpUnLoadDll, {});
+}
+
+// In debug mode the host's failure text is also a line of the developer log.
+TEST(ExportsInProcess, InDebugModeTheFailureAlsoReachesTheDeveloperLog) {
+  diagnostics::test::ScratchFolder dir;
+  const fw::String log = dir(u"QNmWsinc.log");
+  fw::Application().SetCreateHookForTesting([&](fw::TComponent& c) {
+    if (c.Name() != u"FrmNmWsinc") return;
+    entry::DtmNmWsinc->grzDevLog->SetDebugMode(true);
+    entry::DtmNmWsinc->grzDevLog->SetArchivo(log);
+    throw fw::Exception(u"La forma no se pudo crear");
+  });
+  auto c = Start(L"");
+  fw::Application().SetCreateHookForTesting(nullptr);
+  ASSERT_FALSE(c.returned);
+  EXPECT_EQ(std::wstring(c.Message()), L"La forma no se pudo crear");
+  const std::string bytes = diagnostics::test::ReadBytes(dir.native(u"QNmWsinc.log"));
+  EXPECT_NE(bytes.find("]Error en QOpLoadDllW: La forma no se pudo crear\r\n"), std::string::npos) << bytes;
   CallAsHost(Conv::Register, &QOpUnLoadDll, {});
 }
 

@@ -118,9 +118,9 @@ TEST_F(EndToEnd, FailedChecksSendNothing) {
       {"accounting, operation code not a number",
        [](EndToEnd& t) {
          t.FillAccountingPost();
-         t.screen_.Type(L"EdtTOP_CODI", L"x7");
+         t.screen_.Type(L"EdtTOP_CODI", L"7x");
        },
-       L"'x7' no es un valor entero válido", 3},
+       L"'7x' no es un valor entero válido", 3},
       {"accounts payable, document not numeric",
        [](EndToEnd& t) {
          t.screen_.Choose(L"RdgServicio", 1);

@@ -1,0 +1,398 @@
+// End to end under Wine and Xvfb, with a person's input (SendInput through
+// the system's queue) while the reference server takes its time: what is
+// pressed during a call is dropped, the outcome box is seen, a call given up
+// is of unknown outcome and never repeated, and a stop during a call still
+// shows its outcome.
+#include <atomic>
+#include <thread>
+
+#include "remote/win32/com_wait.h"
+#include "tools/demohost/tests/e2e_fixture.h"
+
+namespace {
+
+using namespace e2e;
+using namespace remote::testing;
+
+// --- A person's hands --------------------------------------------------------
+
+void MoveAndClick(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  INPUT in[3] = {};
+  for (INPUT& i : in) {
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+  }
+  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
+  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  SendInput(3, in, sizeof(INPUT));
+}
+
+void PressKey(WORD vk) {
+  INPUT in[2] = {};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// --- What the person sees ----------------------------------------------------
+
+// Watches the GUI thread for a dialog whose title satisfies `wanted`, reads
+// it, leaves it up for `readMs` (nothing else may close it meanwhile), then
+// closes it with Enter as the person would.
+class BoxReader {
+ public:
+  struct Seen {
+    bool shown = false, error = false, stayed = false, closed = false;
+    std::wstring title, text;
+    HWND owner = nullptr;
+    DWORD closedAt = 0;
+  };
+  BoxReader(std::function<bool(const std::wstring&)> wanted, int readMs, int timeoutMs = 60000)
+      : gui_(GetCurrentThreadId()) {
+    thread_ = std::thread([this, wanted, readMs, timeoutMs] {
+      const DWORD end = GetTickCount() + static_cast<DWORD>(timeoutMs);
+      while (GetTickCount() < end) {
+        HWND h = vztest::FindThreadWindow(gui_, L"#32770");
+        if (h && wanted(vztest::TextOf(h))) {
+          Sleep(100);
+          seen_.shown = true;
+          seen_.title = vztest::TextOf(h);
+          seen_.text = vztest::MessageBoxText(h);
+          seen_.error = vztest::MessageBoxHasIcon(h);
+          seen_.owner = GetWindow(h, GW_OWNER);
+          Sleep(static_cast<DWORD>(readMs));
+          seen_.stayed = IsWindow(h) && IsWindowVisible(h);
+          SetForegroundWindow(h);
+          PressKey(VK_RETURN);
+          for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(20);
+          if (IsWindow(h) && IsWindowVisible(h)) PostMessageW(h, WM_COMMAND, IDOK, 0);  // Enter went astray
+          seen_.closedAt = GetTickCount();
+          seen_.closed = true;
+          return;
+        }
+        Sleep(20);
+      }
+    });
+  }
+  ~BoxReader() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Closed() const { return seen_.closed; }
+  const Seen& Result() {
+    Join();
+    return seen_;
+  }
+
+ private:
+  DWORD gui_;
+  Seen seen_;
+  std::thread thread_;
+};
+
+bool NotBusy(const std::wstring& title) { return title != remote::win32::kBusyTitle; }
+
+// Runs the GUI thread's messages, as the host's loop does, until done().
+// Notes when the host's loop would have ended.
+struct Loop {
+  bool quit = false;
+  DWORD quitAt = 0;
+  void RunUntil(const std::function<bool()>& done, DWORD timeoutMs = 90000) {
+    const DWORD end = GetTickCount() + timeoutMs;
+    while (!done() && GetTickCount() < end) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          quit = true;
+          quitAt = GetTickCount();
+          continue;
+        }
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+  }
+};
+
+std::size_t Count(const std::vector<std::wstring>& lines, const std::wstring& part) {
+  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) {
+    return l.find(part) != std::wstring::npos;
+  }));
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The cursor the GUI thread shows, sampled by a timer while the loop runs.
+std::atomic<int> g_waitSamples{0};
+void CALLBACK SampleCursor(HWND, UINT, UINT_PTR, DWORD) {
+  if (GetCursor() == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT))) ++g_waitSamples;
+}
+
+// The task window as the host's: it paints, and may stop the plug-in or
+// close itself from its own window procedure.
+constexpr UINT kStopPlugin = WM_APP + 71;
+constexpr UINT kCloseHost = WM_APP + 72;
+vztest::PluginHost* g_host = nullptr;
+WNDPROC g_tasksProc = nullptr;
+std::atomic<int> g_paints{0};
+
+LRESULT CALLBACK TasksProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) ++g_paints;
+  if (m == kStopPlugin) {
+    g_host->Stop();
+    return 0;
+  }
+  if (m == kCloseHost) {
+    g_host->Stop();
+    DestroyWindow(h);
+    PostQuitMessage(0);
+    return 0;
+  }
+  return CallWindowProcW(g_tasksProc, h, m, wp, lp);
+}
+
+class EndToEndWait : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    g_host = &host_;
+    g_tasksProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(host_.Tasks(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TasksProc)));
+    ShowWindow(host_.Tasks(), SW_SHOW);
+    ShowWindow(form_, SW_SHOW);
+    SetForegroundWindow(form_);
+    vztest::Pump();
+  }
+  void TearDown() override {
+    if (IsWindow(host_.Tasks()))
+      SetWindowLongPtrW(host_.Tasks(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_tasksProc));
+    EndToEnd::TearDown();
+  }
+  void StopDuringTheCall(UINT message);
+  // The journal lines that name the document.
+  static std::size_t PostsOf(const std::string& journal, const std::string& fields) {
+    return Count(journal, "\t" + fields + "\r\n");
+  }
+};
+
+// Enter, clicks on Aceptar and on Cancelar, and Esc during a slow post are
+// dropped: one post, the form stays, and the success box stays up until the
+// person closes it.
+TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
+  const std::string fields = FillAccountingPost();
+  SetServerMode(L"dormir=3000");
+  const std::string journal = ReadJournal();
+  const auto before = screen_.MemoLines();
+  HWND accept = screen_.Find(L"BitBtnAcepta"), cancel = screen_.Find(L"BitBtnCancela");
+  ASSERT_TRUE(accept && cancel);
+
+  g_waitSamples = 0;
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, &SampleCursor);
+  BoxReader box(NotBusy, 1500);
+  std::thread person([&] {
+    Sleep(300);
+    MoveAndClick(accept);
+    Sleep(1000);  // the call waits for the server
+    PressKey(VK_RETURN);
+    Sleep(100);
+    MoveAndClick(accept);
+    Sleep(100);
+    PressKey(VK_RETURN);
+    MoveAndClick(cancel);
+    PressKey(VK_ESCAPE);
+    PressKey(VK_RETURN);
+  });
+  Loop loop;
+  loop.RunUntil([&] { return box.Closed(); });
+  person.join();
+  KillTimer(nullptr, timer);
+  const int waitSamples = g_waitSamples;
+  loop.RunUntil([] { return false; }, 500);  // whatever was still queued
+
+  const BoxReader::Seen& seen = box.Result();
+  ASSERT_TRUE(seen.shown) << "no outcome box";
+  EXPECT_FALSE(seen.error) << U8(seen.text);
+  EXPECT_TRUE(EndsWith(seen.text, L" - Proceso terminado exitosamente")) << U8(seen.text);
+  EXPECT_TRUE(seen.stayed) << "the outcome box was closed before the person read it";
+  const auto after = screen_.MemoLines();
+  ExpectKept(before, after);
+  EXPECT_EQ(Count(after, L"Nueva Invocación carga de datos"), Count(before, L"Nueva Invocación carga de datos") + 1)
+      << "a second run started";
+  EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
+  EXPECT_TRUE(IsWindowVisible(form_)) << "Cancelar or Esc during the call closed the form";
+  EXPECT_GT(waitSamples, 5) << "no wait cursor during the call";
+  EXPECT_NE(GetCursor(), LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT))) << "the wait cursor stayed";
+}
+
+// A server that does not answer: after the 8 s the connection waits by
+// default, the person gives up in the busy box. The run says the outcome is
+// unknown, nothing is sent again, and the host's window paints throughout.
+TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) {
+  const std::string fields = FillAccountingPost();
+  SetServerMode(L"dormir=20000");
+  const std::string journal = ReadJournal();
+  const auto before = screen_.MemoLines();
+  HWND accept = screen_.Find(L"BitBtnAcepta");
+  g_paints = 0;
+  std::atomic<int> paintsAsked{0};
+  std::atomic<bool> gaveUp{false};
+  BoxReader box(NotBusy, 800);
+  const DWORD start = GetTickCount();
+  std::thread person([&] {
+    Sleep(300);
+    MoveAndClick(accept);
+    const DWORD until = GetTickCount() + 20000;
+    while (GetTickCount() < until && !gaveUp) {
+      HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+      if (busy && IsWindowVisible(busy)) {
+        Sleep(300);
+        MoveAndClick(GetDlgItem(busy, remote::win32::kBusyGiveUp));
+        gaveUp = true;
+        break;
+      }
+      // Something covers and uncovers the host's window meanwhile.
+      InvalidateRect(host_.Tasks(), nullptr, TRUE);
+      ++paintsAsked;
+      Sleep(200);
+    }
+  });
+  Loop loop;
+  loop.RunUntil([&] { return box.Closed(); });
+  person.join();
+  const int paints = g_paints;
+  ASSERT_TRUE(gaveUp) << "no busy box";
+
+  const BoxReader::Seen& seen = box.Result();
+  ASSERT_TRUE(seen.shown);
+  EXPECT_TRUE(seen.error);
+  EXPECT_LT(seen.closedAt - start, 16000u) << "the wait went on after the person gave up";
+  EXPECT_NE(seen.text.find(L"no se sabe si el servidor hizo el proceso"), std::wstring::npos) << U8(seen.text);
+  EXPECT_NE(seen.text.find(L"Verifique en Zelto antes de repetir el proceso"), std::wstring::npos) << U8(seen.text);
+  const auto after = screen_.MemoLines();
+  ExpectKept(before, after);
+  ASSERT_EQ(after.size(), before.size() + 5) << "banner, two header lines, the call line, the unknown outcome";
+  EXPECT_TRUE(EndsWith(after[after.size() - 2], L"Por favor espere...")) << U8(after[after.size() - 2]);
+  EXPECT_TRUE(EndsWith(after.back(), L" - Se dejó de esperar la respuesta del servidor: no se sabe si el "
+                                     L"comprobante quedó registrado"))
+      << U8(after.back());
+  EXPECT_GT(paints, paintsAsked / 2) << "the host's window stopped painting during the wait";
+
+  // The server finishes the abandoned post by itself, once; nothing sends
+  // it again, and the screen works.
+  SetServerMode(L"");
+  loop.RunUntil([&] { return GetTickCount() - start > 21500; });
+  EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
+  EXPECT_EQ(Count(screen_.MemoLines(), L"Nueva Invocación"), Count(after, L"Nueva Invocación"));
+  ASSERT_TRUE(screen_.Choose(L"RdgOperacion", 1));
+  ASSERT_TRUE(screen_.Type(L"EdtComprobante", L"999999"));
+  const Box next = screen_.PressAccept();
+  EXPECT_FALSE(next.error) << U8(next.text);
+  EXPECT_EQ(next.text, L"Proceso terminado con errores por favor verifique el log");
+}
+
+// The host stops the plug-in from its own window while a post waits, or
+// closes that window and ends its loop: the post's outcome still reaches the
+// person in a box that outlives the form, and the host's loop ends only
+// after it.
+void EndToEndWait::StopDuringTheCall(UINT message) {
+  const std::string fields = FillAccountingPost();
+  SetServerMode(L"dormir=2500");
+  const std::string journal = ReadJournal();
+  HWND accept = screen_.Find(L"BitBtnAcepta");
+  HWND tasks = host_.Tasks();
+  BoxReader box(NotBusy, 1000);
+  std::thread person([&] {
+    Sleep(300);
+    MoveAndClick(accept);
+    Sleep(800);
+    PostMessageW(tasks, message, 0, 0);
+  });
+  Loop loop;
+  loop.RunUntil([&] { return box.Closed() && !IsWindow(form_); });
+  person.join();
+  loop.RunUntil([] { return false; }, 300);
+
+  const BoxReader::Seen& seen = box.Result();
+  ASSERT_TRUE(seen.shown) << "the outcome was lost";
+  EXPECT_FALSE(seen.error) << U8(seen.text);
+  EXPECT_TRUE(EndsWith(seen.text, L" - Proceso terminado exitosamente")) << U8(seen.text);
+  EXPECT_TRUE(seen.stayed) << "the box went before the person read it";
+  EXPECT_FALSE(IsWindow(form_)) << "the form outlived the stop";
+  EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u);
+  if (message == kStopPlugin) {
+    EXPECT_EQ(seen.owner, tasks) << "the box is not the host's";
+  } else {
+    EXPECT_TRUE(loop.quit) << "the host's request to end its loop was lost";
+    EXPECT_GE(loop.quitAt, seen.closedAt) << "the host's loop ended under the outcome box";
+  }
+}
+
+TEST_F(EndToEndWait, AStopFromTheHostsWindowDuringTheCallStillShowsTheOutcome) { StopDuringTheCall(kStopPlugin); }
+
+TEST_F(EndToEndWait, ClosingTheHostDuringTheCallStillShowsTheOutcome) { StopDuringTheCall(kCloseHost); }
+
+}  // namespace
+
+namespace {
+
+// The host unloads the plug-in while the worker of a call the person gave up
+// still waits: the module stays until that call returns, then goes, and the
+// host lives on.
+TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
+  ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u);
+  SetServerMode(L"");
+  DWORD start = 0;
+  {
+    vztest::PluginHost host;
+    ASSERT_TRUE(host.Loaded());
+    HWND form = host.Start();
+    ASSERT_TRUE(form);
+    ShowWindow(form, SW_SHOW);
+    vztest::Pump();
+    ScreenDriver screen(form);
+    ASSERT_TRUE(screen.Choose(L"RdgOperacion", 1));
+    ASSERT_TRUE(screen.Type(L"EdtComprobante", L"999999"));
+    SetServerMode(L"dormir=24000");
+    std::atomic<bool> gaveUp{false};
+    std::thread person([&] {
+      const DWORD until = GetTickCount() + 20000;
+      while (GetTickCount() < until) {
+        HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+        if (busy && IsWindowVisible(busy)) {
+          Sleep(200);
+          PostMessageW(GetDlgItem(busy, remote::win32::kBusyGiveUp), BM_CLICK, 0, 0);
+          gaveUp = true;
+          return;
+        }
+        Sleep(50);
+      }
+    });
+    BoxReader box(NotBusy, 200);
+    start = GetTickCount();
+    SendMessageW(screen.Find(L"BitBtnAcepta"), BM_CLICK, 0, 0);
+    person.join();
+    ASSERT_TRUE(gaveUp);
+    ASSERT_TRUE(box.Result().shown);
+    EXPECT_TRUE(box.Result().error);
+    host.Stop();
+    vztest::Pump();
+  }  // the host frees the library
+  SetServerMode(L"");
+  EXPECT_NE(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "unloaded under a waiting worker";
+  while (GetModuleHandleW(L"VUzEdida.odql") && GetTickCount() - start < 40000) Sleep(100);
+  EXPECT_EQ(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "the worker kept the module after its call returned";
+  EXPECT_GT(GetTickCount() - start, 23000u) << "the module went before the abandoned call returned";
+}
+
+}  // namespace
