@@ -108,9 +108,9 @@ bool InView(HWND w) {
 }
 
 // A screenshot of the screen in the test artifacts, read back as pixels so
-// a test asserts what it shows. Wine does not wait for a Unix program it
-// starts, so one shell takes the picture, writes it again as a binary PPM
-// and renames that when done.
+// a test asserts what it shows. The handle Wine gives for a Unix program it
+// starts cannot be waited on (the wait fails at once), so one shell takes
+// the picture, writes it again as a binary PPM and renames that when done.
 class Picture {
  public:
   explicit Picture(const std::string& name) {
@@ -287,9 +287,9 @@ TEST_F(UserTest, EscPressesCancelarEverywhereAndDestroysNothing) {
   });
 }
 
-// After a message box, the success box as the error box of check 10, and
-// after the person went to the host and came back, the focus is where it
-// belongs: where it was, or where check 10 put it.
+// After a message box, and after the person went to the host and came
+// back, the focus is where it belongs: where it was, or in the process date
+// whose missing value the error box names.
 TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
   struct Case {
     const char* what;
@@ -304,7 +304,7 @@ TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
          EXPECT_NE(ReadAndClose(p, 10000).find(L"Interfaz contable Zelto webservice"), std::wstring::npos);
        },
        L"BitBtnAyuda"},
-      {"check 10's error box",
+      {"the error box of a missing process date",
        [](Person& p) {
          ASSERT_TRUE(p.TabTo(L"RdgServicio", true));
          p.Press(VK_RIGHT);  // "Cuentas por Pagar"
