@@ -33,6 +33,12 @@ TCustomForm* TControl::ParentForm() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  anchoredWidth_ = width;
+  anchoredHeight_ = height;
+  MoveTo(left, top, width, height);
+}
+
+void TControl::MoveTo(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const int dw = width - width_, dh = height - height_;
   left_ = left;
@@ -40,18 +46,20 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   width_ = width;
   height_ = height;
   Notify(Change::Bounds);
-  if (auto* w = dynamic_cast<TWinControl*>(this); w && (dw || dh)) w->ChildrenFollow(dw, dh);
+  if (dw || dh) Resized(dw, dh);
 }
 
+// The designed size comes back when a parent that was smaller than the
+// control's margins grows again.
 void TControl::ParentResized(int dw, int dh) {
-  int l = left_, t = top_, w = width_, h = height_;
+  int l = left_, t = top_;
   if (anchors_.right) {
-    if (anchors_.left) w += dw; else l += dw;
+    if (anchors_.left) anchoredWidth_ += dw; else l += dw;
   }
   if (anchors_.bottom) {
-    if (anchors_.top) h += dh; else t += dh;
+    if (anchors_.top) anchoredHeight_ += dh; else t += dh;
   }
-  SetBounds(l, t, std::max(w, 0), std::max(h, 0));
+  MoveTo(l, t, std::max(anchoredWidth_, 0), std::max(anchoredHeight_, 0));
 }
 
 void TWinControl::ChildrenFollow(int dw, int dh) {
@@ -271,6 +279,61 @@ void TRadioGroup::UserClick(int i) {
   if (i < 0 || i >= static_cast<int>(items_.size()) || i == itemIndex_) return;
   SetItemIndex(i);
   Click();
+}
+
+// --- TScrollBox --------------------------------------------------------------
+
+void TScrollBox::SetMinContentSize(int width, int height) {
+  minWidth_ = std::max(width, 0);
+  minHeight_ = std::max(height, 0);
+  Layout();
+}
+
+void TScrollBox::SetScrollBarSize(int size) {
+  barSize_ = std::max(size, 0);
+  Layout();
+}
+
+// A scroll bar in one direction takes room from the other, which may then
+// need its own.
+void TScrollBox::Layout() {
+  const int w = Width(), h = Height();
+  bool vert = minHeight_ > h;
+  const bool horz = minWidth_ > (vert ? w - barSize_ : w);
+  if (horz && !vert) vert = minHeight_ > h - barSize_;
+  const int viewW = std::max(w - (vert ? barSize_ : 0), 0), viewH = std::max(h - (horz ? barSize_ : 0), 0);
+  const int contentW = std::max(viewW, minWidth_), contentH = std::max(viewH, minHeight_);
+  const int dw = contentW - contentWidth_, dh = contentH - contentHeight_;
+  const int left = std::clamp(scrollLeft_, 0, contentW - viewW), top = std::clamp(scrollTop_, 0, contentH - viewH);
+  const bool changed = horz != horzBar_ || vert != vertBar_ || viewW != viewWidth_ || viewH != viewHeight_ || dw ||
+                       dh || left != scrollLeft_ || top != scrollTop_;
+  horzBar_ = horz;
+  vertBar_ = vert;
+  viewWidth_ = viewW;
+  viewHeight_ = viewH;
+  contentWidth_ = contentW;
+  contentHeight_ = contentH;
+  scrollLeft_ = left;
+  scrollTop_ = top;
+  if (dw || dh) ChildrenFollow(dw, dh);
+  if (changed) Notify(Change::Scroll);
+}
+
+void TScrollBox::ScrollTo(int left, int top) {
+  left = std::clamp(left, 0, contentWidth_ - viewWidth_);
+  top = std::clamp(top, 0, contentHeight_ - viewHeight_);
+  if (left == scrollLeft_ && top == scrollTop_) return;
+  scrollLeft_ = left;
+  scrollTop_ = top;
+  Notify(Change::Scroll);
+}
+
+void TScrollBox::ScrollInView(int left, int top, int width, int height) {
+  auto axis = [](int at, int start, int size, int view) {
+    if (start + size > at + view) at = start + size - view;
+    return std::min(at, start);
+  };
+  ScrollTo(axis(scrollLeft_, left, width, viewWidth_), axis(scrollTop_, top, height, viewHeight_));
 }
 
 // --- Pages -------------------------------------------------------------------

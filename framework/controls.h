@@ -34,7 +34,7 @@ constexpr TColor clWhite = Rgb(255, 255, 255);
 // What changed in a model, for its peer.
 enum class Change {
   Text, Caption, Enabled, Visible, Color, Bounds, Items, ItemIndex, MaxLength,
-  Hint, ReadOnly, Checked, TabVisible, ActivePage, LineAdded, LinesCleared, Focus
+  Hint, ReadOnly, Checked, TabVisible, ActivePage, LineAdded, LinesCleared, Focus, Scroll
 };
 
 class ControlPeer {
@@ -111,12 +111,18 @@ class TControl : public TComponent, public PeerHost {
 
  protected:
   virtual void ParentResized(int dw, int dh);
+  // The size changed by dw and dh; a container's children follow.
+  virtual void Resized(int dw, int dh) {}
   String text_;
 
  private:
   friend class TWinControl;
+  void MoveTo(int left, int top, int width, int height);
   TWinControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+  // The size anchoring gives, which goes below zero in a parent smaller
+  // than the control's margins; the bounds stop at zero.
+  int anchoredWidth_ = 0, anchoredHeight_ = 0;
   TAnchors anchors_;
   bool visible_ = true;
   bool enabled_ = true;
@@ -139,11 +145,12 @@ class TWinControl : public TControl {
   void SetTabStop(bool t) { tabStop_ = t; }
 
  protected:
+  void Resized(int dw, int dh) override { ChildrenFollow(dw, dh); }
+  void ChildrenFollow(int dw, int dh);
   bool tabStop_ = false;
 
  private:
   friend class TControl;
-  void ChildrenFollow(int dw, int dh);
   std::vector<TControl*> controls_;
 };
 
@@ -293,9 +300,46 @@ class TPanel : public TWinControl {
   explicit TPanel(TComponent* owner) : TWinControl(owner) {}
 };
 
+// Shows its content through scroll bars while the box is smaller than the
+// content's least size. Children are placed in content coordinates; the
+// scroll position says which part of the content the box shows.
 class TScrollBox : public TWinControl {
  public:
   explicit TScrollBox(TComponent* owner) : TWinControl(owner) {}
+
+  // The least size the content is laid out in, its designed size: a
+  // smaller box scrolls, a larger one gives the rest to its anchored
+  // children.
+  void SetMinContentSize(int width, int height);
+  // How thick a scroll bar is; the platform knows.
+  void SetScrollBarSize(int size);
+
+  bool HorzScrollBar() const { return horzBar_; }
+  bool VertScrollBar() const { return vertBar_; }
+  // The box less the scroll bars it shows.
+  int ViewWidth() const { return viewWidth_; }
+  int ViewHeight() const { return viewHeight_; }
+  // The view, or the least size where that is larger.
+  int ContentWidth() const { return contentWidth_; }
+  int ContentHeight() const { return contentHeight_; }
+  // The content's point at the view's top left.
+  int ScrollLeft() const { return scrollLeft_; }
+  int ScrollTop() const { return scrollTop_; }
+  // Kept within the content.
+  void ScrollTo(int left, int top);
+  // Scrolls as little as brings the rectangle (content coordinates) into
+  // view; of one larger than the view, its top left.
+  void ScrollInView(int left, int top, int width, int height);
+
+ protected:
+  void Resized(int dw, int dh) override { Layout(); }
+
+ private:
+  void Layout();
+  int minWidth_ = 0, minHeight_ = 0, barSize_ = 0;
+  bool horzBar_ = false, vertBar_ = false;
+  int viewWidth_ = 0, viewHeight_ = 0, contentWidth_ = 0, contentHeight_ = 0;
+  int scrollLeft_ = 0, scrollTop_ = 0;
 };
 
 class TRadioGroup : public TWinControl {

@@ -1,6 +1,7 @@
 #include "framework/forms.h"
 
 #include "framework/exception.h"
+#include "framework/reading_order.h"
 
 namespace fw {
 
@@ -17,6 +18,43 @@ THandle TCustomForm::Handle() {
 }
 
 void TCustomForm::SetActiveControl(TWinControl* c) { activeControl_ = c; }
+
+namespace {
+
+void CollectTabStops(const TWinControl& parent, std::vector<TWinControl*>& out) {
+  std::vector<TControl*> children;
+  if (auto* pages = dynamic_cast<const TPageControl*>(&parent)) {
+    if (pages->ActivePage()) children.push_back(pages->ActivePage());
+  } else {
+    for (int i = 0; i < parent.ControlCount(); ++i) children.push_back(parent.Controls(i));
+  }
+  for (TControl* c : ReadingOrder(std::move(children))) {
+    auto* w = dynamic_cast<TWinControl*>(c);
+    if (!w || !w->Visible() || !w->Enabled()) continue;
+    if (w->ControlCount() > 0 || dynamic_cast<TPageControl*>(w)) {
+      CollectTabStops(*w, out);
+    } else if (w->TabStop()) {
+      out.push_back(w);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<TWinControl*> TCustomForm::TabOrder() const {
+  std::vector<TWinControl*> order;
+  CollectTabStops(*this, order);
+  return order;
+}
+
+TWinControl* TCustomForm::FirstField() const {
+  const std::vector<TWinControl*> order = TabOrder();
+  for (TWinControl* c : order) {
+    if (auto* e = dynamic_cast<TEdit*>(c); e && !e->ReadOnly()) return c;
+    if (dynamic_cast<TComboBox*>(c)) return c;
+  }
+  return order.empty() ? nullptr : order.front();
+}
 
 void TCustomForm::ControlDestroyed(TControl* c) {
   if (activeControl_ == c) activeControl_ = nullptr;

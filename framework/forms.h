@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "framework/controls.h"
 
@@ -28,8 +29,18 @@ class TCustomForm : public TWinControl {
   THandle Handle();
   bool HandleAllocated() const { return handle_ != 0; }
 
+  // The control that has, or last had, the input focus; the form gives it
+  // the focus again whenever it is activated.
   TWinControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TWinControl* c);
+  // What Tab visits, in order: the enabled tab stops that show, each
+  // parent's children in reading order, of a page control only its active
+  // page. As with the dialog manager, a control that holds others is
+  // entered, never stopped at.
+  std::vector<TWinControl*> TabOrder() const;
+  // Where the focus goes when no control has had it: the first box of the
+  // tab order that the user types into, else the first tab stop.
+  TWinControl* FirstField() const;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnClose;

@@ -37,8 +37,11 @@ TFrmFormaProcesos::TFrmFormaProcesos(fw::TComponent* owner) : TCustomForm(owner)
   ImgLogo->Picture = u"logo";
   LblTitulo = Place<fw::TLabel>(this, u"LblTitulo", PnlTitulo, 60, 13, kWidth - 76, 22, across);
   LblTitulo->SetFont(13, true);
-  ScBFrm = Place<fw::TScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth,
-                                 kHeight - kTitle - kButtons - kProgress - kStatus, {true, true, true, true});
+  // The working area scrolls in a host smaller than designed; its content
+  // never gets smaller than that, so no field is squeezed or cut.
+  constexpr int kArea = kHeight - kTitle - kButtons - kProgress - kStatus;
+  ScBFrm = Place<fw::TScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth, kArea, {true, true, true, true});
+  ScBFrm->SetMinContentSize(kWidth, kArea);
   PnlOkCancel = Place<fw::TPanel>(this, u"PnlOkCancel", this, 0, kHeight - kButtons - kProgress - kStatus, kWidth,
                                   kButtons, bottom);
   BitBtnAcepta = Place<fw::TButton>(this, u"BitBtnAcepta", PnlOkCancel, 8, 9, 100, 28);

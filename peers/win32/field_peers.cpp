@@ -215,6 +215,16 @@ class MemoPeer : public WinPeer {
   }
 
  protected:
+  // The log is read, not typed in: it keeps the arrows, the characters
+  // (Ctrl+C) and the selection and leaves Tab, Enter and Esc to the dialog
+  // manager, as every field does. A multi-line edit that claims every key
+  // sends those to its parent window instead, where Tab goes nowhere and Esc
+  // closes the pane.
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    if (m.id != WM_GETDLGCODE) return false;
+    result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+    return true;
+  }
   void SetText() override {}
   void ChangedMore(Change what) override {
     if (what == Change::LineAdded && memo_.Lines().Count() > 0) Append(memo_.Lines()[memo_.Lines().Count() - 1]);

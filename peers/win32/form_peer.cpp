@@ -25,6 +25,7 @@ constexpr UINT kMakeChildren = WM_APP + 2;
 constexpr UINT kFirstMenuId = 0x8000;
 
 win::UniqueHook gKeyHook;
+win::UniqueHook gFocusHook;
 
 // Keyboard navigation: the host's message loop knows nothing of this
 // library's windows, so a hook gives each form the dialog manager's keys
@@ -44,6 +45,23 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
     });
   }
   return CallNextHookEx(gKeyHook.get(), code, wp, lp);
+}
+
+// Every focus change on the thread, whatever made it (a key, a click, the
+// code): the form the window belongs to remembers it.
+LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
+  if (code == HCBT_SETFOCUS) {
+    Guarded(0, [&]() -> LRESULT {
+      HWND to = reinterpret_cast<HWND>(wp);
+      for (FormPeer* f : Forms())
+        if (to && f->hwnd() && IsChild(f->hwnd(), to)) {
+          f->FocusMoving(to);
+          break;
+        }
+      return 0;
+    });
+  }
+  return CallNextHookEx(gFocusHook.get(), code, wp, lp);
 }
 
 // Menu items tell the form to rebuild its bar once the model is settled.
@@ -107,7 +125,10 @@ LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 FormPeer::~FormPeer() {
   auto& forms = Forms();
   forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
-  if (forms.empty()) gKeyHook.reset();
+  if (forms.empty()) {
+    gKeyHook.reset();
+    gFocusHook.reset();
+  }
   tooltip_.reset();
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
@@ -148,6 +169,7 @@ void FormPeer::Create() {
     announced_ = AnnounceName(hwnd_, form_.AccessibleName());
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
+  if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
 
   PostMessageW(hwnd_, kMakeChildren, 0, 0);
   if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
@@ -172,8 +194,8 @@ void FormPeer::MakeChildren() {
   }
   BuildMenu();
   Place();
-  if (TWinControl* active = form_.ActiveControl())
-    if (active->Peer()) SetFocus(reinterpret_cast<HWND>(active->Peer()->Handle()));
+  // Activated before its controls were there.
+  if (GetActiveWindow() == hwnd_) RestoreFocus();
 }
 
 void FormPeer::Changed(Change what) {
@@ -257,6 +279,33 @@ void FormPeer::PressButton(bool wantDefault) {
   if (h && IsWindowEnabled(h) && IsWindowVisible(h)) b->Click();
 }
 
+void FormPeer::FocusMoving(HWND to) {
+  focus_ = to;
+  if (WinPeer* p = PeerBelow(to, hwnd_))
+    if (auto* c = dynamic_cast<TWinControl*>(p->model())) form_.SetActiveControl(c);
+  for (HWND h = GetParent(to); h && h != hwnd_; h = GetParent(h))
+    if (WinPeer* p = PeerOf(h)) p->Reveal(to);
+}
+
+bool FormPeer::CanFocus(HWND h) const {
+  return h && IsWindow(h) && IsChild(hwnd_, h) && IsWindowVisible(h) && IsWindowEnabled(h);
+}
+
+HWND FormPeer::FocusWindowOf(TWinControl* c) const {
+  auto* peer = c ? dynamic_cast<WinPeer*>(c->Peer()) : nullptr;
+  HWND h = peer ? peer->FocusTarget() : nullptr;
+  return CanFocus(h) ? h : nullptr;
+}
+
+// The window last focused, while it can take the focus (it may have been
+// disabled or hidden since); else the model's active control, which code
+// may have set before there were windows; else the first field.
+void FormPeer::RestoreFocus() {
+  HWND to = CanFocus(focus_) ? focus_ : FocusWindowOf(form_.ActiveControl());
+  if (!to) to = FocusWindowOf(form_.FirstField());
+  if (to) SetFocus(to);
+}
+
 LRESULT FormPeer::Proc(const Message& m) {
   LRESULT result = 0;
   if (Reflect(hwnd_, m, result)) return result;
@@ -297,6 +346,18 @@ LRESULT FormPeer::Proc(const Message& m) {
       break;
     case WM_CLOSE:
       form_.Close();
+      return 0;
+    // A plain window gives the focus to itself when activated; a form gives
+    // it to its controls, as a dialog does.
+    case WM_ACTIVATE:
+      if (m.ActivateKind() == WA_INACTIVE) {
+        if (HWND f = GetFocus(); f && IsChild(hwnd_, f)) focus_ = f;
+      } else if (!m.ActivateMinimized()) {
+        RestoreFocus();
+      }
+      return 0;
+    case WM_SETFOCUS:
+      RestoreFocus();
       return 0;
     case kRebuildMenu:
       BuildMenu();

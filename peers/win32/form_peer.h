@@ -1,5 +1,6 @@
 // Windows: the form's window: its controls' peers in reading order, the
-// menu bar, and the keyboard hook that gives it the dialog manager's keys.
+// menu bar, the keyboard hook that gives it the dialog manager's keys and
+// the focus it remembers.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +48,8 @@ class FormPeer : public ControlPeer {
   // A menu item changed: the bar is rebuilt once the model is settled.
   void MenuChanged();
   LRESULT Proc(const Message& m);
+  // A window of this form is getting the focus.
+  void FocusMoving(HWND to);
 
  private:
   void Place();
@@ -54,9 +57,16 @@ class FormPeer : public ControlPeer {
   void AppendItems(HMENU menu, TMenuItem* parent);
   TButton* FindButton(TWinControl& in, bool wantDefault) const;
   void PressButton(bool wantDefault);
+  bool CanFocus(HWND h) const;
+  HWND FocusWindowOf(TWinControl* c) const;
+  // The remembered control gets the focus back, else the first field.
+  void RestoreFocus();
 
   TCustomForm& form_;
   HWND hwnd_ = nullptr;
+  // The window that had the focus last, which it gets back whenever the
+  // form is activated: after a message box, after the host.
+  HWND focus_ = nullptr;
   win::UniqueWindow tooltip_;
   win::UniqueFont font_;
   win::UniqueMenu menu_;

@@ -37,6 +37,14 @@ struct Message {
   const WINDOWPOS* WindowPos() const { return reinterpret_cast<const WINDOWPOS*>(lp); }
   // WM_SHOWWINDOW: shown or hidden.
   bool Shown() const { return wp != FALSE; }
+  // WM_ACTIVATE: WA_INACTIVE, WA_ACTIVE or WA_CLICKACTIVE, and whether the
+  // window is minimized.
+  UINT ActivateKind() const { return LOWORD(wp); }
+  bool ActivateMinimized() const { return HIWORD(wp) != 0; }
+  // WM_HSCROLL, WM_VSCROLL: SB_LINEUP and the like.
+  WORD ScrollCode() const { return LOWORD(wp); }
+  // WM_MOUSEWHEEL: multiples of WHEEL_DELTA, positive away from the user.
+  int WheelDelta() const { return GET_WHEEL_DELTA_WPARAM(wp); }
   // WM_NCCREATE: the last argument of CreateWindowEx.
   void* CreateParam() const { return reinterpret_cast<const CREATESTRUCTW*>(lp)->lpCreateParams; }
 };

@@ -1,7 +1,6 @@
 // Windows: the peer base and message reflection.
 #include "peers/win32/peer.h"
 
-
 #include "peers/win32/accessibility.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
@@ -72,7 +71,7 @@ void WinPeer::Changed(Change what) {
     case Change::Caption: SetText(); break;
     case Change::Color: InvalidateRect(hwnd_, nullptr, TRUE); break;
     case Change::Hint: UpdateHint(); break;
-    case Change::Focus: SetFocus(hwnd_); break;
+    case Change::Focus: SetFocus(FocusTarget()); break;
     default: break;
   }
   ChangedMore(what);
@@ -101,6 +100,10 @@ LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_
     const Message m{msg, wp, lp};
     LRESULT result = 0;
     if (Reflect(h, m, result)) return result;
+    // No part of the screen closes itself. A multi-line edit in dialog mode
+    // posts WM_CLOSE to its parent on Esc, and a pane, group box or button
+    // would destroy itself and everything in it.
+    if (msg == WM_CLOSE) return 0;
     if (self->OnMessage(m, result)) return result;
     return DefSubclassProc(h, msg, wp, lp);
   });

@@ -46,6 +46,8 @@ class WinPeer : public ControlPeer {
   // The colour this control paints its background with, which transparent
   // children (labels, radio buttons) show through.
   virtual TColor Background() const { return model_ ? model_->Color() : clBtnFace; }
+  // The window that takes the focus for this control.
+  virtual HWND FocusTarget() const { return hwnd_; }
 
   // Overridables
   // Runs once the children's peers exist.
@@ -56,6 +58,9 @@ class WinPeer : public ControlPeer {
   virtual bool OnNotify(NMHDR* nm, LRESULT& result) { return false; }
   virtual bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) { return false; }
   virtual bool OnDrawItem(DRAWITEMSTRUCT* di) { return false; }
+  // A window inside this one got the focus: a container that scrolls
+  // brings it into view.
+  virtual void Reveal(HWND focused) {}
 
  protected:
   virtual void ChangedMore(Change what) {}

@@ -16,24 +16,14 @@
 #include <string>
 
 #include "tools/demohost/screen_driver.h"
+#include "tools/demohost/task_window.h"
 
 namespace {
 
-using LoadW = HWND(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
-                            const wchar_t*, const wchar_t*, const wchar_t*);
 using QueryW = const wchar_t*(WINAPI*)(const wchar_t**);
-using ResizeW = void(WINAPI*)(const wchar_t*, const wchar_t*);
-// No arguments, so the register convention needs nothing of its own here.
-using Unload = void (*)();
-
-template <class F>
-F Proc(HMODULE module, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
-}
 
 struct Options {
-  std::wstring protocol = L"DCOM", alias = L"BRELCA", server = L"localhost", user = L"demo", password,
-               company = L"01", params, version = L"1.0;2024-01-01";
+  demohost::StartTexts start;
   bool script = false, identity = false;
   std::wstring screenshot;  // a Unix path, taken with ImageMagick's import
 };
@@ -56,14 +46,14 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const std::wstring a = argv[i];
     std::wstring* text = nullptr;
-    if (a == L"--protocol") text = &o.protocol;
-    else if (a == L"--alias") text = &o.alias;
-    else if (a == L"--server") text = &o.server;
-    else if (a == L"--user") text = &o.user;
-    else if (a == L"--password") text = &o.password;
-    else if (a == L"--company") text = &o.company;
-    else if (a == L"--params") text = &o.params;
-    else if (a == L"--version") text = &o.version;
+    if (a == L"--protocol") text = &o.start.protocol;
+    else if (a == L"--alias") text = &o.start.alias;
+    else if (a == L"--server") text = &o.start.server;
+    else if (a == L"--user") text = &o.start.user;
+    else if (a == L"--password") text = &o.start.password;
+    else if (a == L"--company") text = &o.start.company;
+    else if (a == L"--params") text = &o.start.params;
+    else if (a == L"--version") text = &o.start.version;
     else if (a == L"--screenshot") text = &o.screenshot;
     else if (a == L"--script") o.script = true;
     else if (a == L"--identity") o.identity = true;
@@ -80,48 +70,6 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
     }
   }
   return true;
-}
-
-HWND g_form = nullptr;
-ResizeW g_resize = nullptr;
-
-// The form is a top-level window owned by the task window: it is laid over
-// the task window's client area, frame included, and follows it.
-void FitForm(HWND tasks) {
-  if (!g_form || !g_resize || IsIconic(tasks)) return;
-  RECT client;
-  GetClientRect(tasks, &client);
-  POINT origin{0, 0};
-  ClientToScreen(tasks, &origin);
-  RECT frame{0, 0, 0, 0};
-  AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(g_form, GWL_STYLE)), FALSE,
-                     static_cast<DWORD>(GetWindowLongW(g_form, GWL_EXSTYLE)));
-  const int w = client.right - (frame.right - frame.left), h = client.bottom - (frame.bottom - frame.top);
-  // The export takes the size in the form's design units (96 per inch).
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  const std::wstring ws = std::to_wstring(MulDiv(w > 0 ? w : 0, 96, dpi));
-  const std::wstring hs = std::to_wstring(MulDiv(h > 0 ? h : 0, 96, dpi));
-  g_resize(ws.c_str(), hs.c_str());
-  SetWindowPos(g_form, nullptr, origin.x, origin.y, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-LRESULT CALLBACK TasksProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_SIZE:
-    case WM_MOVE:
-      FitForm(h);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(h);
-      return 0;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
-    default:
-      return DefWindowProcW(h, msg, wp, lp);
-  }
 }
 
 void Screenshot(const std::wstring& unixPath) {
@@ -143,8 +91,8 @@ bool Succeeded(const demohost::Box& box) {
 }
 
 // Posts an accounting voucher, cancels it, prints the run log.
-bool RunScript(HWND tasks, const Options& o) {
-  demohost::ScreenDriver screen(g_form);
+bool RunScript(const demohost::TaskWindow& host, const Options& o) {
+  demohost::ScreenDriver screen(host.Form());
   SYSTEMTIME now;
   GetLocalTime(&now);
   const double today = demohost::AutomationDate(now.wYear, now.wMonth, now.wDay);
@@ -177,8 +125,8 @@ bool RunScript(HWND tasks, const Options& o) {
   for (const auto& line : screen.MemoLines()) Out(line + L"\n");
   Out(L"---\n");
   if (!o.screenshot.empty()) {
-    SetWindowPos(tasks, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
-    RedrawWindow(g_form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    SetWindowPos(host.Tasks(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
+    RedrawWindow(host.Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     vztest::Pump(10);
     Sleep(300);
     Screenshot(o.screenshot);
@@ -188,7 +136,7 @@ bool RunScript(HWND tasks, const Options& o) {
 
 int Identity(HMODULE plugin) {
   for (const char* name : {"getServerGuidNetW", "getServerNameNetW", "getServerPublicTW"}) {
-    auto query = Proc<QueryW>(plugin, name);
+    auto query = reinterpret_cast<QueryW>(reinterpret_cast<void (*)()>(GetProcAddress(plugin, name)));
     if (!query) return Fail(std::wstring(name, name + std::strlen(name)));
     const wchar_t* value = nullptr;
     query(&value);
@@ -202,66 +150,32 @@ int Identity(HMODULE plugin) {
 int wmain(int argc, wchar_t** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return 2;
-  HMODULE plugin = LoadLibraryW(L"VUzEdida.odql");
-  if (!plugin) return Fail(L"cannot load VUzEdida.odql");
-  auto load = Proc<LoadW>(plugin, "QOpLoadDllW");
-  auto unload = Proc<Unload>(plugin, "QOpUnLoadDll");
-  g_resize = Proc<ResizeW>(plugin, "CambiarTamanoW");
-  if (!load || !unload || !g_resize) return Fail(L"the plug-in lacks its start, stop or resize");
-  if (o.identity && Identity(plugin) != 0) return 1;
+  demohost::TaskWindow host;
+  if (!host.Plugin()) return Fail(L"cannot load VUzEdida.odql");
+  if (!host.Loaded()) return Fail(L"the plug-in lacks its start, stop or resize");
+  if (o.identity && Identity(host.Plugin()) != 0) return 1;
 
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = TasksProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
-  wc.lpszClassName = L"DemoHostTareas";
-  RegisterClassW(&wc);
-  HWND tasks = CreateWindowExW(0, wc.lpszClassName, L"Tareas", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
-                               wc.hInstance, nullptr);
-  if (!tasks) return Fail(L"cannot make the task window");
-
-  HWND form = load(tasks, o.protocol.c_str(), o.alias.c_str(), o.server.c_str(), o.user.c_str(), o.password.c_str(),
-                   o.company.c_str(), o.params.c_str(), o.version.c_str());
+  HWND form = host.Start(o.start);
   if (o.identity) {
     std::printf("form window: 0x%08lx\n", static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(form)));
-    unload();
+    host.Stop();
     std::printf("stopped\n");
-    DestroyWindow(tasks);
-    FreeLibrary(plugin);
     return form ? 0 : 1;
   }
-  if (!form) {
-    DestroyWindow(tasks);
-    return Fail(L"the plug-in did not start");
-  }
-
-  // The task window starts as large as the form as designed.
-  RECT fr;
-  GetWindowRect(form, &fr);
-  RECT tr{0, 0, fr.right - fr.left, fr.bottom - fr.top};
-  AdjustWindowRectEx(&tr, WS_OVERLAPPEDWINDOW, FALSE, 0);
-  g_form = form;
-  SetWindowPos(tasks, nullptr, 0, 0, tr.right - tr.left, tr.bottom - tr.top, SWP_NOZORDER | SWP_NOMOVE);
-  ShowWindow(tasks, SW_SHOW);
-  ShowWindow(form, SW_SHOW);
-  FitForm(tasks);
+  if (!form) return Fail(L"the plug-in did not start");
   vztest::Pump();
 
   int code = 0;
   if (o.script) {
-    code = RunScript(tasks, o) ? 0 : 1;
+    code = RunScript(host, o) ? 0 : 1;
   } else {
+    host.QuitWhenClosed(true);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
   }
-  // Closing the form alone leaves the host running; the host's stop frees it.
-  g_form = nullptr;
-  unload();
-  if (IsWindow(tasks)) DestroyWindow(tasks);
-  FreeLibrary(plugin);
+  host.Stop();
   return code;
 }

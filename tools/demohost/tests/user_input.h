@@ -1,0 +1,238 @@
+// A person at the keyboard and the mouse of the host's screen. Every action
+// goes through SendInput, so it takes the system's input path (the queue,
+// the hooks, IsDialogMessage) to wherever the focus is; the person looks at
+// the screen from a thread of their own while the host's GUI thread runs its
+// message loop, modal loops included.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "peers/win32/tests/win_test_util.h"
+
+namespace usertest {
+
+// Modifier keys held through a key press.
+constexpr unsigned kNoMods = 0, kShift = 1, kCtrl = 2, kAlt = 4;
+
+class Person {
+ public:
+  Person(HWND form, const std::atomic<unsigned>& idle)
+      : form_(form), gui_(GetWindowThreadProcessId(form, nullptr)), idle_(idle) {}
+
+  // Acting.
+  void Press(WORD vk, unsigned mods = kNoMods) const {
+    std::vector<INPUT> in;
+    Hold(in, mods, true);
+    Key(in, vk, true);
+    Key(in, vk, false);
+    Hold(in, mods, false);
+    Send(in);
+  }
+  // Key by key where the layout has a key for the character, else as a
+  // Unicode packet.
+  void Type(std::wstring_view text) const {
+    for (wchar_t c : text) {
+      std::vector<INPUT> in;
+      const SHORT scan = VkKeyScanW(c);
+      if (scan == -1) {
+        for (bool down : {true, false}) {
+          INPUT i = {};
+          i.type = INPUT_KEYBOARD;
+          i.ki.wScan = c;
+          i.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
+          in.push_back(i);
+        }
+      } else {
+        const unsigned mods = (HIBYTE(scan) & 1 ? kShift : 0) | (HIBYTE(scan) & 2 ? kCtrl : 0) |
+                              (HIBYTE(scan) & 4 ? kAlt : 0);
+        Hold(in, mods, true);
+        Key(in, LOBYTE(scan), true);
+        Key(in, LOBYTE(scan), false);
+        Hold(in, mods, false);
+      }
+      Send(in);
+    }
+  }
+  // The left button at a point of the screen.
+  void ClickAt(POINT at) const {
+    MoveTo(at);
+    for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
+      INPUT i = {};
+      i.type = INPUT_MOUSE;
+      i.mi.dwFlags = button;
+      SendInput(1, &i, sizeof i);
+    }
+    Sleep(10);
+  }
+  // The pointer gets there before anything else: a press sent with the
+  // move lands where the pointer was.
+  static void MoveTo(POINT at) {
+    INPUT i = {};
+    i.type = INPUT_MOUSE;
+    i.mi.dx = MulDiv(at.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    i.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &i, sizeof i);
+    Within(1000, [&] {
+      POINT now;
+      return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
+    });
+    Sleep(50);
+  }
+  // Notches of the wheel, away from the person, with the pointer over the
+  // middle of what shows of the window.
+  void Wheel(HWND over, int notches) const {
+    const RECT r = Visible(over);
+    MoveTo({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    INPUT i = {};
+    i.type = INPUT_MOUSE;
+    i.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+    i.mi.dwFlags = MOUSEEVENTF_WHEEL;
+    SendInput(1, &i, sizeof i);
+    Sleep(10);
+  }
+  // At the middle of what shows of the window.
+  void Click(HWND w) const {
+    const RECT r = Visible(w);
+    ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  }
+  // What the task switcher does.
+  void SwitchTo(HWND top) const { SetForegroundWindow(top); }
+
+  // Looking.
+  HWND Form() const { return form_; }
+  HWND Find(const wchar_t* name) const { return vztest::FindByName(form_, name); }
+  HWND Focus() const { return Gui().hwndFocus; }
+  HWND Active() const { return Gui().hwndActive; }
+  // The component that has the focus: a combo box for its inner edit, a
+  // radio group for one of its items.
+  std::wstring Focused() const {
+    for (HWND h = Focus(); h && h != form_; h = GetParent(h))
+      if (std::wstring name = vztest::NameOf(h); !name.empty()) return name;
+    return L"";
+  }
+  // Part of the window shows: the parts of it its parents cut off do not.
+  static RECT Visible(HWND w) {
+    RECT r;
+    GetWindowRect(w, &r);
+    for (HWND p = GetParent(w); p; p = GetParent(p)) {
+      RECT c;
+      GetClientRect(p, &c);
+      MapWindowPoints(p, nullptr, reinterpret_cast<POINT*>(&c), 2);
+      IntersectRect(&r, &r, &c);
+    }
+    return r;
+  }
+  // The message box up now (not the busy box a long call may show), or null.
+  HWND BoxUp() const {
+    HWND box = vztest::FindThreadWindow(gui_, L"#32770");
+    return box && (GetDlgItem(box, IDOK) || GetDlgItem(box, IDCANCEL)) ? box : nullptr;
+  }
+
+  // Waiting.
+  // Polls until done or the time is up; whether done came true.
+  static bool Within(int ms, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      Sleep(20);
+    }
+  }
+  HWND WaitForBox(int ms) const {
+    HWND box = nullptr;
+    Within(ms, [&] { return (box = BoxUp()) != nullptr; });
+    if (box) Sleep(100);  // let it finish setting itself up
+    return box;
+  }
+  // Until the host's loop has run dry twice: what was sent has been handled.
+  // False while a modal loop (a box, a call) holds the GUI thread.
+  bool Settle(int ms = 3000) const {
+    const unsigned start = idle_;
+    return Within(ms, [&] { return idle_ - start >= 2; });
+  }
+  // Presses Tab (or Shift+Tab) until the named component has the focus.
+  bool TabTo(const wchar_t* name, bool back = false, int most = 40) const {
+    for (int i = 0; i <= most; ++i) {
+      if (Focused() == name) return true;
+      Press(VK_TAB, back ? kShift : kNoMods);
+      Settle();
+    }
+    return false;
+  }
+
+ private:
+  GUITHREADINFO Gui() const {
+    GUITHREADINFO g = {};
+    g.cbSize = sizeof g;
+    GetGUIThreadInfo(gui_, &g);
+    return g;
+  }
+  static bool Extended(WORD vk) {
+    switch (vk) {
+      case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
+      case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: return true;
+      default: return false;
+    }
+  }
+  static void Key(std::vector<INPUT>& in, WORD vk, bool down) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    i.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (Extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    in.push_back(i);
+  }
+  static void Hold(std::vector<INPUT>& in, unsigned mods, bool down) {
+    const std::pair<unsigned, WORD> keys[] = {{kCtrl, VK_CONTROL}, {kAlt, VK_MENU}, {kShift, VK_SHIFT}};
+    if (down) {
+      for (const auto& [mod, vk] : keys)
+        if (mods & mod) Key(in, vk, true);
+    } else {
+      for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
+        if (mods & k->first) Key(in, k->second, false);
+    }
+  }
+  static void Send(std::vector<INPUT>& in) {
+    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+    Sleep(10);
+  }
+
+  HWND form_;
+  DWORD gui_;
+  const std::atomic<unsigned>& idle_;
+};
+
+// Runs the person's script on a thread of its own while this thread, the
+// host's GUI thread, runs its message loop until the script is done.
+inline void ActAs(HWND form, const std::function<void(Person&)>& script) {
+  std::atomic<unsigned> idle{0};
+  std::atomic<bool> done{false};
+  Person person(form, idle);
+  const DWORD gui = GetCurrentThreadId();
+  std::thread t([&] {
+    script(person);
+    done = true;
+    PostThreadMessageW(gui, WM_NULL, 0, 0);
+  });
+  while (!done) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    ++idle;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+  t.join();
+}
+
+}  // namespace usertest
