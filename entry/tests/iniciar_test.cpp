@@ -273,6 +273,7 @@ TEST_F(IniciarTest, StartingAgainWithoutAStopReplacesTheObjects) {
 
 TEST_F(IniciarTest, AFailureForTheHostAlsoReachesTheDeveloperLogInDebugMode) {
   diagnostics::test::ScratchFolder dir;
+  diagnostics::test::FixedClock clock(diagnostics::test::At(2024, 3, 5, 14, 7, 9));
   const auto file = dir.native(u"QNmWsinc.log");
   Iniciar(1, Textos());
   diagnostics::TrzDevLog& log = *DtmNmWsinc->grzDevLog;
