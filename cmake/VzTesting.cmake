@@ -1,6 +1,8 @@
 # Test helpers shared by every folder.
 #   vz_test(NAME src... [LIBS lib...] [WINDOWS_ONLY] [NATIVE_ONLY] [DISPLAY] [RUN_SERIAL]
 #           [SERVER] [KILLS_SERVER gtest-filter] [AFTER_SERVER_KILL])
+# LIBS: the layers (and system libraries) the test uses; nothing else is
+# linked but GoogleTest.
 # Every GoogleTest case is a CTest test of its own, named NAME.Suite.Case.
 # Windows cases are listed at test time (NAME.exe --gtest_list_tests under
 # Wine), inside the prefix and on the display the test command starts.
@@ -74,7 +76,9 @@ function(vz_test name)
     return()
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} vzplatform GTest::gmock GTest::gtest_main)
+  # A test of the real plug-in links none of its layers but reads our headers.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   if(NOT WIN32)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
     return()

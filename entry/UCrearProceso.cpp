@@ -66,7 +66,7 @@ void Terminar() {
   fw::WhenIdle([form, dataModule] {
     delete form;
     delete dataModule;
-    host::PlatformReleaseServers();
+    host::ReleaseServers();
   });
 }
 

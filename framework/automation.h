@@ -2,6 +2,7 @@
 // invoked with positional arguments passed by reference.
 #pragma once
 
+#include <functional>
 #include <span>
 
 #include "framework/exception.h"
@@ -31,6 +32,22 @@ struct ByRef {
 class ECallAbandoned : public Exception {
  public:
   using Exception::Exception;
+};
+
+// What a connection to an automation server is set with: where the server
+// lives, how long a call waits before the person may stop waiting, and where
+// the connection's notes go. The connection component holds it; the
+// platform's activation reads it, for as long as the object it made lives.
+struct ConnectionSettings {
+  String ServerGUID;    // class identifier, registry format
+  String ServerName;    // ProgID
+  String ComputerName;  // empty: this machine
+  // How long a call waits before the person is offered to stop waiting, and
+  // again after each choice to go on.
+  unsigned BusyDelayMs = 8000;
+  // Lines for the developer log (what the connection could not secure);
+  // empty: nowhere.
+  std::function<void(const String&)> OnTrace;
 };
 
 class AutomationObject {

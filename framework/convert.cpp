@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "framework/exception.h"
-#include "platform/os.h"
 
 namespace fw {
 
@@ -20,6 +19,11 @@ std::optional<FormatSettings>& Settings() {
 std::function<TDateTime()>& Clock() {
   static std::function<TDateTime()> clock;
   return clock;
+}
+
+LocaleAndClock& System() {
+  static LocaleAndClock system;
+  return system;
 }
 
 // Days from 1970-01-01 of a proleptic Gregorian date.
@@ -215,9 +219,14 @@ String Pad(int value, int width) {
 
 }  // namespace
 
+void SetLocaleAndClock(LocaleAndClock system) {
+  System() = std::move(system);
+  Settings().reset();
+}
+
 const FormatSettings& CurrentFormatSettings() {
   auto& s = Settings();
-  if (!s) s = os::UserFormatSettings();
+  if (!s) s = System().userSettings ? System().userSettings() : FormatSettings{};
   return *s;
 }
 
@@ -231,8 +240,9 @@ ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& settings)
 ScopedFormatSettings::~ScopedFormatSettings() { SetFormatSettings(saved_); }
 
 TDateTime Now() {
-  auto& clock = Clock();
-  return clock ? clock() : os::LocalNow();
+  if (const auto& clock = Clock()) return clock();
+  if (const auto& local = System().localTime) return local();
+  throw Exception(u"No se puede leer la hora: el programa no puso un reloj");
 }
 
 void SetClockForTesting(std::function<TDateTime()> clock) { Clock() = std::move(clock); }

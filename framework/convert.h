@@ -1,5 +1,5 @@
 // Dates and the text conversions of the framework, read under locale settings
-// held in a value. On Windows the settings come from the user's locale; tests
+// held in a value. The platform supplies the user's (SetLocaleAndClock); tests
 // set them with ScopedFormatSettings and never depend on the machine.
 #pragma once
 
@@ -32,6 +32,16 @@ struct FormatSettings {
   char16_t thousandSeparator = u'.';
 };
 
+// The system's side of the conversions, which the platform fills and the
+// program puts in place at start: the user's locale settings, read the first
+// time a conversion needs them, and the local time. Without them the settings
+// are the defaults above and asking for the time raises Exception.
+struct LocaleAndClock {
+  std::function<FormatSettings()> userSettings;
+  std::function<TDateTime()> localTime;
+};
+void SetLocaleAndClock(LocaleAndClock system);
+
 const FormatSettings& CurrentFormatSettings();
 void SetFormatSettings(const FormatSettings& settings);
 
@@ -46,7 +56,7 @@ class ScopedFormatSettings {
   FormatSettings saved_;
 };
 
-// The clock: the system's local time unless a test fixed it.
+// The clock: the local time unless a test fixed it.
 TDateTime Now();
 void SetClockForTesting(std::function<TDateTime()> clock);  // empty restores
 

@@ -1,6 +1,9 @@
 #include "framework/forms.h"
 
+#include <utility>
+
 #include "framework/exception.h"
+#include "framework/headless_ui.h"
 #include "framework/reading_order.h"
 
 namespace fw {
@@ -83,13 +86,17 @@ void TApplication::HandleException(TObject*, std::exception_ptr error) noexcept 
 }
 
 namespace {
-Ui*& OverrideUi() {
+Ui*& InstalledUi() {
   static Ui* ui = nullptr;
   return ui;
 }
 }  // namespace
 
-Ui& CurrentUi() { return OverrideUi() ? *OverrideUi() : PlatformUi(); }
-void SetUi(Ui* ui) { OverrideUi() = ui; }
+Ui& CurrentUi() {
+  static HeadlessUi headless;
+  return InstalledUi() ? *InstalledUi() : headless;
+}
+
+Ui* SetUi(Ui* ui) { return std::exchange(InstalledUi(), ui); }
 
 }  // namespace fw

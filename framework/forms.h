@@ -113,8 +113,9 @@ TApplication& Application();
 // What a simple message box reports: information, or a run that failed.
 enum class TMessageKind { Information, Failure };
 
-// What the platform shows the user. Windows puts up real windows and
-// dialogs; natively a headless stand-in records them (framework/headless_ui.h).
+// What the platform shows the user. On Windows the program puts up real
+// windows and dialogs (SetUi at start); without one a headless stand-in
+// records them (framework/headless_ui.h).
 class Ui {
  public:
   virtual ~Ui() = default;
@@ -133,8 +134,9 @@ class Ui {
 };
 
 Ui& CurrentUi();
-void SetUi(Ui* ui);  // nullptr: back to the platform's own
-Ui& PlatformUi();    // implemented by the platform layer
+// Puts the user interface in place and returns the one it replaces; nullptr:
+// the headless stand-in.
+Ui* SetUi(Ui* ui);
 
 inline void ShowMessage(const String& text, TMessageKind kind = TMessageKind::Information) {
   CurrentUi().ShowMessage(text, kind);

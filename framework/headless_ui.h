@@ -1,6 +1,7 @@
 // A user interface without windows: it records what would be shown and
-// answers dialogs from scripted replies. The native build's own UI, and what
-// tests on either platform put in place with SetUi.
+// answers dialogs from scripted replies. What shows while no other is in
+// place (the native build's), and what tests on either platform put in place
+// with SetUi.
 #pragma once
 
 #include <deque>
@@ -57,10 +58,13 @@ class HeadlessUi : public Ui {
 // Puts a user interface in place for a scope.
 class ScopedUi {
  public:
-  explicit ScopedUi(Ui& ui) { SetUi(&ui); }
-  ~ScopedUi() { SetUi(nullptr); }
+  explicit ScopedUi(Ui& ui) : previous_(SetUi(&ui)) {}
+  ~ScopedUi() { SetUi(previous_); }
   ScopedUi(const ScopedUi&) = delete;
   ScopedUi& operator=(const ScopedUi&) = delete;
+
+ private:
+  Ui* previous_;
 };
 
 }  // namespace fw

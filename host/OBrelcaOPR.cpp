@@ -6,19 +6,29 @@
 namespace host {
 
 namespace {
-ServerActivator& Activator() {
-  static ServerActivator activator;
-  return activator;
+struct Servers {
+  ServerActivator activate;
+  ServerRelease release;
+};
+Servers& InPlace() {
+  static Servers servers;
+  return servers;
 }
 }  // namespace
 
-void SetServerActivator(ServerActivator activator) { Activator() = std::move(activator); }
+void SetServerActivator(ServerActivator activator, ServerRelease release) {
+  InPlace() = {std::move(activator), std::move(release)};
+}
+
+void ReleaseServers() {
+  if (InPlace().release) InPlace().release();
+}
 
 TDCOMConnection::~TDCOMConnection() { Close(); }
 
 void TDCOMConnection::Open() {
   if (server_) return;
-  server_ = Activator() ? Activator()(*this) : PlatformActivateServer(*this);
+  if (InPlace().activate) server_ = InPlace().activate(*this);
   if (!server_) throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
 }
 

@@ -17,32 +17,23 @@ using fw::String;
 
 class TDCOMConnection;
 
-// Makes the connection's server object. The platform's own (COM on Windows)
-// is put in place at start; tests put in a server of their own.
+// Makes the connection's server object; the connection outlives it. The
+// program puts the platform's in place at start (COM on Windows), with the
+// release of what it set up, which the stop runs once the form is freed;
+// tests put in a server of their own. Without one no server can be reached.
 using ServerActivator = std::function<std::shared_ptr<fw::AutomationObject>(const TDCOMConnection&)>;
-void SetServerActivator(ServerActivator activator);  // empty: the platform's own
+using ServerRelease = std::function<void()>;
+void SetServerActivator(ServerActivator activator, ServerRelease release = {});
+// Runs the release that came with the activator in place.
+void ReleaseServers();
 
-// The platform's activator (COM on Windows; natively none can be reached),
-// and the release of what it set up, run at stop after the form is freed.
-// The connection outlives the object it activates.
-std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& connection);
-void PlatformReleaseServers();
-
-// The connection to the remote application server.
-class TDCOMConnection : public fw::TComponent {
+// The connection to the remote application server: its settings are the
+// published properties (ServerGUID, ServerName, ComputerName, BusyDelayMs,
+// OnTrace).
+class TDCOMConnection : public fw::TComponent, public fw::ConnectionSettings {
  public:
   using TComponent::TComponent;
   ~TDCOMConnection() override;
-
-  String ServerGUID;    // class identifier, registry format
-  String ServerName;    // ProgID
-  String ComputerName;  // empty: this machine
-  // How long a call waits before the person is offered to stop waiting, and
-  // again after each choice to go on.
-  unsigned BusyDelayMs = 8000;
-  // Lines for the developer log (what the connection could not secure);
-  // the product wires it, empty: nowhere.
-  std::function<void(const String&)> OnTrace;
 
   bool Connected() const { return server_ != nullptr; }
   // Opens the connection when it is not open yet; raises Exception when the

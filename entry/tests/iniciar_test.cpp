@@ -196,6 +196,24 @@ TEST_F(IniciarTest, StopFreesBothAndARestartMakesANewWorkingForm) {
   (void)first;
 }
 
+// What the activator set up (COM's worker threads on Windows) is let go only
+// once nothing of the form that used it is left.
+TEST_F(IniciarTest, TheStopReleasesTheServersOnceTheFormAndTheDataModuleAreFreed) {
+  int released = 0;
+  int leftAtRelease = -1;
+  SetServerActivator([](const TDCOMConnection&) { return std::shared_ptr<fw::AutomationObject>(); },
+                     [&] {
+                       ++released;
+                       leftAtRelease = fw::Application().ComponentCount();
+                     });
+  Iniciar(1, Textos());  // its clearing stop releases what an earlier start left
+  released = 0;
+  Terminar();
+  SetServerActivator({});
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(leftAtRelease, 0);
+}
+
 TEST_F(IniciarTest, ResizesThroughTheBaseForm) {
   Iniciar(1, Textos());
   CambiarTamano(640, 480);
@@ -273,6 +291,7 @@ TEST_F(IniciarTest, StartingAgainWithoutAStopReplacesTheObjects) {
 
 TEST_F(IniciarTest, AFailureForTheHostAlsoReachesTheDeveloperLogInDebugMode) {
   diagnostics::test::ScratchFolder dir;
+  diagnostics::test::FixedClock clock(diagnostics::test::At(2024, 3, 5, 14, 7, 9));
   const auto file = dir.native(u"QNmWsinc.log");
   Iniciar(1, Textos());
   diagnostics::TrzDevLog& log = *DtmNmWsinc->grzDevLog;

@@ -10,6 +10,7 @@
 #include "entry/ServerIdentity.h"
 #include "entry/UCrearProceso.h"
 #include "entry/win32/exports.h"
+#include "entry/win32/wiring.h"
 #include "framework/exception.h"
 #include "platform/win32/wide.h"
 
@@ -88,6 +89,7 @@ extern "C" {
 HWND VZ_REGISTER QOpLoadDll(HWND tareas, BSTR protocolo, BSTR aliasCnx, BSTR version, BSTR parametros,
                             BSTR empresa, BSTR password, BSTR usuario, BSTR servidor) {
   return Guarded(u"QOpLoadDll", [&] {
+    vz::WirePlatform();
     const entry::TextosInicio t{FromBstr(protocolo), FromBstr(aliasCnx), FromBstr(servidor), FromBstr(usuario),
                                 FromBstr(password),  FromBstr(empresa),  FromBstr(parametros), FromBstr(version)};
     return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));
@@ -98,6 +100,7 @@ HWND WINAPI QOpLoadDllW(HWND tareas, const wchar_t* protocolo, const wchar_t* al
                         const wchar_t* usuario, const wchar_t* password, const wchar_t* empresa,
                         const wchar_t* parametros, const wchar_t* version) {
   return Guarded(u"QOpLoadDllW", [&] {
+    vz::WirePlatform();
     const entry::TextosInicio t{FromWide(protocolo), FromWide(aliasCnx), FromWide(servidor), FromWide(usuario),
                                 FromWide(password),  FromWide(empresa),  FromWide(parametros), FromWide(version)};
     return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));

@@ -12,6 +12,7 @@
 #include "framework/forms.h"
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/win_test_util.h"
+#include "peers/win32/ui_win32.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   if (startOnly) return 0;
 
   // The run log: each line shown as it is written.
+  fw::SetUi(&peers::win32::NativeUi());
   fw::Application().SetHandle(reinterpret_cast<fw::THandle>(host.Tasks()));
   auto* form = new MemoForm(&fw::Application());
   const auto m0 = Clock::now();

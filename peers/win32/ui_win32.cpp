@@ -1,9 +1,10 @@
 // Windows: the platform's user interface: native forms, message boxes, the
 // save dialog and the date picker.
+#include "peers/win32/ui_win32.h"
+
 #include <memory>
 
 #include "framework/exception.h"
-#include "framework/forms.h"
 #include "peers/win32/date_picker.h"
 #include "peers/win32/dialogs.h"
 #include "peers/win32/form_peer.h"
@@ -35,13 +36,9 @@ class Win32Ui : public Ui {
 
 }  // namespace
 
-}  // namespace peers::win32
-
-namespace fw {
-
-Ui& PlatformUi() {
-  static peers::win32::Win32Ui ui;
+fw::Ui& NativeUi() {
+  static Win32Ui ui;
   return ui;
 }
 
-}  // namespace fw
+}  // namespace peers::win32

@@ -103,6 +103,7 @@ int main() {
   SetServerMode(L"");
   // The host's GUI thread is in a single-threaded apartment.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
   fw::String trace;

@@ -550,7 +550,7 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
       } catch (const std::exception& e) {
         failure = e.what();
       }
-      host::PlatformReleaseServers();
+      host::ReleaseServers();
       // S_OK: nobody holds the thread in an apartment any more.
       reinit = CoInitializeEx(nullptr, c.hostInit == ~0u ? DWORD(COINIT_APARTMENTTHREADED) : c.hostInit);
       CoUninitialize();

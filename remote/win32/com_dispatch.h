@@ -9,10 +9,6 @@
 #include "remote/win32/com_owners.h"
 #include "remote/win32/com_worker.h"
 
-namespace host {
-class TDCOMConnection;
-}
-
 namespace remote::win32 {
 
 // The protection asked of every proxy: packet privacy, and the server may
@@ -30,10 +26,11 @@ struct Blanket {
 class DispatchObject : public fw::AutomationObject {
  public:
   // Starts the connection's worker and reaches the server on it; raises
-  // fw::Exception when it cannot. The connection outlives the object.
-  static std::shared_ptr<DispatchObject> Connect(const host::TDCOMConnection& connection);
+  // fw::Exception when it cannot. The settings outlive the object and are
+  // read afresh at each call.
+  static std::shared_ptr<DispatchObject> Connect(const fw::ConnectionSettings& connection);
 
-  explicit DispatchObject(const host::TDCOMConnection& connection);
+  explicit DispatchObject(const fw::ConnectionSettings& connection);
   ~DispatchObject() override;
 
   // On the worker: GetIDsOfNames for the name, then Invoke as a method with
@@ -63,7 +60,7 @@ class DispatchObject : public fw::AutomationObject {
   void Leave(DWORD waitMs);
   static constexpr DWORD kReleaseWaitMs = 2000;
 
-  const host::TDCOMConnection& connection_;
+  const fw::ConnectionSettings& connection_;
   std::shared_ptr<Worker> worker_;
   std::shared_ptr<Session> session_;  // touched by the worker only, released there
   bool connected_ = false;            // as the last job left it

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "host/OBrelcaOPR.h"
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 #include "remote/win32/com_dispatch.h"
@@ -37,7 +36,7 @@ bool ServerGone(HRESULT hr) {
   }
 }
 
-fw::String NameOf(const host::TDCOMConnection& c) { return c.ServerName.empty() ? c.ServerGUID : c.ServerName; }
+fw::String NameOf(const fw::ConnectionSettings& c) { return c.ServerName.empty() ? c.ServerGUID : c.ServerName; }
 
 [[noreturn]] void ConnectFailed(const fw::String& server, const fw::String& why) {
   throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + server + u": " + why);
@@ -219,13 +218,13 @@ struct Outcome {
 
 }  // namespace
 
-std::shared_ptr<DispatchObject> DispatchObject::Connect(const host::TDCOMConnection& connection) {
+std::shared_ptr<DispatchObject> DispatchObject::Connect(const fw::ConnectionSettings& connection) {
   auto object = std::make_shared<DispatchObject>(connection);
   object->Run([](Session& s) { s.Connect(); }, {});
   return object;
 }
 
-DispatchObject::DispatchObject(const host::TDCOMConnection& connection) : connection_(connection) {
+DispatchObject::DispatchObject(const fw::ConnectionSettings& connection) : connection_(connection) {
   LiveObjects().push_back(this);
 }
 
@@ -324,13 +323,3 @@ void DropAllServers() {
 }
 
 }  // namespace remote::win32
-
-namespace host {
-
-std::shared_ptr<fw::AutomationObject> PlatformActivateServer(const TDCOMConnection& connection) {
-  return remote::win32::DispatchObject::Connect(connection);
-}
-
-void PlatformReleaseServers() { remote::win32::DropAllServers(); }
-
-}  // namespace host

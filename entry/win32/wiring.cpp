@@ -1,0 +1,24 @@
+#include "entry/win32/wiring.h"
+
+#include "framework/convert.h"
+#include "framework/forms.h"
+#include "host/OBrelcaOPR.h"
+#include "peers/win32/ui_win32.h"
+#include "platform/os.h"
+#include "remote/win32/com_dispatch.h"
+
+namespace vz {
+
+void WirePlatform() {
+  // Once: the locale is read at the first conversion after the module loads,
+  // not anew at every start.
+  static const bool wired = [] {
+    fw::SetUi(&peers::win32::NativeUi());
+    host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
+    fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
+    return true;
+  }();
+  (void)wired;
+}
+
+}  // namespace vz

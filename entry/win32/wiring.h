@@ -1,0 +1,12 @@
+// Windows: the composition root. The portable core owns the interfaces it
+// needs of the platform; this puts the Windows ones in place.
+#pragma once
+
+namespace vz {
+
+// The native user interface, the servers reached over COM and their release
+// at stop, and the user's locale and local time for the conversions. Runs
+// once per module; later calls do nothing.
+void WirePlatform();
+
+}  // namespace vz
