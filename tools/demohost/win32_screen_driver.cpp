@@ -240,7 +240,12 @@ bool Win32ScreenDriver::Shown(const char16_t* control) const {
   return h && IsWindowVisible(h);
 }
 
-std::uint32_t Win32ScreenDriver::Color(const char16_t* control) const { return PaintedBackground(Find(control)); }
+// A button is asked with WM_CTLCOLORBTN in either state; a box with
+// WM_CTLCOLOREDIT while a person can type into it, WM_CTLCOLORSTATIC else.
+std::uint32_t Win32ScreenDriver::Color(const char16_t* control) const {
+  HWND h = Find(control);
+  return PaintedBackground(h, ClassOf(h) == WC_BUTTONW ? WM_CTLCOLORBTN : 0);
+}
 
 std::vector<Text> Win32ScreenDriver::Items(const char16_t* control) const {
   HWND h = Find(control);

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/owners.h"
+
 namespace demohost {
 
 inline std::wstring NameOf(HWND h) {
@@ -85,15 +87,13 @@ inline COLORREF PaintedBackground(HWND control, UINT msg = 0) {
   if (!msg) msg = IsWindowEnabled(control) && !(GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
                       ? WM_CTLCOLOREDIT
                       : WM_CTLCOLORSTATIC;
-  HDC dc = CreateCompatibleDC(nullptr);
+  const win::UniqueDc dc(CreateCompatibleDC(nullptr));
   auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageW(GetParent(control), msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
+      SendMessageW(GetParent(control), msg, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(control)));
   LOGBRUSH lb = {};
   COLORREF c = CLR_INVALID;
   if (brush && GetObjectW(brush, sizeof lb, &lb)) c = lb.lbColor;
-  const COLORREF bk = GetBkColor(dc);
-  DeleteDC(dc);
-  return bk == c ? c : CLR_INVALID;
+  return GetBkColor(dc.get()) == c ? c : CLR_INVALID;
 }
 
 // The top-level windows of thread tid of the given class, visible ones only
@@ -180,18 +180,18 @@ class Watcher {
   Watcher(const wchar_t* cls, std::function<void(HWND)> act, int timeoutMs = 20000)
       : gui_(GetCurrentThreadId()), cls_(cls), act_(std::move(act)) {
     thread_ = std::thread([this, timeoutMs] {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (std::chrono::steady_clock::now() < end && !cancelled_) {
-        if (HWND h = FindThreadWindow(gui_, cls_.c_str())) {
-          Sleep(100);  // let it finish setting itself up
-          try {
+      try {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end && !cancelled_) {
+          if (HWND h = FindThreadWindow(gui_, cls_.c_str())) {
+            Sleep(100);  // let it finish setting itself up
             act_(h);
-          } catch (...) {
+            seen_ = true;
+            return;
           }
-          seen_ = true;
-          return;
+          Sleep(20);
         }
-        Sleep(20);
+      } catch (...) {  // nothing leaves the thread
       }
     });
   }
@@ -217,7 +217,12 @@ class Watcher {
 class DialogWatcher {
  public:
   explicit DialogWatcher(std::function<bool(HWND)> act) : gui_(GetCurrentThreadId()), act_(std::move(act)) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      try {
+        Run();
+      } catch (...) {  // nothing leaves the thread
+      }
+    });
   }
   ~DialogWatcher() { Stop(); }
   DialogWatcher(const DialogWatcher&) = delete;
@@ -234,11 +239,7 @@ class DialogWatcher {
       for (HWND h : ThreadWindows(gui_, L"#32770")) {
         if (std::find(done.begin(), done.end(), h) != done.end()) continue;
         Sleep(100);  // let it finish setting itself up
-        bool closed = false;
-        try {
-          closed = act_(h);
-        } catch (...) {
-        }
+        const bool closed = act_(h);
         done.push_back(h);
         // It goes before the next one is looked for.
         for (int i = 0; closed && i < 250 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(20);

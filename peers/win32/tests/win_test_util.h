@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/owners.h"
 #include "tools/demohost/window_tools.h"
 
 namespace vztest {
@@ -86,18 +87,17 @@ inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  const win::ScopedWindowDc screen(nullptr);
+  const win::UniqueDc mem(CreateCompatibleDC(screen.get()));
+  const win::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bmp) return pixels;
+  {
+    const win::ScopedSelect selected(mem.get(), bmp.get());
+    BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
+  }
   for (DWORD& px : pixels) px &= 0xFFFFFF;
   return pixels;
 }
@@ -135,9 +135,8 @@ inline void Screenshot(const std::string& unixPath) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+    WaitForSingleObject(process.get(), 20000);
   }
 #else
   (void)unixPath;
