@@ -28,12 +28,13 @@ inline String ErrorDe(const std::function<void()>& conversion) {
   return u"(converted)";
 }
 
-// A valid set of fields for each kind, filled in as a user would.
+// A valid set of fields for each kind, typed as a user would (the pickers
+// fill the same boxes: pantalla_suite).
 // The accounting post's fields but the type, which stays as it is.
 inline void LlenarCamposContables(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 0));
   EXPECT_TRUE(s.Choose(u"RdgOperacion", 0));
-  EXPECT_TRUE(s.PickDate(u"QsFchFecInic", Day{2024, 1, 1}).has_value());
+  EXPECT_TRUE(s.Type(u"EdtFeciNIC", Fecha(2024, 1, 1)));
   EXPECT_TRUE(s.Type(u"EdtFecFINA", Fecha(2024, 1, 31)));
   EXPECT_TRUE(s.Type(u"EdtTOP_CODI", u"42"));
   EXPECT_TRUE(s.Type(u"EdtNumDoc", u"D-77"));
@@ -42,11 +43,14 @@ inline void LlenarInsertarContable(ScreenDriver& s) {
   LlenarCamposContables(s);
   EXPECT_TRUE(s.Select(u"CmbTipo", 1));  // "Parafiscales"
 }
-inline void LlenarAnularContable(ScreenDriver& s) {
-  EXPECT_TRUE(s.Choose(u"RdgServicio", 0));
-  EXPECT_TRUE(s.Choose(u"RdgOperacion", 1));
-  EXPECT_TRUE(s.Type(u"EdtComprobante", u"1234"));
+// A cancel: the service, its cancel layout, the voucher number.
+inline void LlenarAnulacion(ScreenDriver& s, int servicio, const char16_t* grupo, const char16_t* caja,
+                            const char16_t* numero) {
+  EXPECT_TRUE(s.Choose(u"RdgServicio", servicio));
+  EXPECT_TRUE(s.Choose(grupo, 1));
+  EXPECT_TRUE(s.Type(caja, numero));
 }
+inline void LlenarAnularContable(ScreenDriver& s) { LlenarAnulacion(s, 0, u"RdgOperacion", u"EdtComprobante", u"1234"); }
 inline void LlenarInsertarCxP(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 1));
   EXPECT_TRUE(s.Choose(u"RdgOpcCxP", 0));
@@ -54,21 +58,13 @@ inline void LlenarInsertarCxP(ScreenDriver& s) {
   EXPECT_TRUE(s.Type(u"EdtTipOpCxp", u"FC"));
   EXPECT_TRUE(s.Type(u"EdtNumDocCxP", u" 987"));  // a blank before the digits passes
 }
-inline void LlenarAnularCxP(ScreenDriver& s) {
-  EXPECT_TRUE(s.Choose(u"RdgServicio", 1));
-  EXPECT_TRUE(s.Choose(u"RdgOpcCxP", 1));
-  EXPECT_TRUE(s.Type(u"EdtCompCxP", u"555"));
-}
+inline void LlenarAnularCxP(ScreenDriver& s) { LlenarAnulacion(s, 1, u"RdgOpcCxP", u"EdtCompCxP", u"555"); }
 inline void LlenarInsertarPresup(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 2));
   EXPECT_TRUE(s.Choose(u"RdgOpcPresup", 0));
-  EXPECT_TRUE(s.PickDate(u"QsFecProcPresu", Day{2024, 2, 29}).has_value());
+  EXPECT_TRUE(s.Type(u"EdtFecProcPres", Fecha(2024, 2, 29)));
 }
-inline void LlenarAnularPresup(ScreenDriver& s) {
-  EXPECT_TRUE(s.Choose(u"RdgServicio", 2));
-  EXPECT_TRUE(s.Choose(u"RdgOpcPresup", 1));
-  EXPECT_TRUE(s.Type(u"EdtCompPresup", u"-17"));
-}
+inline void LlenarAnularPresup(ScreenDriver& s) { LlenarAnulacion(s, 2, u"RdgOpcPresup", u"EdtCompPresup", u"-17"); }
 
 using Llenado = void (*)(ScreenDriver&);
 

@@ -42,6 +42,7 @@ inline void PrintTo(BoxKind k, std::ostream* os) {
   static const char* const kKinds[] = {"None", "Information", "Failure", "Error"};
   *os << kKinds[static_cast<int>(k)];
 }
+inline void PrintTo(const Day& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
 }  // namespace demohost
 
 namespace screen::testing {

@@ -30,17 +30,20 @@ void EsperarLlamada(const ServidorPrueba& s, const Clase& c) {
 
 bool Contains(const String& text, const String& part) { return text.find(part) != String::npos; }
 
-// Each kind against every answer the server may give, from a fresh start.
+// Each kind against every answer the server may give, one press after the
+// other on one screen; last, a start whose connection finds no server.
 TEST_P(Aceptar, EveryKindOnSuccessFailureErrorAndMissingLog) {
-  enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinConexion, SinElemento0, NoEsArreglo };
-  for (const Clase& c : Clases()) {
-    for (Respuesta r : {Respuesta::Exito, Respuesta::Fallo, Respuesta::ExcepcionEnLlamada, Respuesta::SinConexion,
-                        Respuesta::SinElemento0, Respuesta::NoEsArreglo}) {
-      SCOPED_TRACE(std::string(c.nombre) + " answer " + std::to_string(static_cast<int>(r)));
+  enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinElemento0, NoEsArreglo, SinConexion };
+  for (Respuesta r : {Respuesta::Exito, Respuesta::Fallo, Respuesta::ExcepcionEnLlamada, Respuesta::SinElemento0,
+                      Respuesta::NoEsArreglo, Respuesta::SinConexion}) {
+    if (r == Respuesta::SinConexion) {
+      face().SetReachable(false);
       face().Restart();
+    }
+    for (const Clase& c : Clases()) {
+      SCOPED_TRACE(std::string(c.nombre) + " answer " + std::to_string(static_cast<int>(r)));
       ServidorPrueba& s = server();
       s.Reiniciar();
-      face().SetReachable(r != Respuesta::SinConexion);
       if (r == Respuesta::Fallo) s.resultado = Variant(7);
       if (r == Respuesta::ExcepcionEnLlamada) s.excepcion = u"El servidor falló";
       if (r == Respuesta::SinElemento0) s.log.reset();
@@ -51,19 +54,15 @@ TEST_P(Aceptar, EveryKindOnSuccessFailureErrorAndMissingLog) {
 
       switch (r) {
         case Respuesta::Exito:
+        case Respuesta::Fallo: {
+          const bool exito = r == Respuesta::Exito;
           EsperarLlamada(s, c);
-          EXPECT_EQ(p.added, c.Completas(c.trasExito));
-          EXPECT_EQ(p.box.kind, BoxKind::Information);
-          EXPECT_EQ(p.box.text, c.mensajeExito);
+          EXPECT_EQ(p.added, c.Completas(exito ? c.trasExito : c.trasFallo));
+          EXPECT_EQ(p.box.kind, exito ? BoxKind::Information : BoxKind::Failure);
+          EXPECT_EQ(p.box.text, exito ? c.mensajeExito : c.mensajeFallo);
           EXPECT_EQ(p.box.count, 1);
           break;
-        case Respuesta::Fallo:
-          EsperarLlamada(s, c);
-          EXPECT_EQ(p.added, c.Completas(c.trasFallo));
-          EXPECT_EQ(p.box.kind, BoxKind::Failure);
-          EXPECT_EQ(p.box.text, c.mensajeFallo);
-          EXPECT_EQ(p.box.count, 1);
-          break;
+        }
         case Respuesta::ExcepcionEnLlamada:
           // The call line stays last; the error box names the server's error.
           EsperarLlamada(s, c);

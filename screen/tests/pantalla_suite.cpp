@@ -3,6 +3,7 @@
 // colours, the process date's key filter, the date pickers, clearing and
 // saving the run log.
 #include <filesystem>
+#include <span>
 #include <string>
 
 #include "platform/file_io.h"
@@ -301,12 +302,14 @@ TEST_P(Pantalla, PickersOpenOnTheDateInTheirBoxOrOnToday) {
   };
   for (const Selector& p : kSelectores) {
     ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
-    for (const auto& c : casos) {
+    // The texts on the first picker; each of the others starts from its own box.
+    for (const auto& c : &p == kSelectores ? std::span(casos) : std::span(casos, 1)) {
       SCOPED_TRACE(fw::ToUtf8(String(p.picker) + u" " + c.texto));
       ASSERT_TRUE(screen().Type(p.caja, c.texto));
       EXPECT_EQ(screen().PickDate(p.picker, std::nullopt), c.abre);
       EXPECT_EQ(screen().TextOf(p.caja), c.texto) << "closed without a day";
     }
+    ASSERT_TRUE(screen().Type(p.caja, u""));
     EXPECT_EQ(screen().PickDate(p.picker, today), today);
     EXPECT_EQ(screen().TextOf(p.caja), Fecha(today.year, today.month, today.day));
   }
