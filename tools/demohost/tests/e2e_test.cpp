@@ -1,5 +1,7 @@
 // End to end under Wine and Xvfb: each kind of request typed into the real
-// window, failed checks, server faults, an unregistered and a killed server.
+// window against the reference server and its journal, server faults, an
+// unregistered and a killed server. The checks and the other rules of the
+// screen run on both faces in the screen's suites (screen/tests/*_suite.cpp).
 #include "tools/demohost/tests/e2e_fixture.h"
 
 namespace {
@@ -88,73 +90,6 @@ TEST_F(EndToEnd, SixKindsReachTheServerAsTypedAndTheAnswerComesBack) {
     EXPECT_NE(screen_.Log().back().find(u"ya está anulado"), Text::npos);
     EXPECT_EQ(ReadJournal().size(), journal2.size() + gained[0].size() + 2);
     ASSERT_TRUE(screen_.Choose(s.group, 0));
-  }
-}
-
-// A failed check shows its message in an error box and sends nothing; the
-// cancel kinds and a failed conversion leave the banner and header lines.
-TEST_F(EndToEnd, FailedChecksSendNothing) {
-  struct Case {
-    const char* what;
-    std::function<void(EndToEnd&)> fill;
-    const char16_t* message;
-    std::size_t linesAdded;
-  };
-  const Case cases[] = {
-      {"accounting, no document number",
-       [](EndToEnd& t) {
-         t.FillAccountingPost();
-         t.screen_.Type(u"EdtNumDoc", u"");
-       },
-       u"Por favor seleccione un nùmero de documento", 0},
-      {"accounting, final date before the initial",
-       [](EndToEnd& t) {
-         t.FillAccountingPost();
-         t.screen_.Type(u"EdtFecFINA", demohost::ShortDate(demohost::AutomationDate(2024, 2, 1)));
-       },
-       u"La fecha inicial no puede ser mayor a la fecha final", 0},
-      {"accounting, operation code not a number",
-       [](EndToEnd& t) {
-         t.FillAccountingPost();
-         t.screen_.Type(u"EdtTOP_CODI", u"7x");
-       },
-       u"'7x' no es un valor entero válido", 3},
-      {"accounts payable, document not numeric",
-       [](EndToEnd& t) {
-         t.screen_.Choose(u"RdgServicio", 1);
-         t.screen_.Choose(u"RdgOpcCxP", 0);
-         t.screen_.Type(u"EdtFecPCxp", u"20240315");
-         t.screen_.Type(u"EdtTipOpCxp", u"NC");
-         t.screen_.Type(u"EdtNumDocCxP", u"12a");
-       },
-       u"El número de documento debe ser de tipo numérico", 0},
-      {"accounts payable cancel, voucher not a number",
-       [](EndToEnd& t) {
-         t.screen_.Choose(u"RdgServicio", 1);
-         t.screen_.Choose(u"RdgOpcCxP", 1);
-         t.screen_.Type(u"EdtCompCxP", u"abc");
-       },
-       u"'abc' no es un valor entero válido", 3},
-      {"budget cancel, no voucher",
-       [](EndToEnd& t) {
-         t.screen_.Choose(u"RdgServicio", 2);
-         t.screen_.Choose(u"RdgOpcPresup", 1);
-         t.screen_.Type(u"EdtCompPresup", u"");
-       },
-       u"Por favor asigne el comprobante de presupuesto a anular", 3},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    c.fill(*this);
-    const std::string journal = ReadJournal();
-    const auto before = screen_.Log();
-    const Box box = screen_.PressAccept();
-    EXPECT_EQ(box.kind, BoxKind::Error);
-    EXPECT_EQ(box.text, c.message) << U8(box.text);
-    const auto after = screen_.Log();
-    ExpectKept(before, after);
-    EXPECT_EQ(after.size(), before.size() + c.linesAdded);
-    EXPECT_EQ(ReadJournal(), journal) << "nothing reached the server";
   }
 }
 
