@@ -25,14 +25,10 @@ Box HeadlessDriver::BoxesSince(std::size_t from) const {
   return box;
 }
 
-bool HeadlessDriver::Type(const char16_t* box, const Text& text) {
+// A combo box takes the text as its edit leaves it; an edit as given.
+bool HeadlessDriver::Into(const char16_t* box, const Text& text, void (*edit)(fw::TEdit&, const Text&)) {
   if (auto* e = Reachable<fw::TEdit>(box)) {
-    while (!e->Text().empty()) {
-      const auto length = e->Text().size();
-      e->TypeChar(8);
-      if (e->Text().size() == length) break;  // a filter that drops backspace
-    }
-    e->TypeText(text);
+    edit(*e, text);
     return true;
   }
   if (auto* c = Reachable<fw::TComboBox>(box)) {
@@ -40,6 +36,17 @@ bool HeadlessDriver::Type(const char16_t* box, const Text& text) {
     return true;
   }
   return false;
+}
+
+bool HeadlessDriver::Type(const char16_t* box, const Text& text) {
+  return Into(box, text, [](fw::TEdit& e, const Text& t) {
+    while (!e.Text().empty()) {
+      const auto length = e.Text().size();
+      e.TypeChar(8);
+      if (e.Text().size() == length) break;  // a filter that drops backspace
+    }
+    e.TypeText(t);
+  });
 }
 
 bool HeadlessDriver::Keys(const char16_t* box, const Text& keys) {
@@ -50,15 +57,7 @@ bool HeadlessDriver::Keys(const char16_t* box, const Text& keys) {
 }
 
 bool HeadlessDriver::Paste(const char16_t* box, const Text& text) {
-  if (auto* e = Reachable<fw::TEdit>(box)) {
-    e->UserSetText(text);
-    return true;
-  }
-  if (auto* c = Reachable<fw::TComboBox>(box)) {
-    c->UserSetText(text);
-    return true;
-  }
-  return false;
+  return Into(box, text, [](fw::TEdit& e, const Text& t) { e.UserSetText(t); });
 }
 
 bool HeadlessDriver::Choose(const char16_t* group, int item) {

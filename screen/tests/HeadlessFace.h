@@ -63,6 +63,7 @@ class HeadlessDriver : public ScreenDriver {
   }
   // The boxes that came since `from`, as one.
   Box BoxesSince(std::size_t from) const;
+  bool Into(const char16_t* box, const demohost::Text& text, void (*edit)(fw::TEdit&, const demohost::Text&));
 
   fw::TCustomForm*& form_;
   UiDePrueba& ui_;

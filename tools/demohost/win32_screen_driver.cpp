@@ -76,11 +76,17 @@ HWND Win32ScreenDriver::Reachable(const char16_t* name) const {
   return h && IsWindowEnabled(h) && IsWindowVisible(h) ? h : nullptr;
 }
 
-bool Win32ScreenDriver::Type(const char16_t* box, const Text& text) {
+HWND Win32ScreenDriver::TypingInto(const char16_t* box) const {
   HWND h = Reachable(box);
-  if (!h) return false;
+  if (!h) return nullptr;
   HWND edit = EditOf(h);
   SetFocus(edit);
+  return edit;
+}
+
+bool Win32ScreenDriver::Type(const char16_t* box, const Text& text) {
+  HWND edit = TypingInto(box);
+  if (!edit) return false;
   SendMessageW(edit, EM_SETSEL, 0, -1);
   if (GetWindowTextLengthW(edit) > 0) SendMessageW(edit, WM_CHAR, 8, 1);
   for (char16_t c : text) SendMessageW(edit, WM_CHAR, c, 1);
@@ -88,10 +94,8 @@ bool Win32ScreenDriver::Type(const char16_t* box, const Text& text) {
 }
 
 bool Win32ScreenDriver::Keys(const char16_t* box, const Text& keys) {
-  HWND h = Reachable(box);
-  if (!h) return false;
-  HWND edit = EditOf(h);
-  SetFocus(edit);
+  HWND edit = TypingInto(box);
+  if (!edit) return false;
   // The caret to the end: EM_SETSEL(-1, -1) leaves it where it was.
   const int end = GetWindowTextLengthW(edit);
   SendMessageW(edit, EM_SETSEL, end, end);
@@ -100,10 +104,8 @@ bool Win32ScreenDriver::Keys(const char16_t* box, const Text& keys) {
 }
 
 bool Win32ScreenDriver::Paste(const char16_t* box, const Text& text) {
-  HWND h = Reachable(box);
-  if (!h) return false;
-  HWND edit = EditOf(h);
-  SetFocus(edit);
+  HWND edit = TypingInto(box);
+  if (!edit) return false;
   const std::wstring w = Wide(text);
   SendMessageW(edit, EM_SETSEL, 0, -1);
   SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(w.c_str()));

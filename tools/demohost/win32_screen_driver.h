@@ -48,6 +48,9 @@ class Win32ScreenDriver : public ScreenDriver {
  private:
   // The control, when a person can reach it; null otherwise.
   HWND Reachable(const char16_t* name) const;
+  // Where the keys for the box go, given the focus: the box, or a combo
+  // box's edit; null when the box is out of reach.
+  HWND TypingInto(const char16_t* box) const;
 
   HWND form_;
 };
