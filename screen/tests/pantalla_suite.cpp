@@ -389,9 +389,10 @@ TEST_P(Pantalla, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
   ASSERT_FALSE(os::FitsAnsiCodePage(u"\u2603")) << "a code page with a snowman";
   const Archivos archivos;
   struct Caso {
-    const char16_t* log;
+    const char16_t* log;  // the server's log, one line of the run log for each of its lines
+    const char16_t* ultima;
     bool utf8;
-  } casos[] = {{u"año 2024", false}, {u"nieve \u2603", true}};
+  } casos[] = {{u"año\r\n\r\n2024", u"2024", false}, {u"nieve \u2603", u"nieve \u2603", true}};
   int n = 0;
   for (const auto& c : casos) {
     SCOPED_TRACE(fw::ToUtf8(c.log));
@@ -401,7 +402,7 @@ TEST_P(Pantalla, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
     LlenarInsertarContable(screen());
     ASSERT_EQ(PressAccept(face()).box.kind, BoxKind::Information);
     const auto log = screen().Log();
-    ASSERT_EQ(log.back(), c.log);
+    ASSERT_EQ(log.back(), c.ultima);
     const demohost::Saved saved = screen().SaveLog(archivo);
     EXPECT_TRUE(saved.dialog);
     EXPECT_FALSE(saved.box.Shown()) << fw::ToUtf8(saved.box.text);
@@ -417,6 +418,9 @@ TEST_P(Pantalla, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
     const std::string bytes = Bytes(archivo);
     EXPECT_EQ(bytes, esperados);
     EXPECT_NE(bytes.find(c.utf8 ? "Invocaci\xC3\xB3n" : "Invocaci\xF3n"), std::string::npos);
+    if (!c.utf8) {
+      EXPECT_NE(bytes.find("a\xF1o\r\n\r\n2024\r\n"), std::string::npos) << "an empty line is a line";
+    }
     EXPECT_EQ(screen().Log(), log) << "saving leaves the log";
   }
 }
