@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/ServerIdentity.h"
+#include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
 #include "platform/win32/wide.h"
 #include "remote/win32/com_owners.h"
@@ -23,37 +24,14 @@ using remote::win32::ToVariant;
 // with the arguments converted as they came and writes back what it left
 // in the by-reference ones. It lives as long as the process: a connection
 // may release it after the face that put it there has gone.
-class RecordingDispatch : public IDispatch, public IClassFactory {
+class RecordingDispatch : public vztest::StaticServer<IDispatch> {
  public:
+  RecordingDispatch() : StaticServer(IID_IDispatch) {}
   void Serve(std::shared_ptr<fw::AutomationObject> object) {
     std::lock_guard lock(mutex_);
     object_ = std::move(object);
   }
   std::atomic<bool> reachable{true};
-
-  // IUnknown
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IDispatch) {
-      *out = static_cast<IDispatch*>(this);
-    } else if (iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  // IClassFactory
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    *out = nullptr;
-    if (outer) return CLASS_E_NOAGGREGATION;
-    if (!reachable) return CO_E_SERVER_EXEC_FAILURE;
-    return QueryInterface(iid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
 
   // IDispatch
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
@@ -129,6 +107,8 @@ class RecordingDispatch : public IDispatch, public IClassFactory {
   }
 
  private:
+  HRESULT Refusal() override { return reachable ? S_OK : CO_E_SERVER_EXEC_FAILURE; }
+
   std::mutex mutex_;
   std::shared_ptr<fw::AutomationObject> object_;
   std::vector<fw::String> methods_;
@@ -225,5 +205,7 @@ std::unique_ptr<Face> MakeWin32() {
   if (!face->Started()) return nullptr;
   return face;
 }
+
+VZ_ON_FACE(Win32, (FaceMaker{"win32", &MakeWin32}));
 
 }  // namespace screen::testing

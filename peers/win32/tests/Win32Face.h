@@ -4,7 +4,10 @@
 // registered for the voucher server's class identifier in the
 // multithreaded apartment, where the plug-in's connections activate it, so
 // every call goes through the plug-in's COM path and comes back with the
-// scripted answer.
+// scripted answer. The registration reaches the system's class table: for
+// as long as a face lives, every process of the prefix that activates the
+// voucher server gets the recording one (the cases are registered to take
+// turns with the reference server's).
 #pragma once
 
 #include <windows.h>

@@ -1,7 +1,8 @@
 // The real plug-in started by a host through QOpLoadDllW, its screen driven
-// with the messages a user's actions produce: the screen's suites on the
-// Win32 face, and what only the real window shows (its frame, the common
-// controls, the look at two DPIs, the names screen readers get, the tips).
+// with the messages a user's actions produce: what only the real window
+// shows (its frame, the common controls, the look at two DPIs, the names
+// screen readers get, the tips). The screen's suites run on this window in
+// screen_win32_face_test.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -16,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "peers/win32/tests/Win32Face.h"
 #include "peers/win32/tests/plugin_host.h"
+#include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
 #include "tools/demohost/win32_screen_driver.h"
 
@@ -473,30 +474,12 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
 // process before the plug-in starts: it records the names the plug-in
 // gives, and which it takes back. Only the calls the plug-in makes are
 // implemented.
-class RecordedNames : public IAccPropServices, public IClassFactory {
+class RecordedNames : public vztest::StaticServer<IAccPropServices> {
  public:
+  RecordedNames() : StaticServer(IID_IAccPropServices) {}
   std::map<HWND, std::wstring> given;
   std::vector<HWND> cleared;
 
-  // IUnknown: a static object, never freed.
-  HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IAccPropServices) {
-      *out = static_cast<IAccPropServices*>(this);
-    } else if (iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG WINAPI AddRef() override { return 2; }
-  ULONG WINAPI Release() override { return 1; }
-  // IClassFactory
-  HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    return outer ? CLASS_E_NOAGGREGATION : QueryInterface(iid, out);
-  }
-  HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
   // IAccPropServices
   HRESULT WINAPI SetHwndPropStr(HWND h, DWORD object, DWORD child, MSAAPROPID prop, LPCWSTR text) override {
     if (object != static_cast<DWORD>(OBJID_CLIENT) || child != CHILDID_SELF || prop != PROPID_ACC_NAME) return E_INVALIDARG;
@@ -628,7 +611,3 @@ TEST_F(ScreenTest, ToolTipsShowOnDisabledControlsToo) {
 }
 
 }  // namespace
-
-namespace screen::testing {
-VZ_ON_FACE(Win32, (FaceMaker{"win32", &MakeWin32}));
-}  // namespace screen::testing
