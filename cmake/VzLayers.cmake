@@ -63,15 +63,18 @@ vz_layer(startup-tests TARGETS entry_test separar_fuzz separar_fuzz_run separar_
   DOC "the start-up's and the parser's tests, benchmark and fuzz target")
 vz_layer(product-tests TARGETS plugin_dll_test exports_inproc_test FILES entry/tests/win32/ USES product startup-tests
   DOC "the exports called as a host calls them")
-vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup
-  DOC "the screen's tests and the Accept benchmark")
+vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
+  DOC "what a person does and reads on the screen, by component name: the interface both faces of the screen's suites drive")
+vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup screen-driver
+  DOC "the screen's suites written once for both faces, the headless face, the Accept benchmark")
 vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_bench
   FILES remote/tests/ remote/bench/ USES com host identity
   DOC "COM against the reference server, the wait, their benchmark")
-vz_layer(ui-tests TARGETS peers_test screen_win32_test peers_bench FILES peers/win32/tests/ peers/bench/ USES ui host
-  DOC "the peers on test forms, the real plug-in's screen, their benchmark")
-vz_layer(demohost TARGETS demohost FILES tools/demohost/ PENDING ui-tests
-  DOC "the demo host: a task window that loads the plug-in, its scripted session")
+vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
+  DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
+vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench FILES peers/win32/tests/ peers/bench/
+  USES ui host identity com screen-tests demohost
+  DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmark")
 vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com
   DOC "end-to-end and user tests through the demo host's window")

@@ -64,6 +64,8 @@ using UniqueGdiObject = Unique<HGDIOBJ, &DeleteObject>;
 using UniqueMenu = Unique<HMENU, &DestroyMenu>;
 using UniqueHook = Unique<HHOOK, &UnhookWindowsHookEx>;
 using UniqueWindow = Unique<HWND, &DestroyWindow>;
+// A memory device context (CreateCompatibleDC).
+using UniqueDc = Unique<HDC, &DeleteDC>;
 // CreateActCtx fails with INVALID_HANDLE_VALUE.
 using UniqueActCtx = Unique<HANDLE, &ReleaseActCtx, &InvalidHandle>;
 // CreateFile fails with INVALID_HANDLE_VALUE; processes, threads and events

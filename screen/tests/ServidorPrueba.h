@@ -62,6 +62,9 @@ class ServidorPrueba : public fw::AutomationObject {
   // Record.
   std::vector<Llamada> llamadas;
   long invocaciones = 0;
+
+  // The script and the record as they start.
+  void Reiniciar() { *this = ServidorPrueba(); }
 };
 
 // Puts a server behind every connection for a scope.

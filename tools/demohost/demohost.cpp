@@ -15,8 +15,9 @@
 #include <initializer_list>
 #include <string>
 
-#include "tools/demohost/screen_driver.h"
 #include "tools/demohost/task_window.h"
+#include "tools/demohost/win32_screen_driver.h"
+#include "tools/demohost/window_tools.h"
 
 namespace {
 
@@ -87,12 +88,16 @@ void Screenshot(const std::wstring& unixPath) {
 }
 
 bool Succeeded(const demohost::Box& box) {
-  return box.shown && !box.error && box.text.find(L"Proceso terminado exitosamente") != std::wstring::npos;
+  return box.kind == demohost::BoxKind::Information && box.text.find(u"Proceso terminado exitosamente") != std::u16string::npos;
+}
+
+std::wstring Shown(const demohost::Box& box) {
+  return box.Shown() ? demohost::Wide(box.text) : std::wstring(L"(no message)");
 }
 
 // Posts an accounting voucher, cancels it, prints the run log.
 bool RunScript(const demohost::TaskWindow& host, const Options& o) {
-  demohost::ScreenDriver screen(host.Form());
+  demohost::Win32ScreenDriver screen(host.Form());
   SYSTEMTIME now;
   GetLocalTime(&now);
   const double today = demohost::AutomationDate(now.wYear, now.wMonth, now.wDay);
@@ -101,33 +106,33 @@ bool RunScript(const demohost::TaskWindow& host, const Options& o) {
   wchar_t doc[32];
   swprintf(doc, 32, L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
 
-  bool ok = screen.Choose(L"RdgServicio", 0) && screen.Choose(L"RdgOperacion", 0) &&
-            screen.Type(L"EdtFeciNIC", demohost::ShortDate(first)) &&
-            screen.Type(L"EdtFecFINA", demohost::ShortDate(today)) && screen.Type(L"EdtTOP_CODI", L"17") &&
-            screen.Type(L"EdtNumDoc", doc) && screen.Select(L"CmbTipo", 0);
+  bool ok = screen.Choose(u"RdgServicio", 0) && screen.Choose(u"RdgOperacion", 0) &&
+            screen.Type(u"EdtFeciNIC", demohost::ShortDate(first)) &&
+            screen.Type(u"EdtFecFINA", demohost::ShortDate(today)) && screen.Type(u"EdtTOP_CODI", u"17") &&
+            screen.Type(u"EdtNumDoc", demohost::Utf16(doc)) && screen.Select(u"CmbTipo", 0);
   if (!ok) {
     Out(L"demohost: the screen lacks a field of the accounting voucher\n");
     return false;
   }
   const demohost::Box post = screen.PressAccept();
-  Out(L"post: " + (post.shown ? post.text : std::wstring(L"(no message)")) + L"\n");
-  const auto lines = screen.MemoLines();
+  Out(L"post: " + Shown(post) + L"\n");
+  const auto lines = screen.Log();
   const int number = lines.empty() ? -1 : demohost::VoucherNumberIn(lines.back());
   bool cancelled = false;
   if (Succeeded(post) && number > 0) {
-    screen.Choose(L"RdgOperacion", 1);
-    screen.Type(L"EdtComprobante", std::to_wstring(number));
+    screen.Choose(u"RdgOperacion", 1);
+    screen.Type(u"EdtComprobante", demohost::Utf16(std::to_wstring(number)));
     const demohost::Box cancel = screen.PressAccept();
-    Out(L"cancel: " + (cancel.shown ? cancel.text : std::wstring(L"(no message)")) + L"\n");
+    Out(L"cancel: " + Shown(cancel) + L"\n");
     cancelled = Succeeded(cancel);
   }
   Out(L"--- run log (MemInfo) ---\n");
-  for (const auto& line : screen.MemoLines()) Out(line + L"\n");
+  for (const auto& line : screen.Log()) Out(demohost::Wide(line) + L"\n");
   Out(L"---\n");
   if (!o.screenshot.empty()) {
     SetWindowPos(host.Tasks(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
     RedrawWindow(host.Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    vztest::Pump(10);
+    demohost::Pump(10);
     Sleep(300);
     Screenshot(o.screenshot);
   }
@@ -163,7 +168,7 @@ int wmain(int argc, wchar_t** argv) {
     return form ? 0 : 1;
   }
   if (!form) return Fail(L"the plug-in did not start");
-  vztest::Pump();
+  demohost::Pump();
 
   int code = 0;
   if (o.script) {

@@ -1,134 +1,92 @@
-// Drives the plug-in's real screen the way a user does: finds controls by
-// component name, types with WM_CHAR, clicks, answers the message boxes from
-// a watcher thread and reads the run log. Used by the demo host's scripted
-// session and the end-to-end tests; runs on the form's GUI thread.
+// What a person does on the plug-in's screen and what they read there, by
+// component name. Win32ScreenDriver (win32_screen_driver.h) drives the real
+// window, for the demo host's scripted session and the Windows tests; the
+// screen's tests drive the control models through a headless one. Portable:
+// no system header.
 #pragma once
 
-#include <windows.h>
-#include <oleauto.h>
-
-#include <cstdio>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "peers/win32/tests/win_test_util.h"
-
 namespace demohost {
 
-// What a press of Accept showed.
+using Text = std::u16string;
+
+// The message box an action showed: none, a run's outcome (information, or
+// a failure to read in the log), or an error the action raised.
+enum class BoxKind { None, Information, Failure, Error };
+
 struct Box {
-  bool shown = false;
-  bool error = false;  // the error icon: an error raised by the press
-  std::wstring text;
+  BoxKind kind = BoxKind::None;
+  Text text;
+  int count = 0;  // how many came: kind and text are the first one's
+  bool Shown() const { return kind != BoxKind::None; }
+};
+
+struct Day {
+  int year = 0, month = 0, day = 0;
+  friend bool operator==(const Day&, const Day&) = default;
+};
+
+struct Saved {
+  bool dialog = false;  // the save dialog came up
+  Box box;              // what came after it: the error of a failed save
 };
 
 class ScreenDriver {
  public:
-  explicit ScreenDriver(HWND form) : form_(form) {}
+  virtual ~ScreenDriver() = default;
 
-  HWND Form() const { return form_; }
-  // Null when the form has no such component.
-  HWND Find(const wchar_t* name) const { return vztest::FindByName(form_, name); }
+  // Acting. The operations that act on one control answer false when it is
+  // missing or out of a person's reach (disabled, or not showing).
 
-  // Replaces the box's text by typing it, key by key (the key filters run).
-  bool Type(const wchar_t* name, const std::wstring& text) const {
-    HWND h = Find(name);
-    if (!h || !IsWindowEnabled(h)) return false;
-    SetFocus(h);
-    SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
-    for (wchar_t c : text) SendMessageW(h, WM_CHAR, c, 1);
-    return true;
-  }
+  // Empties the box, then types the text key by key: the key filter sees
+  // every character.
+  virtual bool Type(const char16_t* box, const Text& text) = 0;
+  // Types the keys after what the box holds; u'\b' is backspace.
+  virtual bool Keys(const char16_t* box, const Text& keys) = 0;
+  // Puts the text in place of the box's, as a paste does: no key filter.
+  virtual bool Paste(const char16_t* box, const Text& text) = 0;
+  // Clicks an item of a radio group; true when it is then the chosen one.
+  virtual bool Choose(const char16_t* group, int item) = 0;
+  // Picks an item of a combo box's list.
+  virtual bool Select(const char16_t* combo, int item) = 0;
+  virtual bool Focus(const char16_t* control) = 0;
+  // Presses the button; the message box it shows is read and closed with OK.
+  virtual Box Press(const char16_t* button) = 0;
+  Box PressAccept() { return Press(u"BitBtnAcepta"); }
+  // Opens the date picker, then picks the day or, with none, closes the
+  // calendar without one. The day the calendar opened on; nothing when no
+  // calendar came.
+  virtual std::optional<Day> PickDate(const char16_t* picker, const std::optional<Day>& day) = 0;
+  // Presses "Guardar Log" and confirms the file name, or cancels without one;
+  // a prompt to replace a file is answered yes.
+  virtual Saved SaveLog(const std::optional<Text>& file) = 0;
 
-  // Clicks item `item` of a radio group.
-  bool Choose(const wchar_t* group, int item) const {
-    HWND g = Find(group);
-    if (!g) return false;
-    HWND b = nullptr;
-    for (int i = 0; i <= item; ++i) b = FindWindowExW(g, b, L"Button", nullptr);
-    if (!b) return false;
-    SendMessageW(b, BM_CLICK, 0, 0);
-    return SendMessageW(b, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  }
+  // Reading.
 
-  // Picks item `item` of a combo box as the list would: CB_SETCURSEL sends
-  // no notification, so the selection change goes to the parent as well.
-  bool Select(const wchar_t* combo, int item) const {
-    HWND c = Find(combo);
-    if (!c || SendMessageW(c, CB_SETCURSEL, static_cast<WPARAM>(item), 0) != item) return false;
-    SendMessageW(GetParent(c), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(c), CBN_SELCHANGE), reinterpret_cast<LPARAM>(c));
-    return true;
-  }
-
-  // Presses Accept; the message box it shows is read and answered with OK.
-  Box PressAccept(int timeoutMs = 120000) const {
-    Box box;
-    {
-      vztest::Watcher w(
-          L"#32770",
-          [&box](HWND h) {
-            box.shown = true;
-            box.text = vztest::MessageBoxText(h);
-            box.error = vztest::MessageBoxHasIcon(h);
-            PostMessageW(h, WM_COMMAND, IDOK, 0);
-          },
-          timeoutMs);
-      SendMessageW(Find(L"BitBtnAcepta"), BM_CLICK, 0, 0);
-    }
-    vztest::Pump();
-    return box;
-  }
-
-  // The memo's lines (EM_GETLINE), without the empty one after the last
-  // line break.
-  std::vector<std::wstring> MemoLines() const {
-    HWND m = Find(L"MemInfo");
-    std::vector<std::wstring> lines;
-    if (!m) return lines;
-    const int n = static_cast<int>(SendMessageW(m, EM_GETLINECOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-      const int start = static_cast<int>(SendMessageW(m, EM_LINEINDEX, static_cast<WPARAM>(i), 0));
-      const int length = static_cast<int>(SendMessageW(m, EM_LINELENGTH, static_cast<WPARAM>(start), 0));
-      // EM_GETLINE: the first WORD of the buffer holds its size; no NUL is added.
-      std::wstring line(static_cast<std::size_t>(length) + 2, L'\0');
-      line[0] = static_cast<wchar_t>(line.size());
-      const int got = static_cast<int>(SendMessageW(m, EM_GETLINE, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(line.data())));
-      line.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
-      lines.push_back(line);
-    }
-    if (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-  }
-
- private:
-  HWND form_;
+  // The run log's lines.
+  virtual std::vector<Text> Log() const = 0;
+  // An edit's or combo's text, a label's, box's or button's caption.
+  virtual Text TextOf(const char16_t* control) const = 0;
+  virtual bool Enabled(const char16_t* control) const = 0;
+  // Whether a person can see it: it and its parents show, on the active page.
+  virtual bool Shown(const char16_t* control) const = 0;
+  // The background the control is painted in, 0x00BBGGRR; a driver without
+  // a screen answers a system colour as 0x80000000 | its index.
+  virtual std::uint32_t Color(const char16_t* control) const = 0;
+  // A radio group's or combo box's items, and the chosen one (-1: none).
+  virtual std::vector<Text> Items(const char16_t* control) const = 0;
+  virtual int ItemIndex(const char16_t* control) const = 0;
+  // The tip shown while the pointer rests on the control; empty: none.
+  virtual Text Hint(const char16_t* control) const = 0;
+  // The captions of a page control's tabs that show, in order.
+  virtual std::vector<Text> Tabs(const char16_t* pages) const = 0;
+  // The component with the input focus; a combo box for its edit, a radio
+  // group for its items.
+  virtual Text Focused() const = 0;
 };
-
-// A date as the user types it: the locale's short date format.
-inline std::wstring ShortDate(double automationDate) {
-  SYSTEMTIME st = {};
-  VariantTimeToSystemTime(automationDate, &st);
-  wchar_t text[64] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 64);
-  return text;
-}
-
-inline double AutomationDate(int year, int month, int day) {
-  SYSTEMTIME st = {};
-  st.wYear = static_cast<WORD>(year);
-  st.wMonth = static_cast<WORD>(month);
-  st.wDay = static_cast<WORD>(day);
-  double d = 0;
-  SystemTimeToVariantTime(&st, &d);
-  return d;
-}
-
-// The voucher number a server log text names ("Comprobante 12 ..."), or -1.
-inline int VoucherNumberIn(const std::wstring& log) {
-  const std::size_t at = log.find(L"Comprobante ");
-  if (at == std::wstring::npos) return -1;
-  int n = -1;
-  return swscanf(log.c_str() + at, L"Comprobante %d", &n) == 1 ? n : -1;
-}
 
 }  // namespace demohost

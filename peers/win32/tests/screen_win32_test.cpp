@@ -1,5 +1,8 @@
 // The real plug-in started by a host through QOpLoadDllW, its screen driven
-// with the messages a user's actions produce.
+// with the messages a user's actions produce: what only the real window
+// shows (its frame, the common controls, the look at two DPIs, the names
+// screen readers get, the tips). The screen's suites run on this window in
+// screen_win32_face_test.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -15,7 +18,9 @@
 #include <vector>
 
 #include "peers/win32/tests/plugin_host.h"
+#include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
+#include "tools/demohost/win32_screen_driver.h"
 
 using vztest::FindByName;
 using vztest::Pump;
@@ -120,52 +125,15 @@ std::vector<HWND> Radios(HWND group) {
   return r;
 }
 
-TEST_F(ScreenTest, InitialStateOfTheScreen) {
-  HWND tabs = Find(L"PageControl1");
-  EXPECT_EQ(TabCtrl_GetItemCount(tabs), 1) << "only the accounting tab shows";
-  EXPECT_TRUE(IsWindowVisible(Find(L"TbsContabilidad")));
-  EXPECT_FALSE(IsWindowVisible(Find(L"TbsCxp")));
+// The three services stand side by side, in one row.
+TEST_F(ScreenTest, TheServicesStandSideBySide) {
   auto servicio = Radios(Find(L"RdgServicio"));
   ASSERT_EQ(servicio.size(), 3u);
-  EXPECT_EQ(SendMessageW(servicio[0], BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(TextOf(servicio[1]), L"Cuentas por Pagar");
   RECT a, b;
   GetWindowRect(servicio[0], &a);
   GetWindowRect(servicio[2], &b);
-  EXPECT_EQ(a.top, b.top) << "side by side";
-  for (const wchar_t* op : {L"RdgOperacion", L"RdgOpcCxP", L"RdgOpcPresup"}) {
-    auto r = Radios(Find(op));
-    ASSERT_EQ(r.size(), 2u) << std::string(op, op + wcslen(op));
-    EXPECT_EQ(SendMessageW(r[0], BM_GETCHECK, 0, 0), BST_CHECKED);
-    EXPECT_EQ(TextOf(Find(op)), L"Operación a Efectuar");
-  }
-  const COLORREF window = GetSysColor(COLOR_WINDOW), border = GetSysColor(COLOR_ACTIVEBORDER);
-  struct Field {
-    const wchar_t* name;
-    bool enabled;
-    COLORREF color;
-  } fields[] = {
-      {L"EdtFeciNIC", true, window},   {L"EdtFecFINA", true, window},    {L"EdtTOP_CODI", true, window},
-      {L"EdtNumDoc", true, window},    {L"EdtComprobante", false, border}, {L"EdtFecPCxp", true, window},
-      {L"EdtTipOpCxp", true, window},  {L"EdtNumDocCxP", true, window},  {L"EdtCompCxP", false, border},
-      {L"EdtFecProcPres", true, window}, {L"EdtCompPresup", false, border},
-  };
-  for (const auto& f : fields) {
-    HWND h = Find(f.name);
-    EXPECT_EQ(IsWindowEnabled(h) != FALSE, f.enabled) << std::string(f.name, f.name + wcslen(f.name));
-    EXPECT_EQ(vztest::PaintedBackground(h), f.color) << std::string(f.name, f.name + wcslen(f.name));
-    EXPECT_EQ(TextOf(h), L"");
-  }
-  EXPECT_EQ(SendMessageW(Find(L"EdtFeciNIC"), EM_GETLIMITTEXT, 0, 0), 10);
-  EXPECT_EQ(TextOf(Find(L"CmbTipo")), L"Nomina");
-  EXPECT_EQ(SendMessageW(Find(L"CmbTipo"), CB_GETCOUNT, 0, 0), 6);
-  EXPECT_EQ(SendMessageW(Find(L"CmbTipCxP"), CB_GETCOUNT, 0, 0), 5);
-  EXPECT_EQ(SendMessageW(Find(L"CmbTipCxP"), CB_GETCURSEL, 0, 0), 0);
-  EXPECT_EQ(TextOf(Find(L"MemInfo")), L"");
-  EXPECT_TRUE(IsWindowEnabled(Find(L"BitBtnClear")));
-  EXPECT_TRUE(IsWindowEnabled(Find(L"BitBtnSave")));
-  EXPECT_EQ(TextOf(Find(L"BitBtnClear")), L"Limpiar Log");
-  EXPECT_EQ(TextOf(Find(L"BitBtnSave")), L"Guardar Log");
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_LT(a.right, b.left);
 }
 
 void Shoot(HWND form, const char* file) {
@@ -176,147 +144,32 @@ void Shoot(HWND form, const char* file) {
   vztest::Screenshot(vztest::ArtifactPath(file));
 }
 
-// Each sheet's cancel layout switches on only the voucher box, in white;
-// insert again switches the rest back on, now white too.
-TEST_F(ScreenTest, InsertAndCancelSwitchTheFieldsOnEverySheet) {
-  const COLORREF white = RGB(255, 255, 255), border = GetSysColor(COLOR_ACTIVEBORDER);
-  struct Sheet {
-    int service;
-    const wchar_t* group;
-    const wchar_t* voucher;
-    std::vector<const wchar_t*> others;
-    const char* shot;
-  } sheets[] = {
-      {0, L"RdgOperacion", L"EdtComprobante", {L"EdtFeciNIC", L"EdtFecFINA", L"EdtNumDoc", L"EdtTOP_CODI"},
-       "cancel_contabilidad.png"},
-      {1, L"RdgOpcCxP", L"EdtCompCxP", {L"EdtFecPCxp", L"EdtTipOpCxp", L"EdtNumDocCxP"}, "cancel_cxp.png"},
-      {2, L"RdgOpcPresup", L"EdtCompPresup", {L"EdtFecProcPres"}, "cancel_presupuesto.png"},
-  };
-  auto servicio = Radios(Find(L"RdgServicio"));
-  for (const auto& s : sheets) {
-    SendMessageW(servicio[static_cast<std::size_t>(s.service)], BM_CLICK, 0, 0);
-    EXPECT_EQ(TabCtrl_GetItemCount(Find(L"PageControl1")), 1);
-    auto op = Radios(Find(s.group));
-    SendMessageW(op[1], BM_CLICK, 0, 0);
-    EXPECT_TRUE(IsWindowVisible(Find(s.voucher)));
-    EXPECT_TRUE(IsWindowEnabled(Find(s.voucher)));
-    EXPECT_EQ(vztest::PaintedBackground(Find(s.voucher)), white);
-    for (auto* o : s.others) {
-      EXPECT_FALSE(IsWindowEnabled(Find(o))) << std::string(o, o + wcslen(o));
-      EXPECT_EQ(vztest::PaintedBackground(Find(o)), border) << std::string(o, o + wcslen(o));
-    }
-    Shoot(form_, s.shot);
-    SendMessageW(op[0], BM_CLICK, 0, 0);
-    EXPECT_FALSE(IsWindowEnabled(Find(s.voucher)));
-    EXPECT_EQ(vztest::PaintedBackground(Find(s.voucher)), border);
-    for (auto* o : s.others) EXPECT_EQ(vztest::PaintedBackground(Find(o)), white) << std::string(o, o + wcslen(o));
-  }
-  // The accounting pickers and combo go with the cancel layout too.
-  SendMessageW(servicio[0], BM_CLICK, 0, 0);
-  SendMessageW(Radios(Find(L"RdgOperacion"))[1], BM_CLICK, 0, 0);
-  EXPECT_FALSE(IsWindowEnabled(Find(L"QsFchFecInic")));
-  EXPECT_FALSE(IsWindowEnabled(Find(L"CmbTipo")));
-  EXPECT_EQ(vztest::PaintedBackground(Find(L"CmbTipo"), WM_CTLCOLORSTATIC), GetSysColor(COLOR_WINDOW))
-      << "the accounting combo keeps its colour";
-}
-
-TEST_F(ScreenTest, TheProcessDateTakesTenDigitsOnly) {
-  SendMessageW(Radios(Find(L"RdgServicio"))[1], BM_CLICK, 0, 0);
-  HWND edt = Find(L"EdtFecPCxp");
-  SetFocus(edt);
-  for (wchar_t c : std::wstring(L"2024/03-15 ab")) SendMessageW(edt, WM_CHAR, c, 1);
-  EXPECT_EQ(TextOf(edt), L"20240315");
-  SendMessageW(edt, WM_CHAR, 8, 1);
-  EXPECT_EQ(TextOf(edt), L"2024031");
-  for (wchar_t c : std::wstring(L"5678")) SendMessageW(edt, WM_CHAR, c, 1);
-  EXPECT_EQ(TextOf(edt), L"2024031567");
-}
-
-TEST_F(ScreenTest, ThePickerFillsTheDateOrLeavesItOnUnknown) {
-  HWND pick = Find(L"QsFchFecInic"), edt = Find(L"EdtFeciNIC");
-  std::wstring shown;
-  {
-    vztest::Watcher w(L"VzDatePopup", [](HWND p) {
-      HWND cal = FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr);
-      SYSTEMTIME st = {};
-      st.wYear = 2024;
-      st.wMonth = 3;
-      st.wDay = 15;
-      SendMessageW(cal, MCM_SETCURSEL, 0, reinterpret_cast<LPARAM>(&st));
-      PostMessageW(cal, WM_KEYDOWN, VK_RETURN, 1);
-    });
-    SendMessageW(pick, BM_CLICK, 0, 0);
-  }
-  shown = TextOf(edt);
-  wchar_t expected[64] = {};
-  SYSTEMTIME st = {};
-  st.wYear = 2024;
-  st.wMonth = 3;
-  st.wDay = 15;
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, expected, 64);
-  EXPECT_EQ(shown, expected) << "the short date format";
-  {
-    vztest::Watcher w(L"VzDatePopup", [](HWND p) {
-      PostMessageW(FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr), WM_KEYDOWN, VK_ESCAPE, 1);
-    });
-    SendMessageW(pick, BM_CLICK, 0, 0);
-  }
-  EXPECT_EQ(TextOf(edt), shown) << "Unknown leaves the box alone";
-}
-
-TEST_F(ScreenTest, AFailedCheckShowsItsMessageAndLinesLandAtTheEnd) {
-  auto op = Radios(Find(L"RdgOperacion"));
-  SendMessageW(op[1], BM_CLICK, 0, 0);  // cancel: header lines first, then the check
-  auto press = [&](std::wstring* text) {
-    vztest::Watcher w(L"#32770", [text](HWND box) {
-      *text = vztest::MessageBoxText(box);
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-    });
-    SendMessageW(Find(L"BitBtnAcepta"), BM_CLICK, 0, 0);
-  };
-  std::wstring text;
-  press(&text);
-  EXPECT_EQ(text.rfind(L"Por favor", 0), 0u) << std::string(text.begin(), text.end());
+// The user clicks into the run log's first line; the next run's lines still
+// go last, after the caret the click left.
+TEST_F(ScreenTest, LinesLandAtTheEndAfterAClickIntoTheLog) {
+  demohost::Win32ScreenDriver screen(form_);
+  ASSERT_TRUE(screen.Choose(u"RdgOperacion", 1));  // cancel: header lines first, then the check
+  ASSERT_EQ(screen.PressAccept().kind, demohost::BoxKind::Error);
   HWND mem = Find(L"MemInfo");
   const std::wstring first = TextOf(mem);
   ASSERT_FALSE(first.empty());
-  // The user clicks into the first line; the next run's lines still go last.
   SendMessageW(mem, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(8, 6));
   SendMessageW(mem, WM_LBUTTONUP, 0, MAKELPARAM(8, 6));
-  press(&text);
+  ASSERT_EQ(screen.PressAccept().kind, demohost::BoxKind::Error);
   const std::wstring both = TextOf(mem);
   ASSERT_GT(both.size(), first.size());
   EXPECT_EQ(both.substr(0, first.size()), first);
 }
 
-TEST_F(ScreenTest, SaveLogConfirmedWritesTheFileAndCancelledWritesNothing) {
+// The base form's dialog gives a name typed without an extension ".txt".
+TEST_F(ScreenTest, ANameSavedWithoutAnExtensionGetsTxt) {
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
   const std::wstring base = std::wstring(tmp) + L"vz_screen_log";
   DeleteFileW((base + L".txt").c_str());
-  auto answer = [](const std::wstring& file) {
-    return [file](HWND dlg) {
-      if (file.empty()) {
-        PostMessageW(dlg, WM_COMMAND, IDCANCEL, 0);
-        return;
-      }
-      HWND edit = GetDlgItem(dlg, 0x47c);
-      if (!edit) edit = GetDlgItem(dlg, 0x480);
-      SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
-      PostMessageW(dlg, WM_COMMAND, IDOK, 0);
-    };
-  };
-  {
-    vztest::Watcher w(L"#32770", answer(L""));
-    SendMessageW(Find(L"BitBtnSave"), BM_CLICK, 0, 0);
-    EXPECT_TRUE(w.Seen());
-  }
-  EXPECT_EQ(GetFileAttributesW((base + L".txt").c_str()), INVALID_FILE_ATTRIBUTES);
-  {
-    vztest::Watcher w(L"#32770", answer(base));
-    SendMessageW(Find(L"BitBtnSave"), BM_CLICK, 0, 0);
-  }
-  EXPECT_NE(GetFileAttributesW((base + L".txt").c_str()), INVALID_FILE_ATTRIBUTES) << "the .txt default extension";
+  demohost::Win32ScreenDriver screen(form_);
+  EXPECT_TRUE(screen.SaveLog(demohost::Utf16(base)).dialog);
+  EXPECT_NE(GetFileAttributesW((base + L".txt").c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileW((base + L".txt").c_str());
 }
 
@@ -621,30 +474,12 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
 // process before the plug-in starts: it records the names the plug-in
 // gives, and which it takes back. Only the calls the plug-in makes are
 // implemented.
-class RecordedNames : public IAccPropServices, public IClassFactory {
+class RecordedNames : public vztest::StaticServer<IAccPropServices> {
  public:
+  RecordedNames() : StaticServer(IID_IAccPropServices) {}
   std::map<HWND, std::wstring> given;
   std::vector<HWND> cleared;
 
-  // IUnknown: a static object, never freed.
-  HRESULT WINAPI QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_IAccPropServices) {
-      *out = static_cast<IAccPropServices*>(this);
-    } else if (iid == IID_IClassFactory) {
-      *out = static_cast<IClassFactory*>(this);
-    } else {
-      *out = nullptr;
-      return E_NOINTERFACE;
-    }
-    return S_OK;
-  }
-  ULONG WINAPI AddRef() override { return 2; }
-  ULONG WINAPI Release() override { return 1; }
-  // IClassFactory
-  HRESULT WINAPI CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    return outer ? CLASS_E_NOAGGREGATION : QueryInterface(iid, out);
-  }
-  HRESULT WINAPI LockServer(BOOL) override { return S_OK; }
   // IAccPropServices
   HRESULT WINAPI SetHwndPropStr(HWND h, DWORD object, DWORD child, MSAAPROPID prop, LPCWSTR text) override {
     if (object != static_cast<DWORD>(OBJID_CLIENT) || child != CHILDID_SELF || prop != PROPID_ACC_NAME) return E_INVALIDARG;
@@ -737,55 +572,6 @@ TEST_F(ScreenNames, EachFieldWithoutANamingTextGetsItsNameAndLosesItWithItsWindo
 }
 
 // --- The date picker and the tool tips -------------------------------------
-
-std::wstring ShortDate(const SYSTEMTIME& st) {
-  wchar_t text[64] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &st, nullptr, text, 64);
-  return text;
-}
-
-bool SameDay(const SYSTEMTIME& a, const SYSTEMTIME& b) {
-  return a.wYear == b.wYear && a.wMonth == b.wMonth && a.wDay == b.wDay;
-}
-
-// The picker opens on the date in its box, or on today; Enter at once keeps
-// the box's date. Keys go through the input queue, as a person's do.
-TEST_F(ScreenTest, ThePickerOpensOnTheDateInItsBoxOrOnToday) {
-  HWND pick = Find(L"QsFchFecInic"), edt = Find(L"EdtFeciNIC");
-  SYSTEMTIME today;
-  GetLocalTime(&today);
-  SYSTEMTIME typed = {};
-  typed.wYear = 2023;
-  typed.wMonth = 11;
-  typed.wDay = 7;
-  const struct {
-    std::wstring text;
-    SYSTEMTIME opensOn;
-    WORD key;
-    std::wstring after;
-  } cases[] = {
-      {ShortDate(typed), typed, VK_RETURN, ShortDate(typed)},
-      {L"", today, VK_RETURN, ShortDate(today)},
-      {L"99/99/99", today, VK_ESCAPE, L"99/99/99"},
-  };
-  SetForegroundWindow(form_);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(Utf8(c.text));
-    SetWindowTextW(edt, c.text.c_str());
-    SYSTEMTIME shown = {};
-    {
-      vztest::Watcher w(L"VzDatePopup", [&](HWND p) {
-        SendMessageW(FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr), MCM_GETCURSEL, 0,
-                     reinterpret_cast<LPARAM>(&shown));
-        vztest::PressKey(c.key);
-      });
-      SendMessageW(pick, BM_CLICK, 0, 0);
-      EXPECT_TRUE(w.Seen());
-    }
-    EXPECT_TRUE(SameDay(shown, c.opensOn)) << "opened on " << shown.wYear << "-" << shown.wMonth << "-" << shown.wDay;
-    EXPECT_EQ(TextOf(edt), c.after);
-  }
-}
 
 // The "Fecha" tip shows while the pointer rests on the picker, and no tip
 // shows over the open calendar, though the pointer stays there.

@@ -1,90 +1,34 @@
-// Helpers for tests that drive real windows: find controls by component
-// name, pump messages, answer modal boxes from a watcher thread, take
-// screenshots.
+// Helpers for tests that drive real windows: those the screen's driver
+// uses too (tools/demohost/window_tools.h), the pointer through the input
+// queue, tool tips, pixels and their contrast, screenshots.
 #pragma once
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "platform/win32/owners.h"
+#include "tools/demohost/window_tools.h"
 
 namespace vztest {
 
-inline std::wstring NameOf(HWND h) {
-  auto* name = static_cast<const wchar_t*>(GetPropW(h, L"ComponentName"));
-  return name ? std::wstring(name) : std::wstring();
-}
-
-// The descendant of root whose component name is name.
-inline HWND FindByName(HWND root, const std::wstring& name) {
-  struct Search {
-    const std::wstring* name;
-    HWND found;
-  } s{&name, nullptr};
-  if (NameOf(root) == name) return root;
-  struct Cb {
-    static BOOL CALLBACK Proc(HWND h, LPARAM lp) {
-      auto* s = reinterpret_cast<Search*>(lp);
-      if (NameOf(h) == *s->name) {
-        s->found = h;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  };
-  EnumChildWindows(root, &Cb::Proc, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-inline std::wstring TextOf(HWND h) {
-  const int n = GetWindowTextLengthW(h);
-  std::wstring s(static_cast<std::size_t>(n) + 1, L'\0');
-  GetWindowTextW(h, s.data(), n + 1);
-  s.resize(wcslen(s.c_str()));
-  return s;
-}
-
-inline std::wstring ClassOf(HWND h) {
-  wchar_t buf[128] = {};
-  GetClassNameW(h, buf, 128);
-  return buf;
-}
-
-// Runs the messages waiting for this thread, as the host's loop would.
-inline void Pump(int rounds = 3) {
-  for (int i = 0; i < rounds; ++i) {
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-    if (i + 1 < rounds) Sleep(5);
-  }
-}
-
-// The brush colour a control's parent hands out for painting it.
-inline COLORREF PaintedBackground(HWND control, UINT msg = 0) {
-  if (!msg) msg = IsWindowEnabled(control) && !(GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
-                      ? WM_CTLCOLOREDIT
-                      : WM_CTLCOLORSTATIC;
-  HDC dc = CreateCompatibleDC(nullptr);
-  auto brush = reinterpret_cast<HBRUSH>(
-      SendMessageW(GetParent(control), msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
-  LOGBRUSH lb = {};
-  COLORREF c = CLR_INVALID;
-  if (brush && GetObjectW(brush, sizeof lb, &lb)) c = lb.lbColor;
-  const COLORREF bk = GetBkColor(dc);
-  DeleteDC(dc);
-  // The text background the control gets must match its brush.
-  return bk == c ? c : CLR_INVALID;
-}
+using demohost::ClassOf;
+using demohost::FindByName;
+using demohost::FindThreadWindow;
+using demohost::MessageBoxHasIcon;
+using demohost::MessageBoxIcon;
+using demohost::MessageBoxText;
+using demohost::NameOf;
+using demohost::PaintedBackground;
+using demohost::PressKey;
+using demohost::Pump;
+using demohost::PumpUntil;
+using demohost::TextOf;
+using demohost::Watcher;
 
 // Wine's default palette makes COLOR_ACTIVEBORDER white, the same as a
 // field the user can fill; the tests (and screenshots) use Windows 10's
@@ -93,112 +37,6 @@ inline void UseDistinctActiveBorder() {
   const INT which = COLOR_ACTIVEBORDER;
   const COLORREF grey = RGB(180, 180, 180);
   if (GetSysColor(which) != grey) SetSysColors(1, &which, &grey);
-}
-
-// A visible top-level window of the given class on thread tid, or null.
-inline HWND FindThreadWindow(DWORD tid, const wchar_t* cls) {
-  struct Search {
-    const wchar_t* cls;
-    HWND found;
-  } s{cls, nullptr};
-  struct Cb {
-    static BOOL CALLBACK Proc(HWND h, LPARAM lp) {
-      auto* s = reinterpret_cast<Search*>(lp);
-      if (IsWindowVisible(h) && ClassOf(h) == s->cls) {
-        s->found = h;
-        return FALSE;
-      }
-      return TRUE;
-    }
-  };
-  EnumThreadWindows(tid, &Cb::Proc, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-// Waits on its own thread for a window of class cls on the GUI thread and
-// hands it to act (on the watcher's thread). Joins on destruction.
-class Watcher {
- public:
-  Watcher(const wchar_t* cls, std::function<void(HWND)> act, int timeoutMs = 20000)
-      : gui_(GetCurrentThreadId()), cls_(cls), act_(std::move(act)) {
-    thread_ = std::thread([this, timeoutMs] {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-      while (std::chrono::steady_clock::now() < end) {
-        if (HWND h = FindThreadWindow(gui_, cls_.c_str())) {
-          Sleep(100);  // let it finish setting itself up
-          try {
-            act_(h);
-          } catch (...) {
-          }
-          seen_ = true;
-          return;
-        }
-        Sleep(20);
-      }
-    });
-  }
-  ~Watcher() { thread_.join(); }
-  bool Seen() const { return seen_; }
-
- private:
-  DWORD gui_;
-  std::wstring cls_;
-  std::function<void(HWND)> act_;
-  std::atomic<bool> seen_{false};
-  std::thread thread_;
-};
-
-// The text of a message box's message (the static that is not the icon).
-inline std::wstring MessageBoxText(HWND box) {
-  std::wstring found;
-  struct Cb {
-    static BOOL CALLBACK Proc(HWND h, LPARAM lp) {
-      if (ClassOf(h) == L"Static") {
-        wchar_t buf[2048] = {};
-        SendMessageW(h, WM_GETTEXT, 2048, reinterpret_cast<LPARAM>(buf));
-        if (buf[0]) {
-          *reinterpret_cast<std::wstring*>(lp) = buf;
-          return FALSE;
-        }
-      }
-      return TRUE;
-    }
-  };
-  EnumChildWindows(box, &Cb::Proc, reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// The icon a message box shows (a static holding one), or null. The
-// system's icons are shared: compare with LoadIconW(nullptr, IDI_...).
-inline HICON MessageBoxIcon(HWND box) {
-  HICON icon = nullptr;
-  struct Cb {
-    static BOOL CALLBACK Proc(HWND h, LPARAM lp) {
-      if (ClassOf(h) != L"Static") return TRUE;
-      auto found = reinterpret_cast<HICON>(SendMessageW(h, STM_GETICON, 0, 0));
-      if (!found) return TRUE;
-      *reinterpret_cast<HICON*>(lp) = found;
-      return FALSE;
-    }
-  };
-  EnumChildWindows(box, &Cb::Proc, reinterpret_cast<LPARAM>(&icon));
-  return icon;
-}
-// Whether the message box shows the error icon (the default error
-// handler's box), not the information or warning one.
-inline bool MessageBoxHasIcon(HWND box) {
-  return MessageBoxIcon(box) == LoadIconW(nullptr, MAKEINTRESOURCEW(32513) /* IDI_ERROR */);
-}
-
-// Pumps this thread's messages until done() holds or ms have passed.
-inline bool PumpUntil(const std::function<bool()>& done, int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    Pump(1);
-    Sleep(10);
-  }
-  return true;
 }
 
 // The pointer moved by the system's input path, as a person moves it; it
@@ -218,15 +56,6 @@ inline void ClickHere() {
   in[0].type = in[1].type = INPUT_MOUSE;
   in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-}
-
-// A key pressed and released, through the input queue to the focused window.
-inline void PressKey(WORD vk) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(2, in, sizeof(INPUT));
 }
 
@@ -258,18 +87,17 @@ inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, ht, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+  const win::ScopedWindowDc screen(nullptr);
+  const win::UniqueDc mem(CreateCompatibleDC(screen.get()));
+  const win::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bmp) return pixels;
+  {
+    const win::ScopedSelect selected(mem.get(), bmp.get());
+    BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* p = static_cast<const DWORD*>(bits);
+    pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
+  }
   for (DWORD& px : pixels) px &= 0xFFFFFF;
   return pixels;
 }
@@ -307,9 +135,8 @@ inline void Screenshot(const std::string& unixPath) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
   if (CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    WaitForSingleObject(pi.hProcess, 20000);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
+    const win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
+    WaitForSingleObject(process.get(), 20000);
   }
 #else
   (void)unixPath;

@@ -17,12 +17,14 @@
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/win_test_util.h"
 #include "remote/tests/com_fixture.h"
-#include "tools/demohost/screen_driver.h"
+#include "tools/demohost/win32_screen_driver.h"
 
 namespace e2e {
 
 using demohost::Box;
-using demohost::ScreenDriver;
+using demohost::BoxKind;
+using demohost::Text;
+using demohost::Win32ScreenDriver;
 using namespace remote::testing;
 
 inline std::string U8(const std::wstring& s) {
@@ -31,18 +33,21 @@ inline std::string U8(const std::wstring& s) {
   WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
-
+inline std::string U8(const Text& s) { return U8(demohost::Wide(s)); }
 
 inline bool EndsWith(const std::wstring& s, const std::wstring& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
+inline bool EndsWith(const Text& s, const Text& tail) { return EndsWith(demohost::Wide(s), demohost::Wide(tail)); }
 
 // A number no earlier run in this prefix has sent, so a post is never a
 // repeat (the server refuses those).
-inline std::wstring Unique() {
+inline Text Unique() {
   static int n = 0;
-  return std::to_wstring(GetTickCount() % 100000000u) + std::to_wstring(++n);
+  return demohost::Utf16(std::to_wstring(GetTickCount() % 100000000u) + std::to_wstring(++n));
 }
+
+inline Text Number(int n) { return demohost::Utf16(std::to_wstring(n)); }
 
 // The journal writes numbers as %.17g.
 inline std::string Num(double d) {
@@ -94,7 +99,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_NE(form_, nullptr);
     ShowWindow(form_, SW_SHOW);
     vztest::Pump();
-    screen_ = ScreenDriver(form_);
+    screen_ = Win32ScreenDriver(form_);
   }
   void TearDown() override {
     SetServerMode(L"");
@@ -106,19 +111,19 @@ class EndToEnd : public ::testing::Test {
   // returns the journal fields it must produce.
   std::string FillAccountingPost() {
     const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
-    const std::wstring doc = L"E2E-" + Unique();
-    EXPECT_TRUE(screen_.Choose(L"RdgServicio", 0));
-    EXPECT_TRUE(screen_.Choose(L"RdgOperacion", 0));
-    EXPECT_TRUE(screen_.Type(L"EdtFeciNIC", demohost::ShortDate(d1)));
-    EXPECT_TRUE(screen_.Type(L"EdtFecFINA", demohost::ShortDate(d2)));
-    EXPECT_TRUE(screen_.Type(L"EdtTOP_CODI", L"17"));
-    EXPECT_TRUE(screen_.Type(L"EdtNumDoc", doc));
-    EXPECT_TRUE(screen_.Select(L"CmbTipo", 1));  // "Parafiscales"
+    const Text doc = u"E2E-" + Unique();
+    EXPECT_TRUE(screen_.Choose(u"RdgServicio", 0));
+    EXPECT_TRUE(screen_.Choose(u"RdgOperacion", 0));
+    EXPECT_TRUE(screen_.Type(u"EdtFeciNIC", demohost::ShortDate(d1)));
+    EXPECT_TRUE(screen_.Type(u"EdtFecFINA", demohost::ShortDate(d2)));
+    EXPECT_TRUE(screen_.Type(u"EdtTOP_CODI", u"17"));
+    EXPECT_TRUE(screen_.Type(u"EdtNumDoc", doc));
+    EXPECT_TRUE(screen_.Select(u"CmbTipo", 1));  // "Parafiscales"
     return "I4:0\tDATE:" + Num(d1) + "\tDATE:" + Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
   }
 
   // The press left every earlier line of the memo as it was.
-  void ExpectKept(const std::vector<std::wstring>& before, const std::vector<std::wstring>& after) {
+  void ExpectKept(const std::vector<Text>& before, const std::vector<Text>& after) {
     ASSERT_GE(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(after[i], before[i]) << "line " << i;
   }
@@ -126,20 +131,19 @@ class EndToEnd : public ::testing::Test {
   // Cancels an accounting voucher through the screen; the journal gains
   // exactly its cancellation.
   void CancelAccountingVoucher(int number) {
-    ASSERT_TRUE(screen_.Choose(L"RdgServicio", 0));
-    ASSERT_TRUE(screen_.Choose(L"RdgOperacion", 1));
-    ASSERT_TRUE(screen_.Type(L"EdtComprobante", std::to_wstring(number)));
+    ASSERT_TRUE(screen_.Choose(u"RdgServicio", 0));
+    ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
+    ASSERT_TRUE(screen_.Type(u"EdtComprobante", Number(number)));
     const std::string journal = ReadJournal();
     const Box box = screen_.PressAccept();
-    EXPECT_FALSE(box.error) << U8(box.text);
-    EXPECT_TRUE(EndsWith(box.text, L"Comprobante " + std::to_wstring(number) + L" anulado en Contabilidad"))
-        << U8(box.text);
+    EXPECT_EQ(box.kind, BoxKind::Information) << U8(box.text);
+    EXPECT_TRUE(EndsWith(box.text, u"Comprobante " + Number(number) + u" anulado en Contabilidad")) << U8(box.text);
     EXPECT_EQ(ReadJournal().substr(journal.size()), "ANULA\tProcesar\t" + std::to_string(number) + "\r\n");
   }
 
   vztest::PluginHost host_;
   HWND form_ = nullptr;
-  ScreenDriver screen_{nullptr};
+  Win32ScreenDriver screen_{nullptr};
 };
 
 }  // namespace e2e

@@ -8,37 +8,16 @@
 
 #include "remote/win32/com_wait.h"
 #include "tools/demohost/tests/e2e_fixture.h"
+#include "tools/demohost/tests/user_input.h"
 
 namespace {
 
 using namespace e2e;
 using namespace remote::testing;
 
-// --- A person's hands --------------------------------------------------------
-
-void MoveAndClick(HWND h) {
-  RECT r;
-  GetWindowRect(h, &r);
-  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
-  INPUT in[3] = {};
-  for (INPUT& i : in) {
-    i.type = INPUT_MOUSE;
-    i.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    i.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  }
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_ABSOLUTE;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
-  SendInput(3, in, sizeof(INPUT));
-}
-
-void PressKey(WORD vk) {
-  INPUT in[2] = {};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, in, sizeof(INPUT));
-}
+// A person's hands: the pointer moved first, then the click (sent with the
+// move, a press lands where the pointer was).
+using Hands = usertest::Person;
 
 // --- What the person sees ----------------------------------------------------
 
@@ -69,7 +48,7 @@ class BoxReader {
           Sleep(static_cast<DWORD>(readMs));
           seen_.stayed = IsWindow(h) && IsWindowVisible(h);
           SetForegroundWindow(h);
-          PressKey(VK_RETURN);
+          Hands::Press(VK_RETURN);
           for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(20);
           if (IsWindow(h) && IsWindowVisible(h)) PostMessageW(h, WM_COMMAND, IDOK, 0);  // Enter went astray
           seen_.closedAt = GetTickCount();
@@ -121,10 +100,9 @@ struct Loop {
   }
 };
 
-std::size_t Count(const std::vector<std::wstring>& lines, const std::wstring& part) {
-  return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::wstring& l) {
-    return l.find(part) != std::wstring::npos;
-  }));
+std::size_t Count(const std::vector<Text>& lines, const Text& part) {
+  return static_cast<std::size_t>(
+      std::count_if(lines.begin(), lines.end(), [&](const Text& l) { return l.find(part) != Text::npos; }));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -193,8 +171,8 @@ TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
   const std::string fields = FillAccountingPost();
   SetServerMode(L"dormir=3000");
   const std::string journal = ReadJournal();
-  const auto before = screen_.MemoLines();
-  HWND accept = screen_.Find(L"BitBtnAcepta"), cancel = screen_.Find(L"BitBtnCancela");
+  const auto before = screen_.Log();
+  HWND accept = screen_.Find(u"BitBtnAcepta"), cancel = screen_.Find(u"BitBtnCancela");
   ASSERT_TRUE(accept && cancel);
 
   g_waitSamples = 0;
@@ -202,16 +180,16 @@ TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
   BoxReader box(NotBusy, 1500);
   std::thread person([&] {
     Sleep(300);
-    MoveAndClick(accept);
+    Hands::Click(accept);
     Sleep(1000);  // the call waits for the server
-    PressKey(VK_RETURN);
+    Hands::Press(VK_RETURN);
     Sleep(100);
-    MoveAndClick(accept);
+    Hands::Click(accept);
     Sleep(100);
-    PressKey(VK_RETURN);
-    MoveAndClick(cancel);
-    PressKey(VK_ESCAPE);
-    PressKey(VK_RETURN);
+    Hands::Press(VK_RETURN);
+    Hands::Click(cancel);
+    Hands::Press(VK_ESCAPE);
+    Hands::Press(VK_RETURN);
   });
   Loop loop;
   loop.RunUntil([&] { return box.Closed(); });
@@ -225,9 +203,9 @@ TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
   EXPECT_FALSE(seen.error) << U8(seen.text);
   EXPECT_TRUE(EndsWith(seen.text, L" - Proceso terminado exitosamente")) << U8(seen.text);
   EXPECT_TRUE(seen.stayed) << "the outcome box was closed before the person read it";
-  const auto after = screen_.MemoLines();
+  const auto after = screen_.Log();
   ExpectKept(before, after);
-  EXPECT_EQ(Count(after, L"Nueva Invocación carga de datos"), Count(before, L"Nueva Invocación carga de datos") + 1)
+  EXPECT_EQ(Count(after, u"Nueva Invocación carga de datos"), Count(before, u"Nueva Invocación carga de datos") + 1)
       << "a second run started";
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
   EXPECT_TRUE(IsWindowVisible(form_)) << "Cancelar or Esc during the call closed the form";
@@ -242,8 +220,8 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   const std::string fields = FillAccountingPost();
   SetServerMode(L"dormir=20000");
   const std::string journal = ReadJournal();
-  const auto before = screen_.MemoLines();
-  HWND accept = screen_.Find(L"BitBtnAcepta");
+  const auto before = screen_.Log();
+  HWND accept = screen_.Find(u"BitBtnAcepta");
   g_paints = 0;
   std::atomic<int> paintsAsked{0};
   std::atomic<bool> gaveUp{false};
@@ -251,13 +229,13 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   const DWORD start = GetTickCount();
   std::thread person([&] {
     Sleep(300);
-    MoveAndClick(accept);
+    Hands::Click(accept);
     const DWORD until = GetTickCount() + 20000;
     while (GetTickCount() < until && !gaveUp) {
       HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
       if (busy && IsWindowVisible(busy)) {
         Sleep(300);
-        MoveAndClick(GetDlgItem(busy, remote::win32::kBusyGiveUp));
+        Hands::Click(GetDlgItem(busy, remote::win32::kBusyGiveUp));
         gaveUp = true;
         break;
       }
@@ -279,12 +257,12 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   EXPECT_LT(seen.closedAt - start, 16000u) << "the wait went on after the person gave up";
   EXPECT_NE(seen.text.find(L"no se sabe si el servidor hizo el proceso"), std::wstring::npos) << U8(seen.text);
   EXPECT_NE(seen.text.find(L"Verifique en Zelto antes de repetir el proceso"), std::wstring::npos) << U8(seen.text);
-  const auto after = screen_.MemoLines();
+  const auto after = screen_.Log();
   ExpectKept(before, after);
   ASSERT_EQ(after.size(), before.size() + 5) << "banner, two header lines, the call line, the unknown outcome";
-  EXPECT_TRUE(EndsWith(after[after.size() - 2], L"Por favor espere...")) << U8(after[after.size() - 2]);
-  EXPECT_TRUE(EndsWith(after.back(), L" - Se dejó de esperar la respuesta del servidor: no se sabe si el "
-                                     L"comprobante quedó registrado"))
+  EXPECT_TRUE(EndsWith(after[after.size() - 2], u"Por favor espere...")) << U8(after[after.size() - 2]);
+  EXPECT_TRUE(EndsWith(after.back(), u" - Se dejó de esperar la respuesta del servidor: no se sabe si el "
+                                     u"comprobante quedó registrado"))
       << U8(after.back());
   EXPECT_GT(paints, paintsAsked / 2) << "the host's window stopped painting during the wait";
 
@@ -293,12 +271,12 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   SetServerMode(L"");
   loop.RunUntil([&] { return GetTickCount() - start > 21500; });
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
-  EXPECT_EQ(Count(screen_.MemoLines(), L"Nueva Invocación"), Count(after, L"Nueva Invocación"));
-  ASSERT_TRUE(screen_.Choose(L"RdgOperacion", 1));
-  ASSERT_TRUE(screen_.Type(L"EdtComprobante", L"999999"));
+  EXPECT_EQ(Count(screen_.Log(), u"Nueva Invocación"), Count(after, u"Nueva Invocación"));
+  ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
+  ASSERT_TRUE(screen_.Type(u"EdtComprobante", u"999999"));
   const Box next = screen_.PressAccept();
-  EXPECT_FALSE(next.error) << U8(next.text);
-  EXPECT_EQ(next.text, L"Proceso terminado con errores por favor verifique el log");
+  EXPECT_EQ(next.kind, BoxKind::Failure) << U8(next.text);
+  EXPECT_EQ(next.text, u"Proceso terminado con errores por favor verifique el log");
 }
 
 // The host stops the plug-in from its own window while a post waits, or
@@ -309,12 +287,12 @@ void EndToEndWait::StopDuringTheCall(UINT message) {
   const std::string fields = FillAccountingPost();
   SetServerMode(L"dormir=2500");
   const std::string journal = ReadJournal();
-  HWND accept = screen_.Find(L"BitBtnAcepta");
+  HWND accept = screen_.Find(u"BitBtnAcepta");
   HWND tasks = host_.Tasks();
   BoxReader box(NotBusy, 1000);
   std::thread person([&] {
     Sleep(300);
-    MoveAndClick(accept);
+    Hands::Click(accept);
     Sleep(800);
     PostMessageW(tasks, message, 0, 0);
   });
@@ -360,9 +338,9 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     ASSERT_TRUE(form);
     ShowWindow(form, SW_SHOW);
     vztest::Pump();
-    ScreenDriver screen(form);
-    ASSERT_TRUE(screen.Choose(L"RdgOperacion", 1));
-    ASSERT_TRUE(screen.Type(L"EdtComprobante", L"999999"));
+    Win32ScreenDriver screen(form);
+    ASSERT_TRUE(screen.Choose(u"RdgOperacion", 1));
+    ASSERT_TRUE(screen.Type(u"EdtComprobante", u"999999"));
     SetServerMode(L"dormir=24000");
     std::atomic<bool> gaveUp{false};
     std::thread person([&] {
@@ -380,7 +358,7 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     });
     BoxReader box(NotBusy, 200);
     start = GetTickCount();
-    SendMessageW(screen.Find(L"BitBtnAcepta"), BM_CLICK, 0, 0);
+    SendMessageW(screen.Find(u"BitBtnAcepta"), BM_CLICK, 0, 0);
     person.join();
     ASSERT_TRUE(gaveUp);
     ASSERT_TRUE(box.Result().shown);

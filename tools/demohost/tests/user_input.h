@@ -27,8 +27,9 @@ class Person {
   Person(HWND form, const std::atomic<unsigned>& idle)
       : form_(form), gui_(GetWindowThreadProcessId(form, nullptr)), idle_(idle) {}
 
-  // Acting.
-  void Press(WORD vk, unsigned mods = kNoMods) const {
+  // Acting. The hands need no Person: the end-to-end tests press and click
+  // with them too.
+  static void Press(WORD vk, unsigned mods = kNoMods) {
     std::vector<INPUT> in;
     Hold(in, mods, true);
     Key(in, vk, true);
@@ -38,7 +39,7 @@ class Person {
   }
   // Key by key where the layout has a key for the character, else as a
   // Unicode packet.
-  void Type(std::wstring_view text) const {
+  static void Type(std::wstring_view text) {
     for (wchar_t c : text) {
       std::vector<INPUT> in;
       const SHORT scan = VkKeyScanW(c);
@@ -62,7 +63,7 @@ class Person {
     }
   }
   // The left button at a point of the screen.
-  void ClickAt(POINT at) const {
+  static void ClickAt(POINT at) {
     MoveTo(at);
     for (DWORD button : {MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP}) {
       INPUT i = {};
@@ -89,7 +90,7 @@ class Person {
   }
   // Notches of the wheel, away from the person, with the pointer over the
   // middle of what shows of the window.
-  void Wheel(HWND over, int notches) const {
+  static void Wheel(HWND over, int notches) {
     const RECT r = Visible(over);
     MoveTo({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
     INPUT i = {};
@@ -100,12 +101,12 @@ class Person {
     Sleep(10);
   }
   // At the middle of what shows of the window.
-  void Click(HWND w) const {
+  static void Click(HWND w) {
     const RECT r = Visible(w);
     ClickAt({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   }
   // What the task switcher does.
-  void SwitchTo(HWND top) const { SetForegroundWindow(top); }
+  static void SwitchTo(HWND top) { SetForegroundWindow(top); }
 
   // Looking.
   HWND Form() const { return form_; }

@@ -58,7 +58,11 @@ class UserTest : public ::testing::Test {
 };
 
 // The lines of the run log, read the way a screen reader would.
-std::vector<std::wstring> Log(const Person& p) { return demohost::ScreenDriver(p.Form()).MemoLines(); }
+std::vector<std::wstring> Log(const Person& p) {
+  std::vector<std::wstring> lines;
+  for (const auto& l : demohost::Win32ScreenDriver(p.Form()).Log()) lines.push_back(demohost::Wide(l));
+  return lines;
+}
 
 std::wstring TextOf(const Person& p, const wchar_t* name) { return vztest::TextOf(p.Find(name)); }
 
@@ -79,9 +83,9 @@ std::wstring ReadAndClose(const Person& p, int waitMs = 60000) {
 std::string TypeAccountingVoucher(const Person& p, const std::wstring& doc) {
   const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
   EXPECT_TRUE(p.TabTo(L"EdtFeciNIC"));
-  p.Type(demohost::ShortDate(d1));
+  p.Type(demohost::Wide(demohost::ShortDate(d1)));
   EXPECT_TRUE(p.TabTo(L"EdtFecFINA"));
-  p.Type(demohost::ShortDate(d2));
+  p.Type(demohost::Wide(demohost::ShortDate(d2)));
   EXPECT_TRUE(p.TabTo(L"EdtTOP_CODI"));
   p.Type(L"17");
   EXPECT_TRUE(p.TabTo(L"EdtNumDoc"));
@@ -487,13 +491,13 @@ TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
 TEST_F(UserTest, PostAndCancelByKeyboardOnly) {
   AsPerson([&](Person& p) {
     const std::string journal = ReadJournal();
-    const std::string fields = TypeAccountingVoucher(p, L"TEC-" + e2e::Unique());
+    const std::string fields = TypeAccountingVoucher(p, L"TEC-" + demohost::Wide(e2e::Unique()));
     p.Press(VK_RETURN);
     EXPECT_TRUE(EndsWith(ReadAndClose(p), L" - Proceso terminado exitosamente"));
     EXPECT_EQ(p.Focused(), L"CmbTipo") << "back where Enter was pressed";
     const auto lines = Log(p);
     ASSERT_FALSE(lines.empty());
-    const int number = demohost::VoucherNumberIn(lines.back());
+    const int number = demohost::VoucherNumberIn(demohost::Utf16(lines.back()));
     ASSERT_GT(number, 0) << U8(lines.back());
     EXPECT_EQ(ReadJournal().substr(journal.size()),
               "ALTA\tProcesar\t" + std::to_string(number) + "\t" + fields + "\r\n");
@@ -514,7 +518,7 @@ TEST_F(UserTest, PostAndCancelByKeyboardOnly) {
 // one post reaches the server, and the box the person sees is its success.
 TEST_F(UserTest, EnterAndAClickDuringASlowCallPostOnce) {
   AsPerson([&](Person& p) {
-    TypeAccountingVoucher(p, L"LEN-" + e2e::Unique());
+    TypeAccountingVoucher(p, L"LEN-" + demohost::Wide(e2e::Unique()));
     SetServerMode(L"dormir=4000");
     const std::string journal = ReadJournal();
     p.Press(VK_RETURN);

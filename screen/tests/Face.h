@@ -1,0 +1,137 @@
+// One face of the screen, for the suites written once for both: the driver
+// a person's actions go through, the recording server behind the
+// connection, and the little that differs between faces. The headless face
+// (HeadlessFace.h) drives the control models, natively and in the Windows
+// build; the Win32 face (peers/win32/tests/Win32Face.h) the real plug-in's
+// window under Wine.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "framework/convert.h"
+#include "framework/variant.h"
+#include "screen/tests/ServidorPrueba.h"
+#include "tools/demohost/screen_driver.h"
+
+namespace fw {
+inline void PrintTo(const Variant& v, std::ostream* os) {
+  static const char* const kTipos[] = {"Empty", "Integer", "Double", "Date", "String", "Array"};
+  *os << kTipos[static_cast<int>(v.Type())] << "(";
+  if (v.IsArray()) {
+    for (const auto& e : v.Array()) {
+      PrintTo(e, os);
+      *os << " ";
+    }
+  } else if (auto* d = v.Get<double>()) {
+    *os << *d;
+  } else if (auto* d = v.Get<VarDate>()) {
+    *os << d->value;
+  } else {
+    *os << ToUtf8(v.AsString());
+  }
+  *os << ")";
+}
+}  // namespace fw
+
+namespace demohost {
+inline void PrintTo(BoxKind k, std::ostream* os) {
+  static const char* const kKinds[] = {"None", "Information", "Failure", "Error"};
+  *os << kKinds[static_cast<int>(k)];
+}
+inline void PrintTo(const Day& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
+}  // namespace demohost
+
+namespace screen::testing {
+
+using demohost::Box;
+using demohost::BoxKind;
+using demohost::Day;
+using demohost::ScreenDriver;
+
+class Face {
+ public:
+  virtual ~Face() = default;
+  virtual ScreenDriver& Screen() = 0;
+  // The recording server behind every connection the plug-in makes.
+  virtual ServidorPrueba& Server() = 0;
+  // The plug-in stopped and started again, as the host does it: a new
+  // screen and a new connection. The server keeps its script; its record
+  // starts empty.
+  virtual void Restart() = 0;
+  // Whether a connection's activation reaches the server from now on.
+  virtual void SetReachable(bool reachable) = 0;
+  // Screen().Color of a field the user can fill (white), of one switched
+  // off, and of one the screen left in the default window colour.
+  struct Palette {
+    std::uint32_t white, off, window;
+  };
+  virtual Palette Colours() const = 0;
+  // Keeps a picture of the screen as it shows now, where the face has one.
+  virtual void Picture(const char* name) {}
+};
+
+struct FaceMaker {
+  const char* name;
+  std::unique_ptr<Face> (*make)();
+};
+inline void PrintTo(const FaceMaker& f, std::ostream* os) { *os << f.name; }
+
+// The time stamp a line or a message begins with, as the suites write it.
+inline const fw::String T = u"{T}";
+
+// Lines and texts the screen wrote between two readings of the clock, each
+// stamp it wrote meanwhile shown as T: the clock may tick between lines.
+class Stamps {
+ public:
+  Stamps(fw::TDateTime from, fw::TDateTime to);
+  fw::String Marked(const fw::String& text) const;
+  std::vector<fw::String> Marked(const std::vector<fw::String>& lines) const;
+
+ private:
+  std::vector<fw::String> stamps_;  // longest first
+};
+
+// A press of Accept as the suites read it: the box it showed and the lines
+// it added to the run log, stamps marked. The run log's earlier lines must
+// stay as they were.
+struct Pressed {
+  Box box;
+  std::vector<fw::String> added;
+};
+Pressed PressAccept(Face& face);
+
+// A day as the person types it: the short date format of the screen's
+// locale, which both faces share with the test.
+fw::String Fecha(int year, int month, int day);
+
+// The suites, written once (the *_suite.cpp files), each face instantiating
+// them with VZ_ON_FACE.
+class OnBothFaces : public ::testing::TestWithParam<FaceMaker> {
+ protected:
+  void SetUp() override {
+    face_ = GetParam().make();
+    ASSERT_TRUE(face_) << "the face did not start";
+  }
+  void TearDown() override { face_.reset(); }
+  Face& face() { return *face_; }
+  ScreenDriver& screen() { return face_->Screen(); }
+  ServidorPrueba& server() { return face_->Server(); }
+
+ private:
+  std::unique_ptr<Face> face_;
+};
+
+class Aceptar : public OnBothFaces {};
+class Comprobaciones : public OnBothFaces {};
+class Pantalla : public OnBothFaces {};
+
+#define VZ_ON_FACE(Name, maker)                                           \
+  INSTANTIATE_TEST_SUITE_P(Name, Aceptar, ::testing::Values(maker));        \
+  INSTANTIATE_TEST_SUITE_P(Name, Comprobaciones, ::testing::Values(maker)); \
+  INSTANTIATE_TEST_SUITE_P(Name, Pantalla, ::testing::Values(maker))
+
+}  // namespace screen::testing

@@ -1,0 +1,99 @@
+// The headless face: the screen started the way the host starts it, with
+// the headless user interface, a fixed clock and locale, and the recording
+// server behind the connection; driven through the control models by
+// component name.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "framework/headless_ui.h"
+#include "screen/UNmWsinc.h"
+#include "screen/tests/Face.h"
+
+namespace screen::testing {
+
+inline fw::FormatSettings Regional() { return fw::FormatSettings{}; }  // dd/MM/yyyy HH:mm:ss
+
+// The headless user interface, which also keeps the boxes in the order they
+// came.
+class UiDePrueba : public fw::HeadlessUi {
+ public:
+  void ShowMessage(const fw::String& text, fw::TMessageKind kind) override;
+  void ShowError(const fw::String& message) override;
+  std::vector<Box> boxes;
+};
+
+// What a person does on the control models, and what they would see.
+class HeadlessDriver : public ScreenDriver {
+ public:
+  HeadlessDriver(fw::TCustomForm*& form, UiDePrueba& ui) : form_(form), ui_(ui) {}
+
+  bool Type(const char16_t* box, const demohost::Text& text) override;
+  bool Keys(const char16_t* box, const demohost::Text& keys) override;
+  bool Paste(const char16_t* box, const demohost::Text& text) override;
+  bool Choose(const char16_t* group, int item) override;
+  bool Select(const char16_t* combo, int item) override;
+  bool Focus(const char16_t* control) override;
+  Box Press(const char16_t* button) override;
+  std::optional<Day> PickDate(const char16_t* picker, const std::optional<Day>& day) override;
+  demohost::Saved SaveLog(const std::optional<demohost::Text>& file) override;
+
+  std::vector<demohost::Text> Log() const override;
+  demohost::Text TextOf(const char16_t* control) const override;
+  bool Enabled(const char16_t* control) const override;
+  bool Shown(const char16_t* control) const override;
+  std::uint32_t Color(const char16_t* control) const override;
+  std::vector<demohost::Text> Items(const char16_t* control) const override;
+  int ItemIndex(const char16_t* control) const override;
+  demohost::Text Hint(const char16_t* control) const override;
+  std::vector<demohost::Text> Tabs(const char16_t* pages) const override;
+  demohost::Text Focused() const override;
+
+ private:
+  template <class T>
+  T* Find(const char16_t* name) const {
+    return form_ ? dynamic_cast<T*>(form_->FindComponent(name)) : nullptr;
+  }
+  // The control, when a person can reach it; null otherwise.
+  template <class T>
+  T* Reachable(const char16_t* name) const {
+    T* c = Find<T>(name);
+    return c && c->Enabled() && Shown(name) ? c : nullptr;
+  }
+  // The boxes that came since `from`, as one.
+  Box BoxesSince(std::size_t from) const;
+  bool Into(const char16_t* box, const demohost::Text& text, void (*edit)(fw::TEdit&, const demohost::Text&));
+
+  fw::TCustomForm*& form_;
+  UiDePrueba& ui_;
+};
+
+class HeadlessFace : public Face {
+ public:
+  HeadlessFace();
+  ~HeadlessFace() override;
+
+  ScreenDriver& Screen() override { return driver_; }
+  ServidorPrueba& Server() override { return *servidor; }
+  void Restart() override;
+  void SetReachable(bool reachable) override;
+  Palette Colours() const override { return {fw::clWhite, fw::clActiveBorder, fw::clWindow}; }
+
+  TFrmNmWsinc* Form() const { return screen::FrmNmWsinc; }
+
+  UiDePrueba ui;
+  fw::TDateTime ahora;  // the clock
+  std::shared_ptr<ServidorPrueba> servidor;
+
+ private:
+  fw::ScopedUi scopedUi_;
+  fw::ScopedFormatSettings settings_;
+  std::unique_ptr<ServidorEnUso> enUso_;
+  fw::TCustomForm* form_ = nullptr;
+  HeadlessDriver driver_;
+};
+
+std::unique_ptr<Face> MakeHeadless();
+
+}  // namespace screen::testing
