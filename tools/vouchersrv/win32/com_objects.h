@@ -1,0 +1,72 @@
+// Windows only: the server's COM objects: the dispatch object each client
+// creates, which answers Procesar, ProcesarCXP and ProcesarPresup from the
+// book, and its class factory. Everything runs on the server's one STA
+// thread except the factory's reference count, which COM may touch from its
+// own threads while it hands the factory to a client.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+#include <string>
+
+#include "tools/vouchersrv/book.h"
+
+namespace vouchersrv::win32 {
+
+// What keeps the server running: its objects and the locks clients hold
+// (the message loop is told when they reach none), and the references COM
+// holds to the class factory on behalf of clients.
+class Lifetime {
+ public:
+  explicit Lifetime(DWORD thread) : thread_(thread) {}
+  void Acquire();
+  void Release();  // the last one posts WM_APP to the thread
+  LONG Objects() const { return objects_; }
+  bool EverServed() const { return everServed_; }
+  LONG FactoryReferences() const { return factoryRefs_; }
+  LONG AddFactoryReference() { return InterlockedIncrement(&factoryRefs_); }
+  LONG ReleaseFactoryReference() { return InterlockedDecrement(&factoryRefs_); }
+
+ private:
+  DWORD thread_;
+  LONG objects_ = 0;
+  LONG factoryRefs_ = 0;
+  bool everServed_ = false;
+};
+
+class Factory final : public IClassFactory {
+ public:
+  Factory(Book& book, Lifetime& lifetime) : book_(book), lifetime_(lifetime) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
+  // Counted for the idle exit; the object itself lives as long as Serve.
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(lifetime_.AddFactoryReference()) + 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(lifetime_.ReleaseFactoryReference()) + 1; }
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override;
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
+
+ private:
+  Book& book_;
+  Lifetime& lifetime_;
+};
+
+// Test behaviours: the text value "Prueba" under HKCU\Software\VoucherSrv,
+// read at every call, options separated by ";": "sin-elemento-0",
+// "excepcion", "resultado-texto", "resultado-doble", "resultado-invalido",
+// "dormir=<ms>" (each call waits first), "espera=<ms>" (the idle time before
+// the server leaves, 3 s without it).
+class TestMode {
+ public:
+  TestMode();
+  bool Has(const wchar_t* option) const;
+  // The number after "<name>=", or `otherwise`.
+  DWORD Value(const wchar_t* name, DWORD otherwise) const;
+
+ private:
+  std::wstring text_;
+};
+
+DWORD LingerMs();
+
+}  // namespace vouchersrv::win32
