@@ -19,6 +19,7 @@ using fw::String;
 enum class Method { Procesar, ProcesarCXP, ProcesarPresup };
 inline constexpr Method kMethods[] = {Method::Procesar, Method::ProcesarCXP, Method::ProcesarPresup};
 
+// "Procesar", "ProcesarCXP", "ProcesarPresup"; the view ends before a NUL.
 fw::StringView MethodName(Method method);
 // The service a method posts to, as the answers name it.
 fw::StringView ServiceName(Method method);

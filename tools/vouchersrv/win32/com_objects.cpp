@@ -72,7 +72,7 @@ class Service final : public IDispatch {
     for (UINT i = 0; i < count; ++i) {
       ids[i] = DISPID_UNKNOWN;
       for (DISPID id = 1; i == 0 && names[0] && id <= 3; ++id)
-        if (lstrcmpiW(names[0], win::Wide(fw::String(MethodName(MethodOf(id))))) == 0) ids[0] = id;
+        if (lstrcmpiW(names[0], win::Wide(MethodName(MethodOf(id)).data())) == 0) ids[0] = id;
       if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
