@@ -137,42 +137,14 @@ fw::StringView ServiceName(Method method) {
 }
 
 Element IntegerElement(std::int32_t value) {
-  Element e;
-  e.type = VarType::Integer;
-  e.typeName = u"VT_I4";
-  e.integer = value;
-  return e;
+  return Element{.type = VarType::Integer, .typeName = u"VT_I4", .integer = value};
 }
-
-Element DoubleElement(double value) {
-  Element e;
-  e.type = VarType::Double;
-  e.typeName = u"VT_R8";
-  e.real = value;
-  return e;
-}
-
-Element DateElement(double value) {
-  Element e;
-  e.type = VarType::Date;
-  e.typeName = u"VT_DATE";
-  e.real = value;
-  return e;
-}
-
+Element DoubleElement(double value) { return Element{.type = VarType::Double, .typeName = u"VT_R8", .real = value}; }
+Element DateElement(double value) { return Element{.type = VarType::Date, .typeName = u"VT_DATE", .real = value}; }
 Element TextElement(String text) {
-  Element e;
-  e.type = VarType::String;
-  e.typeName = u"VT_BSTR";
-  e.text = std::move(text);
-  return e;
+  return Element{.type = VarType::String, .typeName = u"VT_BSTR", .text = std::move(text)};
 }
-
-Element OtherElement(String typeName) {
-  Element e;
-  e.typeName = std::move(typeName);
-  return e;
-}
+Element OtherElement(String typeName) { return Element{.typeName = std::move(typeName)}; }
 
 CheckedRequest Check(Method method, std::span<const Element> r) {
   if (r.empty() || r[0].type != VarType::Integer) return Invalid(u"el elemento 0 debe ser la operación, VT_I4");

@@ -28,10 +28,10 @@ struct Element {
   // Integer, Double, Date or String; Empty for every type the contract does
   // not use (typeName says which).
   fw::VarType type = fw::VarType::Empty;
-  String typeName;  // as refusals name it: "VT_I4", "VT_ARRAY|VT_VARIANT"
+  String typeName{};  // as refusals name it: "VT_I4", "VT_ARRAY|VT_VARIANT"
   std::int32_t integer = 0;
   double real = 0;  // a double or a date
-  String text;
+  String text{};
 };
 
 Element IntegerElement(std::int32_t value);

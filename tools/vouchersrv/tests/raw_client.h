@@ -15,11 +15,7 @@
 
 namespace vouchersrv::testing {
 
-using remote::win32::ComPtr;
-using remote::win32::ScopedBstr;
-using remote::win32::ScopedSafeArray;
-using remote::win32::ScopedVariant;
-using remote::win32::VariantArrayLock;
+using namespace remote::win32;
 
 inline CLSID ServerClsid() {
   CLSID clsid{};
@@ -28,36 +24,28 @@ inline CLSID ServerClsid() {
 }
 
 // Request elements.
-inline ScopedVariant I4(LONG v) {
+template <class Fill>
+ScopedVariant Holding(VARTYPE vt, Fill fill) {
   ScopedVariant s;
-  V_VT(s.get()) = VT_I4;
-  V_I4(s.get()) = v;
+  V_VT(s.get()) = vt;
+  fill(*s.get());
   return s;
+}
+inline ScopedVariant I4(LONG v) {
+  return Holding(VT_I4, [&](VARIANT& x) { V_I4(&x) = v; });
 }
 inline ScopedVariant R8(double v) {
-  ScopedVariant s;
-  V_VT(s.get()) = VT_R8;
-  V_R8(s.get()) = v;
-  return s;
+  return Holding(VT_R8, [&](VARIANT& x) { V_R8(&x) = v; });
 }
 inline ScopedVariant Date(double v) {
-  ScopedVariant s;
-  V_VT(s.get()) = VT_DATE;
-  V_DATE(s.get()) = v;
-  return s;
+  return Holding(VT_DATE, [&](VARIANT& x) { V_DATE(&x) = v; });
 }
 inline ScopedVariant Text(fw::StringView text) {
-  ScopedVariant s;
-  V_VT(s.get()) = VT_BSTR;
-  V_BSTR(s.get()) = ScopedBstr::Copy(text).release();
-  return s;
+  return Holding(VT_BSTR, [&](VARIANT& x) { V_BSTR(&x) = ScopedBstr::Copy(text).release(); });
 }
 // A variant holding the array (adopted).
 inline ScopedVariant HoldingArray(SAFEARRAY* array, VARTYPE vt = VT_ARRAY | VT_VARIANT) {
-  ScopedVariant s;
-  V_VT(s.get()) = vt;
-  V_ARRAY(s.get()) = array;
-  return s;
+  return Holding(vt, [&](VARIANT& x) { V_ARRAY(&x) = array; });
 }
 // A one-dimensional, zero-based array of variants, copies of the elements.
 inline ScopedVariant ArrayOf(std::initializer_list<ScopedVariant> elements) {

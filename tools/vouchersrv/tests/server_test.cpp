@@ -18,10 +18,7 @@ using vouchersrv::journal::Scan;
 std::string Tick() { return std::to_string(GetTickCount()); }
 
 ScopedVariant I2(SHORT v) {
-  ScopedVariant s;
-  V_VT(s.get()) = VT_I2;
-  V_I2(s.get()) = v;
-  return s;
+  return Holding(VT_I2, [&](VARIANT& x) { V_I2(&x) = v; });
 }
 
 TEST_F(ServerTest, EveryArgumentFormOfAStandardClient) {
