@@ -200,11 +200,12 @@ TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
             0u);
   unsigned long security = 0, created = 0, blanket = 0, invoked = 0;
   long result = 0;
-  const std::string line = ReadBytes(out);
+  std::string line = ReadBytes(out);
+  line = line.substr(0, line.find_first_of("\r\n"));
   ASSERT_EQ(
       std::sscanf(line.c_str(), "SEGURIDAD %lx %lx %lx %lx %ld", &security, &created, &blanket, &invoked, &result), 5)
       << line;
-  std::printf("client at RPC_C_AUTHN_LEVEL_NONE: %s", line.c_str());
+  std::printf("client at RPC_C_AUTHN_LEVEL_NONE: %s\n", line.c_str());
   if (RunningUnderWine() && created == S_OK && invoked == S_OK)
     GTEST_SKIP() << "Not enforced under Wine: Wine 8 takes CoInitializeSecurity's level and access list and checks "
                     "neither on incoming calls, so the unauthenticated call was answered ("
@@ -325,7 +326,7 @@ TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
   int activations = 0, failed = 0, newServers = 0;
   std::string failures;
   for (int round = 0; round < 2; ++round) {
-    for (DWORD delay = kLinger - 60; delay <= kLinger + 240; delay += 20) {
+    for (DWORD delay = kLinger - 60; delay <= kLinger + 600; delay += 30) {
       RawClient early;
       ASSERT_EQ(early.Connect(), S_OK);
       ASSERT_EQ(early.Call(L"Procesar", ArrayOf({I4(1), I4(999999)})).result, 3);
@@ -351,7 +352,7 @@ TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
   std::printf(
       "%d activations from %lu to %lu ms after the last client left (idle time %lu ms): %d by a new server, "
       "%d failed%s\n",
-      activations, kLinger - 60, kLinger + 240, kLinger, newServers, failed, failures.c_str());
+      activations, kLinger - 60, kLinger + 600, kLinger, newServers, failed, failures.c_str());
   EXPECT_EQ(failed, 0) << failures;
 }
 

@@ -1,8 +1,7 @@
 // Windows only: the server's COM objects: the dispatch object each client
 // creates, which answers Procesar, ProcesarCXP and ProcesarPresup from the
 // book, and its class factory. Everything runs on the server's one STA
-// thread except the factory's reference count, which COM may touch from its
-// own threads while it hands the factory to a client.
+// thread.
 #pragma once
 
 #include <windows.h>
@@ -14,9 +13,8 @@
 
 namespace vouchersrv::win32 {
 
-// What keeps the server running: its objects and the locks clients hold
-// (the message loop is told when they reach none), and the references COM
-// holds to the class factory on behalf of clients.
+// What keeps the server running: its objects and the locks clients hold;
+// the message loop is told when they reach none.
 class Lifetime {
  public:
   explicit Lifetime(DWORD thread) : thread_(thread) {}
@@ -24,14 +22,10 @@ class Lifetime {
   void Release();  // the last one posts WM_APP to the thread
   LONG Objects() const { return objects_; }
   bool EverServed() const { return everServed_; }
-  LONG FactoryReferences() const { return factoryRefs_; }
-  LONG AddFactoryReference() { return InterlockedIncrement(&factoryRefs_); }
-  LONG ReleaseFactoryReference() { return InterlockedDecrement(&factoryRefs_); }
 
  private:
   DWORD thread_;
   LONG objects_ = 0;
-  LONG factoryRefs_ = 0;
   bool everServed_ = false;
 };
 
@@ -40,9 +34,9 @@ class Factory final : public IClassFactory {
   Factory(Book& book, Lifetime& lifetime) : book_(book), lifetime_(lifetime) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
-  // Counted for the idle exit; the object itself lives as long as Serve.
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(lifetime_.AddFactoryReference()) + 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(lifetime_.ReleaseFactoryReference()) + 1; }
+  // The object lives as long as Serve.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** out) override;
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override;
 

@@ -34,8 +34,7 @@ constexpr wchar_t kSettingsKey[] = L"Software\\VoucherSrv";
 constexpr UINT kUnusedMs = 30000;  // started but never used: the client went away
 // After revoking the class, how long a client that got the factory just
 // before may take to create its object.
-constexpr DWORD kSettleMs = 200;
-constexpr DWORD kGraceMs = 3000;
+constexpr DWORD kGraceMs = 500;
 
 CLSID ServerClsid() {
   CLSID clsid{};
@@ -80,20 +79,41 @@ void PumpPending() {
   }
 }
 
+// A marshal of the factory of the server's own. Wine's activation hands each
+// client the factory as the class registration marshalled it, and the client
+// unmarshals it later: without a reference of our own, a client that got it
+// just before the class was revoked finds it disconnected.
+class FactoryMarshal {
+ public:
+  ~FactoryMarshal() {
+    if (!stream_) return;
+    LARGE_INTEGER start{};
+    stream_->Seek(start, STREAM_SEEK_SET, nullptr);
+    CoReleaseMarshalData(stream_.get());
+  }
+  HRESULT Hold(IClassFactory* factory) {
+    const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream_.receive());
+    return FAILED(hr) ? hr
+                      : CoMarshalInterface(stream_.get(), IID_IClassFactory, factory, MSHCTX_LOCAL, nullptr,
+                                           MSHLFLAGS_TABLESTRONG);
+  }
+
+ private:
+  remote::win32::ComPtr<IStream> stream_;
+};
+
 // Revokes the class first, so that a client that comes from now on starts a
-// new server, then looks again for objects: a client that got the factory
-// just before may still be creating one. False when one came: the class is
-// registered again and the server stays.
+// new server, then still answers for a moment: a client that got the
+// factory just before may be creating its object. False when one did: the
+// class is registered again and the server stays.
 bool Leave(ClassRegistration& registration, Factory& factory, const Lifetime& lifetime) {
   CoSuspendClassObjects();
   registration.Revoke();
   const DWORD start = GetTickCount();
-  for (;;) {
-    PumpPending();
-    if (lifetime.Objects() > 0) break;
-    const DWORD waited = GetTickCount() - start;
-    if ((waited >= kSettleMs && lifetime.FactoryReferences() == 0) || waited >= kGraceMs) return true;
+  while (lifetime.Objects() == 0) {
+    if (GetTickCount() - start >= kGraceMs) return true;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    PumpPending();
   }
   if (SUCCEEDED(registration.Register(&factory))) CoResumeClassObjects();
   return false;
@@ -121,6 +141,8 @@ int Serve() {
   const DWORD pid = GetCurrentProcessId();
   RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Pid", REG_DWORD, &pid, sizeof pid);
 
+  FactoryMarshal ownMarshal;
+  ownMarshal.Hold(&factory);
   ClassRegistration registration;
   if (const HRESULT hr = registration.Register(&factory); FAILED(hr)) {
     store.Notice(u"No se pudo registrar la clase del servidor: " + win::HexCode(static_cast<DWORD>(hr)));
