@@ -120,6 +120,8 @@ TEST_F(ServerTest, MalformedRequestsAreRefusedWithATextAndNothingJournalled) {
       {"lower bound 1", HoldingArray(SafeArrayCreate(VT_VARIANT, 1, &fromOne)), 1, "límite inferior 0"},
       {"a null array", HoldingArray(nullptr), 1, "la solicitud es un arreglo nulo"},
       {"an empty array", ArrayOf({}), 1, "el elemento 0 debe ser la operación, VT_I4"},
+      {"one element short", ArrayOf({I4(0), Date(45352), Date(45382), I4(17), Text(u"D")}), 1,
+       "se esperaban 6 elementos y llegaron 5"},
       {"{5, 16}: any index not 1 cancelled voucher 16", ArrayOf({I4(5), I4(16)}), 1, "y es 5"},
       {"a nested array", ArrayOf({I4(0), Date(45352), Date(45382), I4(17), ArrayOf({Text(u"D")}), Text(u"A")}), 1,
        "el elemento 4 debe ser VT_BSTR y es VT_ARRAY|VT_VARIANT"},
@@ -193,7 +195,7 @@ TEST_F(ServerTest, AVBScriptClientPostsAndCancels) {
 }
 
 // The server's own security asks for packet integrity at least. Wine 8
-// accepts the settings and enforces none of them.
+// accepts the settings but does not check the level of incoming calls.
 TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
   const std::wstring out = Beside(L"sin-autenticar.txt");
   ASSERT_EQ(Finish(Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(out) + L" --sin-autenticar"), 60000),
@@ -207,8 +209,9 @@ TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
       << line;
   std::printf("client at RPC_C_AUTHN_LEVEL_NONE: %s\n", line.c_str());
   if (RunningUnderWine() && created == S_OK && invoked == S_OK)
-    GTEST_SKIP() << "Not enforced under Wine: Wine 8 takes CoInitializeSecurity's level and access list and checks "
-                    "neither on incoming calls, so the unauthenticated call was answered ("
+    GTEST_SKIP() << "Not enforced under Wine: Wine 8 accepts the server's CoInitializeSecurity but does not check the "
+                    "authentication level of incoming calls (and answers E_NOTIMPL to the client's CoSetProxyBlanket), "
+                    "so the unauthenticated call was answered ("
                  << line << "); Windows refuses it with E_ACCESSDENIED";
   EXPECT_TRUE(created == static_cast<unsigned long>(E_ACCESSDENIED) ||
               invoked == static_cast<unsigned long>(E_ACCESSDENIED))
