@@ -79,29 +79,6 @@ void PumpPending() {
   }
 }
 
-// A marshal of the factory of the server's own. Wine's activation hands each
-// client the factory as the class registration marshalled it, and the client
-// unmarshals it later: without a reference of our own, a client that got it
-// just before the class was revoked finds it disconnected.
-class FactoryMarshal {
- public:
-  ~FactoryMarshal() {
-    if (!stream_) return;
-    LARGE_INTEGER start{};
-    stream_->Seek(start, STREAM_SEEK_SET, nullptr);
-    CoReleaseMarshalData(stream_.get());
-  }
-  HRESULT Hold(IClassFactory* factory) {
-    const HRESULT hr = CreateStreamOnHGlobal(nullptr, TRUE, stream_.receive());
-    return FAILED(hr) ? hr
-                      : CoMarshalInterface(stream_.get(), IID_IClassFactory, factory, MSHCTX_LOCAL, nullptr,
-                                           MSHLFLAGS_TABLESTRONG);
-  }
-
- private:
-  remote::win32::ComPtr<IStream> stream_;
-};
-
 // Revokes the class first, so that a client that comes from now on starts a
 // new server, then still answers for a moment: a client that got the
 // factory just before may be creating its object. False when one did: the
@@ -141,8 +118,6 @@ int Serve() {
   const DWORD pid = GetCurrentProcessId();
   RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Pid", REG_DWORD, &pid, sizeof pid);
 
-  FactoryMarshal ownMarshal;
-  ownMarshal.Hold(&factory);
   ClassRegistration registration;
   if (const HRESULT hr = registration.Register(&factory); FAILED(hr)) {
     store.Notice(u"No se pudo registrar la clase del servidor: " + win::HexCode(static_cast<DWORD>(hr)));
