@@ -1,0 +1,109 @@
+// The reference server's book: the vouchers of its three services, kept in
+// the journal (journal.h) and read back from it. A record reaches the disk
+// before its answer leaves; a torn tail is cut off and kept aside, damage
+// stops every answer but a clear refusal. Portable: the journal's file comes
+// through JournalStore.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "framework/text.h"
+#include "tools/vouchersrv/journal.h"
+#include "tools/vouchersrv/request.h"
+
+namespace vouchersrv {
+
+// Results of a call: 0 done, anything else refused.
+inline constexpr std::int32_t kDone = 0;
+inline constexpr std::int32_t kInvalidRequest = 1;
+inline constexpr std::int32_t kRepeated = 2;
+inline constexpr std::int32_t kNoSuchVoucher = 3;
+inline constexpr std::int32_t kAlreadyCancelled = 4;
+inline constexpr std::int32_t kNotWritten = 5;
+inline constexpr std::int32_t kJournalUnreadable = 6;
+inline constexpr std::int32_t kJournalDamaged = 7;
+
+struct Answer {
+  std::int32_t result = kDone;
+  String log;    // element 0 of the response
+  String error;  // the error text; empty when done
+};
+
+// The journal's file, held by one server at a time.
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+
+  enum class Opened { Existing, Created, Unavailable };
+  // Opens the journal for this server alone and reads it whole. Only a
+  // missing journal is created (empty); one that exists but cannot be read
+  // is Unavailable, with the reason in `why`.
+  virtual Opened Open(std::string& bytes, String& why) = 0;
+  virtual void Close() = 0;
+  // Each of these is on the disk when it returns true.
+  virtual bool Append(std::string_view bytes, String& why) = 0;
+  virtual bool Truncate(std::uint64_t size, String& why) = 0;
+  // Adds a torn tail, cut at `offset`, to the file kept beside the journal.
+  virtual bool KeepAside(std::uint64_t offset, std::string_view tail, String& why) = 0;
+  // A line for whoever looks after the server.
+  virtual void Notice(const String& line) = 0;
+  virtual String JournalPath() const = 0;
+  virtual String AsidePath() const = 0;
+};
+
+class Book {
+ public:
+  explicit Book(JournalStore& store) : store_(store) {}
+  Book(const Book&) = delete;
+  Book& operator=(const Book&) = delete;
+
+  // Reads the journal back. Called at start, and by Process while the
+  // journal could not be read or was damaged.
+  void Open();
+  bool IsOpen() const { return state_ == State::Open; }
+  // Why the book is not open; empty when it is.
+  const String& Problem() const { return problem_; }
+
+  // Checks the request, then posts or cancels. Nothing is journalled for a
+  // refused request.
+  Answer Process(Method method, std::span<const Element> request);
+
+  // The number the next post of the method gets.
+  std::int32_t NextNumber(Method method) const { return services_[Index(method)].next; }
+
+ private:
+  enum class State { Closed, Open, Unreadable, Damaged };
+  struct Voucher {
+    std::string key;  // the request's fields as journalled
+    bool cancelled = false;
+  };
+  struct Service {
+    std::int32_t next = 1;
+    std::map<std::int32_t, Voucher> vouchers;
+    std::unordered_map<std::string, std::int32_t> active;  // key -> voucher not cancelled
+  };
+
+  static std::size_t Index(Method m) { return static_cast<std::size_t>(m); }
+  bool Replay(const journal::Record& record, String& what);
+  void Fail(State state, String problem);
+  Answer Post(Method method, std::vector<std::string> fields);
+  Answer Cancel(Method method, std::int32_t number);
+  bool Write(const journal::Record& record, Answer& failure);
+
+  JournalStore& store_;
+  State state_ = State::Closed;
+  String problem_;
+  std::uint64_t size_ = 0;  // the journal's length: the end of its last record
+  std::array<Service, 3> services_;
+};
+
+// The key the repeat check compares: the fields, exactly as journalled.
+std::string KeyOf(std::span<const std::string> fields);
+
+}  // namespace vouchersrv

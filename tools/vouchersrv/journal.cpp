@@ -1,0 +1,297 @@
+#include "tools/vouchersrv/journal.h"
+
+#include <array>
+#include <charconv>
+#include <cstdio>
+
+#include "remote/VoucherService.h"
+
+namespace vouchersrv::journal {
+
+namespace {
+
+constexpr std::string_view kAlta = "ALTA";
+constexpr std::string_view kAnula = "ANULA";
+constexpr std::size_t kCheckSize = 10;  // TAB # and eight hex digits
+
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+// Ends in "#" and eight hex digits, whatever comes before: a checked line
+// whose tab was changed must not pass for a line of the earlier server.
+bool LooksChecked(std::string_view line) {
+  if (line.size() < kCheckSize - 1) return false;
+  const std::string_view check = line.substr(line.size() - (kCheckSize - 1));
+  if (check[0] != '#') return false;
+  for (char c : check.substr(1))
+    if (!IsHex(c)) return false;
+  return true;
+}
+
+bool HasCheck(std::string_view line) {
+  return LooksChecked(line) && line.size() >= kCheckSize && line[line.size() - kCheckSize] == '\t';
+}
+
+std::vector<std::string_view> SplitTabs(std::string_view line) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t tab = line.find('\t', start);
+    parts.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return parts;
+    start = tab + 1;
+  }
+}
+
+std::string_view After(std::string_view field, std::string_view tag) {
+  return field.substr(0, tag.size()) == tag ? field.substr(tag.size()) : std::string_view();
+}
+
+// Only the forms the writer produces are read back, so a changed digit that
+// still spells a number is caught by the check, and a line of the earlier
+// format that lost characters is caught here.
+bool IsIntegerText(std::string_view t) {
+  std::int32_t v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && end == t.data() + t.size() && std::to_string(v) == t;
+}
+
+bool IsDoubleText(std::string_view t) {
+  double v = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  return ec == std::errc() && end == t.data() + t.size() && Number(v) == t;
+}
+
+bool IsTextField(std::string_view t) {
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '\\') continue;
+    if (++i == t.size()) return false;
+    if (t[i] == '\\' || t[i] == 't' || t[i] == 'n' || t[i] == 'r') continue;
+    if (t[i] != 'u' || t.size() - i < 5) return false;
+    for (std::size_t k = 1; k <= 4; ++k) {
+      const char c = t[i + k];
+      if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+    }
+    i += 4;
+  }
+  // Well-formed UTF-8 reads back to the same bytes.
+  return fw::ToUtf8(fw::FromUtf8(t)) == t;
+}
+
+bool IsFieldOf(std::string_view field, fw::VarType type) {
+  switch (type) {
+    case fw::VarType::Integer: return field.starts_with("I4:") && IsIntegerText(After(field, "I4:"));
+    case fw::VarType::Double: return field.starts_with("R8:") && IsDoubleText(After(field, "R8:"));
+    case fw::VarType::Date: return field.starts_with("DATE:") && IsDoubleText(After(field, "DATE:"));
+    case fw::VarType::String: return field.starts_with("BSTR:") && IsTextField(After(field, "BSTR:"));
+    default: return false;
+  }
+}
+
+std::span<const fw::VarType> InsertLayout(std::string_view method) {
+  using remote::TipoSolicitud;
+  const fw::String m = fw::FromUtf8(method);
+  if (m == remote::kProcesar) return remote::LayoutDe(TipoSolicitud::InsertarContable);
+  if (m == remote::kProcesarCXP) return remote::LayoutDe(TipoSolicitud::InsertarCxP);
+  if (m == remote::kProcesarPresup) return remote::LayoutDe(TipoSolicitud::InsertarPresup);
+  return {};
+}
+
+// One line without its CR LF; `what` says why it is not a record.
+bool Parse(std::string_view line, bool checkedBefore, Record& r, fw::String& what) {
+  std::string_view body = line;
+  if (HasCheck(line)) {
+    body = line.substr(0, line.size() - kCheckSize);
+    std::uint32_t crc = 0;
+    const std::string_view hex = line.substr(line.size() - 8);
+    std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16);
+    if (Crc32(body) != crc) {
+      what = u"su suma de comprobación no coincide con su texto";
+      return false;
+    }
+    r.checked = true;
+  } else if (checkedBefore || LooksChecked(line)) {
+    what = u"no lleva suma de comprobación";
+    return false;
+  } else {
+    r.checked = false;
+  }
+
+  const std::vector<std::string_view> parts = SplitTabs(body);
+  if (parts.size() < 3) {
+    what = u"le faltan el verbo, el método o el número";
+    return false;
+  }
+  if (parts[0] == kAlta) {
+    r.verb = Verb::Alta;
+  } else if (parts[0] == kAnula) {
+    r.verb = Verb::Anula;
+  } else {
+    what = u"su verbo no es ALTA ni ANULA";
+    return false;
+  }
+  const std::span<const fw::VarType> layout = InsertLayout(parts[1]);
+  if (layout.empty()) {
+    what = u"su método no es Procesar, ProcesarCXP ni ProcesarPresup";
+    return false;
+  }
+  r.method = std::string(parts[1]);
+  if (!IsIntegerText(parts[2]) || parts[2][0] == '-' || parts[2] == "0") {
+    what = u"su número de comprobante no es un entero positivo";
+    return false;
+  }
+  std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), r.number);
+  r.fields.clear();
+  if (r.verb == Verb::Anula) {
+    if (parts.size() != 3) {
+      what = u"una anulación no lleva elementos";
+      return false;
+    }
+    return true;
+  }
+  if (parts.size() - 3 != layout.size()) {
+    what = u"no tiene los elementos de una solicitud de su método";
+    return false;
+  }
+  for (std::size_t i = 0; i < layout.size(); ++i) {
+    if (!IsFieldOf(parts[3 + i], layout[i])) {
+      what = u"su elemento " + fw::IntToStr(static_cast<std::int64_t>(i)) + u" no es del tipo que espera su método";
+      return false;
+    }
+    r.fields.emplace_back(parts[3 + i]);
+  }
+  if (r.fields[0] != "I4:0") {
+    what = u"su elemento 0 no es la operación de registrar";
+    return false;
+  }
+  return true;
+}
+
+// A whole record inside a bad last line means that line is not one torn
+// write: the break between two records was damaged.
+bool HoldsRecord(std::string_view line) {
+  for (std::size_t at = 1; at < line.size(); ++at) {
+    const std::string_view rest = line.substr(at);
+    if (!rest.starts_with(kAlta) && !rest.starts_with(kAnula)) continue;
+    Record r;
+    fw::String what;
+    if (HasCheck(rest) && Parse(rest, true, r, what)) return true;
+  }
+  return false;
+}
+
+void AppendEscape(std::string& out, char16_t c) {
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(c));
+  out += buffer;
+}
+
+}  // namespace
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static constexpr std::array<std::uint32_t, 256> kTable = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (const char b : bytes) c = kTable[(c ^ static_cast<unsigned char>(b)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+std::string Number(double value) {
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.17g", value);
+  return buffer;
+}
+
+std::string IntegerField(std::int32_t value) { return "I4:" + std::to_string(value); }
+std::string DoubleField(double value) { return "R8:" + Number(value); }
+std::string DateField(double value) { return "DATE:" + Number(value); }
+
+std::string TextField(fw::StringView s) {
+  std::string out = "BSTR:";
+  out.reserve(out.size() + s.size());
+  std::size_t run = 0;  // start of the characters UTF-8 holds as they are
+  auto flush = [&](std::size_t end) {
+    if (end > run) out += fw::ToUtf8(s.substr(run, end - run));
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char16_t c = s[i];
+    const bool high = c >= 0xD800 && c <= 0xDBFF;
+    const bool low = c >= 0xDC00 && c <= 0xDFFF;
+    if (high && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      ++i;
+      continue;
+    }
+    if (c >= 0x20 && c != u'\\' && !high && !low) continue;
+    flush(i);
+    switch (c) {
+      case u'\\': out += "\\\\"; break;
+      case u'\t': out += "\\t"; break;
+      case u'\n': out += "\\n"; break;
+      case u'\r': out += "\\r"; break;
+      default: AppendEscape(out, c);
+    }
+    run = i + 1;
+  }
+  flush(s.size());
+  return out;
+}
+
+std::string Encode(const Record& r) {
+  std::string line(r.verb == Verb::Alta ? kAlta : kAnula);
+  line += '\t';
+  line += r.method;
+  line += '\t';
+  line += std::to_string(r.number);
+  for (const std::string& f : r.fields) {
+    line += '\t';
+    line += f;
+  }
+  if (r.checked) {
+    char check[kCheckSize + 1];
+    std::snprintf(check, sizeof check, "\t#%08x", static_cast<unsigned>(Crc32(line)));
+    line += check;
+  }
+  line += "\r\n";
+  return line;
+}
+
+Scan Read(std::string_view bytes) {
+  Scan scan;
+  bool checkedBefore = false;
+  std::size_t pos = 0, line = 0;
+  while (pos < bytes.size()) {
+    ++line;
+    const std::size_t cr = bytes.find("\r\n", pos);
+    const bool terminated = cr != std::string_view::npos;
+    const std::size_t next = terminated ? cr + 2 : bytes.size();
+    const std::string_view text = bytes.substr(pos, (terminated ? cr : bytes.size()) - pos);
+    Record record;
+    fw::String what;
+    if (terminated && Parse(text, checkedBefore, record, what)) {
+      checkedBefore = checkedBefore || record.checked;
+      scan.records.push_back(std::move(record));
+      scan.offsets.push_back(pos);
+      scan.wholeEnd = next;
+      pos = next;
+      continue;
+    }
+    if (!terminated) what = u"no termina en CR LF";
+    const bool last = next == bytes.size();
+    const bool checkedFormat = checkedBefore || LooksChecked(text);
+    const bool torn = last && (!terminated || checkedFormat) && !HoldsRecord(text);
+    scan.ending = torn ? Scan::Ending::TornTail : Scan::Ending::Damaged;
+    scan.problemAt = pos;
+    scan.problemRecord = line;
+    scan.what = what;
+    return scan;
+  }
+  return scan;
+}
+
+}  // namespace vouchersrv::journal

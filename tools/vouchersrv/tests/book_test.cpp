@@ -1,0 +1,480 @@
+// The book over a journal in memory: what it refuses, what a cancel frees,
+// and what it makes of a journal cut, damaged, held or failing to write.
+#include "tools/vouchersrv/book.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+#include "tools/vouchersrv/tests/memory_store.h"
+
+namespace {
+
+using namespace vouchersrv;
+using vouchersrv::testing::MemoryStore;
+using Request = std::vector<Element>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+std::string U8(const String& s) { return fw::ToUtf8(s); }
+
+Element I(std::int32_t v) { return IntegerElement(v); }
+Element D(double v) { return DateElement(v); }
+Element R(double v) { return DoubleElement(v); }
+Element T(String s) { return TextElement(std::move(s)); }
+
+Request Contable(String doc, String letter = u"N", double from = 45292, double to = 45322.75, std::int32_t code = 12) {
+  return {I(0), D(from), D(to), I(code), T(std::move(doc)), T(std::move(letter))};
+}
+Request CxP(double date, String doc = u"F-1", String type = u"NC") {
+  return {I(0), R(date), T(std::move(type)), T(std::move(doc))};
+}
+Request Presup(double date) { return {I(0), D(date)}; }
+Request Cancel(std::int32_t number) { return {I(1), I(number)}; }
+
+// The voucher number of "Comprobante N registrado/anulado en ...".
+std::int32_t NumberIn(const String& log) {
+  int n = -1;
+  std::sscanf(U8(log).c_str(), "Comprobante %d", &n);
+  return n;
+}
+
+std::int32_t Post(Book& book, Method m, const Request& r) {
+  const Answer a = book.Process(m, r);
+  EXPECT_EQ(a.result, kDone) << U8(a.log);
+  return NumberIn(a.log);
+}
+
+std::size_t RecordsIn(const std::string& bytes) {
+  const journal::Scan scan = journal::Read(bytes);
+  EXPECT_EQ(scan.ending, journal::Scan::Ending::Whole) << U8(scan.what);
+  return scan.records.size();
+}
+
+TEST(BookRequests, RefusalsSayWhyAndJournalNothing) {
+  struct Case {
+    const char* what;
+    Method method;
+    Request request;
+    const char* says;
+  };
+  const String big(10 * 1024 * 1024, u'x');
+  const Case cases[] = {
+      // The operation index.
+      {"operation 5 with a cancel's layout",
+       Method::Procesar,
+       {I(5), I(16)},
+       "debe ser 0, registrar, o 1, anular, y es 5"},
+      {"operation -1", Method::ProcesarCXP, {I(-1), I(1)}, "y es -1"},
+      {"operation 2 with an insert's layout", Method::ProcesarPresup, {I(2), D(45300)}, "y es 2"},
+      {"no elements", Method::ProcesarPresup, {}, "el elemento 0 debe ser la operación, VT_I4"},
+      {"operation as text", Method::ProcesarPresup, {T(u"0"), D(45300)}, "el elemento 0 debe ser la operación"},
+      // The layout.
+      {"one element short",
+       Method::Procesar,
+       {I(0), D(45292), D(45322), I(12), T(u"D")},
+       "se esperaban 6 elementos y llegaron 5"},
+      {"a cancel with three elements",
+       Method::ProcesarCXP,
+       {I(1), I(3), I(4)},
+       "se esperaban 2 elementos y llegaron 3"},
+      {"an insert's layout sent as a cancel",
+       Method::ProcesarPresup,
+       {I(1), D(45300)},
+       "el elemento 1 debe ser VT_I4 y es VT_DATE"},
+      {"a 16-bit code",
+       Method::Procesar,
+       {I(0), D(45292), D(45322), OtherElement(u"VT_I2"), T(u"D"), T(u"N")},
+       "el elemento 3 debe ser VT_I4 y es VT_I2"},
+      {"a nested array",
+       Method::Procesar,
+       {I(0), D(45292), D(45322), I(1), OtherElement(u"VT_ARRAY|VT_VARIANT"), T(u"N")},
+       "el elemento 4 debe ser VT_BSTR y es VT_ARRAY|VT_VARIANT"},
+      {"a double where a date goes",
+       Method::Procesar,
+       {I(0), R(45292), D(45322), I(1), T(u"D"), T(u"N")},
+       "el elemento 1 debe ser VT_DATE y es VT_R8"},
+      // Dates no ledger could post.
+      {"NaN start date", Method::Procesar, Contable(u"D", u"N", kNaN),
+       "la fecha inicial (elemento 1) debe ser una fecha del 1900-01-01 al 9999-12-31 y es nan"},
+      {"infinite end date", Method::Procesar, Contable(u"D", u"N", 45292, kInf),
+       "la fecha final (elemento 2) debe ser una fecha"},
+      {"end date in the year 10000", Method::Procesar, Contable(u"D", u"N", 45292, 2958466.0),
+       "la fecha final (elemento 2) debe ser una fecha"},
+      {"start date in 1899", Method::Procesar, Contable(u"D", u"N", 1.5, 45292),
+       "la fecha inicial (elemento 1) debe ser una fecha"},
+      {"negative start date", Method::Procesar, Contable(u"D", u"N", -700000, 45292), "debe ser una fecha"},
+      {"start date after the end date", Method::Procesar, Contable(u"D", u"N", 45301.1, 45300.9),
+       "la fecha inicial (2024-01-10) es posterior a la final (2024-01-09)"},
+      {"budget date with a time part", Method::ProcesarPresup, Presup(45292.5),
+       "la fecha de proceso (elemento 1) no puede llevar hora"},
+      {"budget date -infinity", Method::ProcesarPresup, Presup(-kInf), "debe ser una fecha"},
+      {"budget date NaN", Method::ProcesarPresup, Presup(kNaN), "debe ser una fecha"},
+      {"payables date negative", Method::ProcesarCXP, CxP(-20240131), "debe ser el número aaaammdd"},
+      {"payables date month 13", Method::ProcesarCXP, CxP(20241301), "aaaammdd"},
+      {"payables date 30 February", Method::ProcesarCXP, CxP(20240230), "aaaammdd"},
+      {"payables date with a fraction", Method::ProcesarCXP, CxP(20240131.5), "aaaammdd"},
+      {"payables date of 15 digits", Method::ProcesarCXP, CxP(1e15), "aaaammdd"},
+      {"payables date in the year 1899", Method::ProcesarCXP, CxP(18991231), "aaaammdd"},
+      {"payables date NaN", Method::ProcesarCXP, CxP(kNaN), "aaaammdd"},
+      // Codes, letters and texts.
+      {"negative operation code", Method::Procesar, Contable(u"D", u"N", 45292, 45322, -1),
+       "el código del tipo de operación (elemento 3) no puede ser negativo y es -1"},
+      {"payroll letter X", Method::Procesar, Contable(u"D", u"X"),
+       "el tipo de nómina (elemento 5) debe ser N, A, P, S, O, T o vacío"},
+      {"payroll letter in lower case", Method::Procesar, Contable(u"D", u"n"), "debe ser N, A, P, S, O, T o vacío"},
+      {"payroll letter doubled", Method::Procesar, Contable(u"D", u"NN"), "debe ser N, A, P, S, O, T o vacío"},
+      {"payroll letter with a blank", Method::Procesar, Contable(u"D", u"N "), "debe ser N, A, P, S, O, T o vacío"},
+      {"document number of 256 characters", Method::Procesar, Contable(String(256, u'7')),
+       "el número de documento (elemento 4) tiene 256 caracteres; se admiten hasta 255"},
+      {"document number of 10 MB", Method::ProcesarCXP, CxP(20240131, big), "tiene 10485760 caracteres"},
+      {"document number with a NUL", Method::Procesar, Contable(String(u"D\0X", 3)),
+       "el número de documento (elemento 4) contiene un carácter nulo"},
+      {"operation type with a NUL", Method::ProcesarCXP, CxP(20240131, u"F", String(u"\0", 1)),
+       "el tipo de operación (elemento 2) contiene un carácter nulo"},
+  };
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  Post(book, Method::Procesar, Contable(u"BEFORE"));
+  const std::string before = store.bytes;
+  const int appends = store.appends;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer a = book.Process(c.method, c.request);
+    EXPECT_EQ(a.result, kInvalidRequest);
+    EXPECT_EQ(a.log, a.error);
+    EXPECT_EQ(U8(a.log).rfind("Solicitud inválida: ", 0), 0u) << U8(a.log);
+    EXPECT_NE(U8(a.log).find(c.says), std::string::npos) << U8(a.log);
+    EXPECT_LT(a.log.size(), 300u) << "a refusal does not echo what it refuses";
+  }
+  EXPECT_EQ(store.appends, appends);
+  EXPECT_EQ(store.bytes, before);
+}
+
+TEST(BookRequests, ValuesAtTheLimitsArePosted) {
+  struct Case {
+    const char* what;
+    Method method;
+    Request request;
+  };
+  const Case cases[] = {
+      {"1 January 1900 both dates", Method::Procesar, Contable(u"A1", u"N", 2.0, 2.0)},
+      {"31 December 9999, one second before midnight", Method::Procesar, Contable(u"A2", u"A", 45292, 2958465.99998)},
+      {"start later in the same day as the end", Method::Procesar, Contable(u"A3", u"P", 45300.9, 45300.1)},
+      {"no payroll letter", Method::Procesar, Contable(u"A4", u"")},
+      {"every letter: S", Method::Procesar, Contable(u"A5", u"S")},
+      {"every letter: O", Method::Procesar, Contable(u"A6", u"O")},
+      {"every letter: T", Method::Procesar, Contable(u"A7", u"T")},
+      {"operation code 0", Method::Procesar, Contable(u"A8", u"N", 45292, 45322, 0)},
+      {"operation code at the 32-bit limit", Method::Procesar, Contable(u"A9", u"N", 45292, 45322, INT_MAX)},
+      {"document number of 255 characters", Method::Procesar, Contable(String(255, u'9'))},
+      {"unpaired surrogates, tab and backslash", Method::Procesar, Contable(u"\xD800\t\\\xDFFF")},
+      {"empty document number", Method::Procesar, Contable(u"")},
+      {"payables date of 1 January 1900", Method::ProcesarCXP, CxP(19000101)},
+      {"payables date of 31 December 9999", Method::ProcesarCXP, CxP(99991231)},
+      {"payables date of 29 February", Method::ProcesarCXP, CxP(20240229)},
+      {"budget date 1 January 1900", Method::ProcesarPresup, Presup(2.0)},
+      {"budget date 31 December 9999", Method::ProcesarPresup, Presup(2958465.0)},
+  };
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  std::size_t records = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Answer a = book.Process(c.method, c.request);
+    EXPECT_EQ(a.result, kDone) << U8(a.log);
+    EXPECT_EQ(RecordsIn(store.bytes), ++records);
+  }
+}
+
+// A cancel frees its request for a new post; the journal keeps both
+// histories and a restart reads the same book back.
+TEST(BookRequests, ACancelFreesItsRequest) {
+  struct Case {
+    Method method;
+    Request request;
+  };
+  const Case cases[] = {
+      {Method::Procesar, Contable(u"DOC-7")},
+      {Method::ProcesarCXP, CxP(20240131, u"F-7")},
+      {Method::ProcesarPresup, Presup(45300)},  // the key is the date alone
+  };
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(U8(String(MethodName(c.method))));
+    const std::int32_t first = Post(book, c.method, c.request);
+    const std::string afterPost = store.bytes;
+    const Answer repeat = book.Process(c.method, c.request);
+    EXPECT_EQ(repeat.result, kRepeated);
+    EXPECT_EQ(U8(repeat.log), "La solicitud ya fue registrada en el comprobante " + std::to_string(first) + " de " +
+                                  U8(String(ServiceName(c.method))) + "; no se registra de nuevo");
+    EXPECT_EQ(store.bytes, afterPost);
+
+    EXPECT_EQ(book.Process(c.method, Cancel(first)).result, kDone);
+    const std::int32_t second = Post(book, c.method, c.request);
+    EXPECT_EQ(second, first + 1);
+    EXPECT_EQ(book.Process(c.method, c.request).result, kRepeated);
+    const Answer twice = book.Process(c.method, Cancel(first));
+    EXPECT_EQ(twice.result, kAlreadyCancelled);
+    EXPECT_NE(U8(twice.log).find("ya está anulado"), std::string::npos);
+    const Answer unknown = book.Process(c.method, Cancel(999));
+    EXPECT_EQ(unknown.result, kNoSuchVoucher);
+    EXPECT_NE(U8(unknown.log).find("El comprobante 999 no existe en"), std::string::npos);
+  }
+  // Per method: ALTA, ANULA, ALTA.
+  EXPECT_EQ(RecordsIn(store.bytes), 9u);
+
+  MemoryStore again(store.bytes);
+  Book reread(again);
+  reread.Open();
+  ASSERT_TRUE(reread.IsOpen()) << U8(reread.Problem());
+  for (const Case& c : cases) {
+    const Answer repeat = reread.Process(c.method, c.request);
+    EXPECT_EQ(repeat.result, kRepeated);
+    EXPECT_NE(U8(repeat.log).find("comprobante 2 "), std::string::npos) << U8(repeat.log);
+    EXPECT_EQ(reread.Process(c.method, Cancel(1)).result, kAlreadyCancelled);
+    EXPECT_EQ(reread.NextNumber(c.method), 3);
+  }
+}
+
+TEST(BookRequests, TextsThatDifferOnlyInUnpairedSurrogatesAreDifferentRequests) {
+  const String docs[] = {u"D\xD800", u"D\xDC00", u"D\xFFFD", u"D", u"D\xDC00\xD800"};
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  for (const String& doc : docs) Post(book, Method::Procesar, Contable(doc));
+  MemoryStore again(store.bytes);
+  Book reread(again);
+  reread.Open();
+  std::int32_t number = 0;
+  for (const String& doc : docs) {
+    const Answer a = reread.Process(Method::Procesar, Contable(doc));
+    EXPECT_EQ(a.result, kRepeated);
+    EXPECT_NE(U8(a.log).find("comprobante " + std::to_string(++number) + " "), std::string::npos) << U8(a.log);
+  }
+}
+
+// Builds a book of posts and cancels over every method, the last record of
+// the given verb; returns the journal and where its last record starts.
+struct History {
+  std::string bytes;
+  std::size_t lastStart = 0;
+  std::vector<std::pair<Method, Request>> active;  // posted and not cancelled, without the last record
+};
+
+History MakeHistory(bool lastIsCancel) {
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  History h;
+  for (int i = 0; i < 3; ++i) {
+    const String doc = u"H-" + fw::IntToStr(i);
+    const std::pair<Method, Request> posts[] = {{Method::Procesar, Contable(doc)},
+                                                {Method::ProcesarCXP, CxP(20240101 + i, doc)},
+                                                {Method::ProcesarPresup, Presup(45300 + i)}};
+    for (const auto& p : posts) {
+      const std::int32_t n = Post(book, p.first, p.second);
+      if (i == 1) {
+        EXPECT_EQ(book.Process(p.first, Cancel(n)).result, kDone);
+      } else {
+        h.active.push_back(p);
+      }
+    }
+  }
+  h.lastStart = store.bytes.size();
+  if (lastIsCancel) {
+    EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kDone);  // H-2 of payables
+  } else {
+    Post(book, Method::Procesar, Contable(u"LAST"));
+  }
+  h.bytes = store.bytes;
+  return h;
+}
+
+// The fault test: the journal cut at every byte of its last record, as a
+// crash or a full disk mid-write leaves it, then the server starts again.
+TEST(BookRestart, CutAtEveryByteOfTheLastRecord) {
+  int cuts = 0;
+  for (const bool lastIsCancel : {false, true}) {
+    const History h = MakeHistory(lastIsCancel);
+    for (std::size_t n = h.lastStart; n < h.bytes.size(); ++n) {
+      SCOPED_TRACE((lastIsCancel ? "cancel cut at byte " : "post cut at byte ") + std::to_string(n));
+      ++cuts;
+      MemoryStore store(h.bytes.substr(0, n));
+      Book book(store);
+      book.Open();
+      ASSERT_TRUE(book.IsOpen()) << U8(book.Problem());
+      // The tail is cut off and kept aside, never glued onto.
+      EXPECT_EQ(store.bytes, h.bytes.substr(0, h.lastStart));
+      if (n > h.lastStart) {
+        ASSERT_EQ(store.asides.size(), 1u);
+        EXPECT_EQ(store.asides[0].offset, h.lastStart);
+        EXPECT_EQ(store.asides[0].tail, h.bytes.substr(h.lastStart, n - h.lastStart));
+        ASSERT_EQ(store.notices.size(), 1u);
+        EXPECT_NE(U8(store.notices[0]).find("registro incompleto del final"), std::string::npos);
+      } else {
+        EXPECT_TRUE(store.asides.empty());
+      }
+      // Every acknowledged post is there, under its number.
+      for (const auto& [method, request] : h.active) EXPECT_EQ(book.Process(method, request).result, kRepeated);
+      // The cut cancel never happened: the voucher can still be cancelled.
+      if (lastIsCancel) {
+        EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kDone);
+      }
+      // No number of the book is issued again.
+      EXPECT_EQ(book.NextNumber(Method::Procesar), 4);
+      EXPECT_EQ(Post(book, Method::Procesar, Contable(u"AFTER")), 4);
+      EXPECT_EQ(RecordsIn(store.bytes), 13u + (lastIsCancel ? 1 : 0));
+    }
+  }
+  std::printf("%d cuts, every acknowledged voucher kept\n", cuts);
+}
+
+TEST(BookRestart, DamageBeforeTheEndStopsEveryAnswer) {
+  const History h = MakeHistory(false);
+  const journal::Scan whole = journal::Read(h.bytes);
+  const std::size_t secondStart = whole.offsets[1], thirdStart = whole.offsets[2];
+  for (std::size_t at = secondStart; at < thirdStart; ++at) {
+    SCOPED_TRACE("byte " + std::to_string(at));
+    std::string bytes = h.bytes;
+    bytes[at] ^= 0x04;
+    MemoryStore store(bytes);
+    Book book(store);
+    book.Open();
+    EXPECT_FALSE(book.IsOpen());
+    for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
+      const Answer a = book.Process(Method::Procesar, r);
+      EXPECT_EQ(a.result, kJournalDamaged);
+      EXPECT_NE(U8(a.log).find("El diario del servidor está dañado en el registro 2 (byte " +
+                               std::to_string(secondStart) + ")"),
+                std::string::npos)
+          << U8(a.log);
+      EXPECT_NE(U8(a.log).find("C:\\diario.txt"), std::string::npos);
+    }
+    EXPECT_EQ(store.bytes, bytes) << "nothing cut, nothing written";
+    EXPECT_EQ(store.appends, 0);
+  }
+
+  // Records that pass their check but that no server could have written.
+  auto alta = [](const char* method, std::int32_t n, std::vector<std::string> fields) {
+    return journal::Encode({journal::Verb::Alta, method, n, std::move(fields)});
+  };
+  auto anula = [](const char* method, std::int32_t n) {
+    return journal::Encode({journal::Verb::Anula, method, n, {}});
+  };
+  const std::string p1 = alta("ProcesarPresup", 1, {"I4:0", "DATE:45300"});
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a number skipped", p1 + alta("ProcesarPresup", 3, {"I4:0", "DATE:45301"}), "no sigue al último comprobante"},
+      {"a number issued twice", p1 + alta("ProcesarPresup", 1, {"I4:0", "DATE:45301"}),
+       "no sigue al último comprobante"},
+      {"a repeat of a voucher not cancelled", p1 + alta("ProcesarPresup", 2, {"I4:0", "DATE:45300"}),
+       "repite la solicitud"},
+      {"a cancel of a voucher that does not exist", p1 + anula("ProcesarPresup", 2), "que no existe"},
+      {"a cancel twice", p1 + anula("ProcesarPresup", 1) + anula("ProcesarPresup", 1), "que ya estaba anulado"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store(c.bytes);
+    Book book(store);
+    book.Open();
+    EXPECT_FALSE(book.IsOpen());
+    EXPECT_NE(U8(book.Problem()).find(c.says), std::string::npos) << U8(book.Problem());
+    EXPECT_EQ(book.Process(Method::ProcesarPresup, Presup(46000)).result, kJournalDamaged);
+    EXPECT_EQ(store.bytes, c.bytes);
+  }
+}
+
+TEST(BookRestart, AJournalThatCannotBeReadIsNotAnEmptyBook) {
+  const History h = MakeHistory(false);
+  MemoryStore store(h.bytes);
+  store.unavailable = u"otro proceso tiene abierto el archivo";
+  Book book(store);
+  book.Open();
+  EXPECT_FALSE(book.IsOpen());
+  for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
+    const Answer a = book.Process(Method::Procesar, r);
+    EXPECT_EQ(a.result, kJournalUnreadable);
+    EXPECT_EQ(U8(a.log),
+              "No se puede leer el diario del servidor (C:\\diario.txt): otro proceso tiene abierto el "
+              "archivo. No se registra ni se anula nada hasta poder leerlo.");
+  }
+  EXPECT_EQ(store.appends, 0);
+  EXPECT_EQ(store.notices.size(), 1u) << "said once, not at every call";
+
+  // Once it can be read, numbering goes on from it.
+  store.unavailable.clear();
+  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"NEW")), 5);
+
+  MemoryStore missing(std::string(), false);
+  Book fresh(missing);
+  fresh.Open();
+  EXPECT_TRUE(fresh.IsOpen());
+  EXPECT_EQ(Post(fresh, Method::Procesar, Contable(u"NEW")), 1);
+}
+
+TEST(BookRestart, AWriteThatFailsIsUndone) {
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  const std::int32_t posted = Post(book, Method::ProcesarCXP, CxP(20240131));
+  const std::string before = store.bytes;
+
+  // The disk fills mid-record: the partial record is taken back.
+  store.failAppendAfter = 12;
+  const Answer full = book.Process(Method::Procesar, Contable(u"X"));
+  EXPECT_EQ(full.result, kNotWritten);
+  EXPECT_NE(U8(full.log).find("No se pudo escribir el diario del servidor (C:\\diario.txt): disco lleno"),
+            std::string::npos);
+  EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(posted)).result, kNotWritten);
+  EXPECT_EQ(store.bytes, before);
+  store.failAppendAfter.reset();
+  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"X")), 1) << "a refused post uses no number";
+  EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(posted)).result, kDone) << "a failed cancel changed nothing";
+
+  // And when the partial record cannot be taken back, the journal is read
+  // anew before the next answer: the tail is cut and kept aside.
+  const std::string whole = store.bytes;
+  store.failAppendAfter = 12;
+  store.failTruncate = true;
+  EXPECT_EQ(book.Process(Method::Procesar, Contable(u"Y")).result, kNotWritten);
+  EXPECT_EQ(store.bytes.size(), whole.size() + 12);
+  store.failAppendAfter.reset();
+  store.failTruncate = false;
+  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"Y")), 2);
+  ASSERT_EQ(store.asides.size(), 1u);
+  EXPECT_EQ(store.asides[0].offset, whole.size());
+  EXPECT_EQ(RecordsIn(store.bytes), 4u);
+}
+
+TEST(BookRestart, TheEarlierServersJournalGoesOn) {
+  const std::string legacy =
+      "ALTA\tProcesar\t1\tI4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:DOC\tBSTR:\xC3\x91\r\n"
+      "ALTA\tProcesar\t2\tI4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:DOC2\tBSTR:N\r\n"
+      "ANULA\tProcesar\t2\r\n";
+  MemoryStore store(legacy);
+  Book book(store);
+  book.Open();
+  ASSERT_TRUE(book.IsOpen()) << U8(book.Problem());
+  EXPECT_EQ(book.Process(Method::Procesar, Contable(u"DOC", u"Ñ")).result, kInvalidRequest);
+  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"DOC2")), 3);
+  EXPECT_EQ(book.Process(Method::Procesar, Cancel(1)).result, kDone);
+  const journal::Scan scan = journal::Read(store.bytes);
+  ASSERT_EQ(scan.records.size(), 5u);
+  EXPECT_FALSE(scan.records[2].checked);
+  EXPECT_TRUE(scan.records[3].checked);
+  EXPECT_TRUE(scan.records[4].checked);
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The journal's record format: exact texts, the check on each record, and
+// what a read makes of a journal cut or changed at any byte.
+#include "tools/vouchersrv/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using namespace vouchersrv::journal;
+using fw::String;
+
+Record Alta(const char* method, std::int32_t number, std::vector<std::string> fields) {
+  return Record{Verb::Alta, method, number, std::move(fields)};
+}
+Record Anula(const char* method, std::int32_t number) { return Record{Verb::Anula, method, number, {}}; }
+
+std::string Contable(const char* doc) {
+  return "I4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:" + std::string(doc) + "\tBSTR:N";
+}
+
+// Three records of three methods; the last an accounting post.
+std::vector<Record> Sample() {
+  return {Alta("ProcesarCXP", 1, {"I4:0", "R8:20240131", "BSTR:NC", "BSTR:F-77"}), Anula("ProcesarCXP", 1),
+          Alta("ProcesarPresup", 1, {"I4:0", "DATE:45300"}),
+          Alta("Procesar", 1, {"I4:0", "DATE:45292", "DATE:45322.75", "I4:12", "BSTR:DOC-1", "BSTR:N"})};
+}
+
+std::string Encoded(const std::vector<Record>& records) {
+  std::string bytes;
+  for (const Record& r : records) bytes += Encode(r);
+  return bytes;
+}
+
+void ExpectSameRecords(const std::vector<Record>& got, const std::vector<Record>& want, std::size_t n) {
+  ASSERT_EQ(got.size(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(got[i].verb, want[i].verb) << "record " << i;
+    EXPECT_EQ(got[i].method, want[i].method) << "record " << i;
+    EXPECT_EQ(got[i].number, want[i].number) << "record " << i;
+    EXPECT_EQ(got[i].fields, want[i].fields) << "record " << i;
+  }
+}
+
+TEST(JournalFormat, LinesCarryTheirCrcAndReadBack) {
+  // Known answers from an independent CRC-32 (Python's zlib.crc32).
+  EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
+  EXPECT_EQ(Encode(Anula("Procesar", 7)), "ANULA\tProcesar\t7\t#903eb810\r\n");
+  EXPECT_EQ(Encode(Alta("Procesar", 1, {"I4:0", "DATE:45292", "DATE:45322.75", "I4:12", "BSTR:DOC-1", "BSTR:N"})),
+            "ALTA\tProcesar\t1\t" + Contable("DOC-1") + "\t#5b63c25a\r\n");
+
+  const std::vector<Record> records = Sample();
+  const std::string bytes = Encoded(records);
+  const Scan scan = Read(bytes);
+  EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+  ExpectSameRecords(scan.records, records, records.size());
+  EXPECT_EQ(scan.wholeEnd, bytes.size());
+  EXPECT_EQ(scan.offsets[1], Encode(records[0]).size());
+  EXPECT_EQ(Read("").ending, Scan::Ending::Whole);
+}
+
+TEST(JournalFormat, TextsAreKeptExactlyAndDistinct) {
+  struct Case {
+    String text;
+    std::string field;
+  };
+  const Case cases[] = {
+      {u"DOC-1", "BSTR:DOC-1"},
+      {u"", "BSTR:"},
+      {u"Ñandú",
+       "BSTR:\xC3\x91"
+       "and\xC3\xBA"},
+      {u"a\tb\nc\rd\\e", "BSTR:a\\tb\\nc\\rd\\\\e"},
+      {String(u"a\0b", 3), "BSTR:a\\u0000b"},
+      {u"\x01\x1f ", "BSTR:\\u0001\\u001F "},
+      {u"\\u0041", "BSTR:\\\\u0041"},
+      {u"A", "BSTR:A"},
+      {u"x\xD800", "BSTR:x\\uD800"},
+      {u"x\xDC00", "BSTR:x\\uDC00"},
+      {u"\xDC00\xD800", "BSTR:\\uDC00\\uD800"},
+      {u"x\xFFFD", "BSTR:x\xEF\xBF\xBD"},
+      {u"\xD83D\xDE00!", "BSTR:\xF0\x9F\x98\x80!"},
+  };
+  std::set<std::string> seen;
+  for (const Case& c : cases) {
+    const std::string field = TextField(c.text);
+    EXPECT_EQ(field, c.field);
+    EXPECT_TRUE(seen.insert(field).second) << field;
+    // Each reads back inside a record.
+    const Scan scan = Read(Encode(Alta("ProcesarCXP", 1, {"I4:0", "R8:20240131", "BSTR:NC", field})));
+    EXPECT_EQ(scan.ending, Scan::Ending::Whole) << field << ": " << fw::ToUtf8(scan.what);
+  }
+  EXPECT_EQ(DoubleField(0.1), "R8:0.10000000000000001");
+  EXPECT_EQ(DateField(45322.75), "DATE:45322.75");
+  EXPECT_EQ(IntegerField(-2147483647 - 1), "I4:-2147483648");
+}
+
+TEST(JournalFormat, CutAtEveryByteLeavesTheWholeRecordsAndOneTornTail) {
+  const std::vector<Record> records = Sample();
+  const std::string bytes = Encoded(records);
+  std::vector<std::size_t> starts{0};
+  for (const Record& r : records) starts.push_back(starts.back() + Encode(r).size());
+  for (std::size_t n = 0; n <= bytes.size(); ++n) {
+    SCOPED_TRACE("cut at byte " + std::to_string(n));
+    const Scan scan = Read(std::string_view(bytes).substr(0, n));
+    std::size_t whole = 0;
+    while (whole + 1 < starts.size() && starts[whole + 1] <= n) ++whole;
+    ExpectSameRecords(scan.records, records, whole);
+    EXPECT_EQ(scan.wholeEnd, starts[whole]);
+    if (n == starts[whole]) {
+      EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+    } else {
+      EXPECT_EQ(scan.ending, Scan::Ending::TornTail);
+      EXPECT_EQ(scan.problemAt, starts[whole]);
+    }
+  }
+}
+
+// A changed byte is never read as a record. In the last record it is a torn
+// tail (a crash tears only the last write); anywhere before, damage.
+TEST(JournalFormat, EveryChangedByteIsFound) {
+  const std::vector<Record> records = Sample();
+  const std::string bytes = Encoded(records);
+  std::vector<std::size_t> starts{0};
+  for (const Record& r : records) starts.push_back(starts.back() + Encode(r).size());
+  const std::size_t lastStart = starts[records.size() - 1];
+  int changes = 0;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::size_t owner = 0;
+    while (starts[owner + 1] <= at) ++owner;
+    for (const char replacement : {'\r', '\n', '\0', '\t', '#', '0'}) {
+      for (const int mask : {0x01, 0x20, 0x80, -1}) {
+        std::string changed = bytes;
+        changed[at] = mask < 0 ? replacement : static_cast<char>(changed[at] ^ mask);
+        if (changed == bytes) continue;
+        ++changes;
+        const Scan scan = Read(changed);
+        SCOPED_TRACE("byte " + std::to_string(at) + " of record " + std::to_string(owner));
+        ASSERT_NE(scan.ending, Scan::Ending::Whole);
+        EXPECT_LE(scan.records.size(), owner);
+        if (at >= lastStart) {
+          EXPECT_EQ(scan.ending, Scan::Ending::TornTail);
+          EXPECT_EQ(scan.problemAt, lastStart);
+        } else {
+          EXPECT_EQ(scan.ending, Scan::Ending::Damaged);
+        }
+      }
+    }
+  }
+  std::printf("%d changed journals, each found\n", changes);
+}
+
+TEST(JournalFormat, LinesOfTheEarlierServer) {
+  Record old = Alta("Procesar", 1, {"I4:0", "DATE:45292", "DATE:45322", "I4:12", "BSTR:D", "BSTR:\xC3\x91"});
+  old.checked = false;
+  Record oldCancel = Anula("Procesar", 1);
+  oldCancel.checked = false;
+  const std::string legacy = Encode(old) + Encode(oldCancel);
+  EXPECT_EQ(legacy,
+            "ALTA\tProcesar\t1\tI4:0\tDATE:45292\tDATE:45322\tI4:12\tBSTR:D\tBSTR:\xC3\x91\r\nANULA\tProcesar\t1\r\n");
+  const std::string checked = Encode(Alta("Procesar", 2, {"I4:0", "DATE:1", "DATE:2", "I4:1", "BSTR:E", "BSTR:"}));
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Scan::Ending ending;
+    std::size_t records;
+  };
+  const Case cases[] = {
+      {"earlier lines alone", legacy, Scan::Ending::Whole, 2},
+      {"earlier lines, then checked ones", legacy + checked, Scan::Ending::Whole, 3},
+      {"an unchecked line after a checked one", checked + Encode(old) + checked, Scan::Ending::Damaged, 1},
+      {"a torn earlier line at the end", legacy + "ALTA\tProcesar\t2\tI4:0\tDA", Scan::Ending::TornTail, 2},
+      // The earlier server appended its next record onto a torn one.
+      {"an earlier line glued onto a torn one", legacy + "ALTA\tProcesar\t2\tI4:0\tDAALTA\tProcesar\t2\tI4:0\r\n",
+       Scan::Ending::Damaged, 2},
+      {"an earlier line with a number read by atoi", legacy + "ALTA\tProcesar\t786x\r\n" + Encode(oldCancel),
+       Scan::Ending::Damaged, 2},
+      {"a date the earlier server journalled as nan", "ALTA\tProcesarPresup\t1\tI4:0\tDATE:nan\r\n",
+       Scan::Ending::Whole, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Scan scan = Read(c.bytes);
+    EXPECT_EQ(scan.ending, c.ending) << fw::ToUtf8(scan.what);
+    EXPECT_EQ(scan.records.size(), c.records);
+  }
+
+  // Tests that compare the server's lines read them through this.
+  EXPECT_EQ(WithoutChecks(Encode(Alta("Procesar", 1, old.fields)) + Encode(oldCancel) + "ALTA\tPro"),
+            legacy + "ALTA\tPro");
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// Windows only: the real reference server in a Wine prefix of the tests' own
+// (own_prefix.sh), started by COM, stopped by letting it leave when idle,
+// its journal read and changed while it is not running.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/owners.h"
+#include "remote/tests/com_fixture.h"
+#include "tools/vouchersrv/journal.h"
+#include "tools/vouchersrv/tests/raw_client.h"
+
+namespace vouchersrv::testing {
+
+using remote::testing::BinFolder;
+using remote::testing::JournalPath;
+using remote::testing::RunningUnderWine;
+using remote::testing::RunServerTool;
+using remote::testing::ServerPid;
+using remote::testing::SetServerMode;
+using remote::testing::WaitForServer;
+
+// The server leaves 100 ms after its last client, so tests restart it fast.
+inline constexpr wchar_t kQuickExit[] = L"espera=100";
+
+inline std::string U8(const fw::String& s) { return fw::ToUtf8(s); }
+
+inline std::wstring Beside(const wchar_t* name) {
+  const std::wstring journal = JournalPath();
+  return journal.substr(0, journal.rfind(L'\\') + 1) + name;
+}
+
+// A whole file as bytes; empty when it cannot be read.
+inline std::string ReadBytes(const std::wstring& path) {
+  win::UniqueFile f(
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!f) return std::string();
+  std::string bytes(GetFileSize(f.get(), nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr);
+  bytes.resize(read);
+  return bytes;
+}
+
+inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
+  win::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  DWORD written = 0;
+  return f && WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+inline std::string ReadJournal() { return ReadBytes(JournalPath()); }
+
+// Starts a command line, its standard output into `output` when given.
+inline win::UniqueKernelHandle Start(std::wstring command, const std::wstring* output = nullptr) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  win::UniqueFile out;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (output) {
+    out.reset(CreateFileW(output->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = out.get();
+    si.hStdError = out.get();
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  }
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, output != nullptr, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi))
+    return win::UniqueKernelHandle();
+  CloseHandle(pi.hThread);
+  return win::UniqueKernelHandle(pi.hProcess);
+}
+
+// Waits for the process; its exit code, ~0 when it did not end in time.
+inline DWORD Finish(const win::UniqueKernelHandle& process, DWORD timeoutMs) {
+  DWORD code = ~0u;
+  if (process && WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.get(), &code);
+  return code;
+}
+
+inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
+
+// What `vouchersrv /Journal` prints.
+inline std::string JournalCommandOutput() {
+  const std::wstring out = Beside(L"journal-command.txt");
+  Finish(Start(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Journal", &out), 30000);
+  return ReadBytes(out);
+}
+
+// Waits until the process that last served has left (it stores its id).
+inline bool WaitForServerExit(DWORD timeoutMs = 15000) {
+  const DWORD pid = ServerPid();
+  if (!pid) return true;
+  win::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  return !server || WaitForSingleObject(server.get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+inline std::int32_t NumberIn(const fw::String& log) {
+  const std::string text = U8(log);
+  const std::size_t at = text.find("omprobante ");
+  return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 11);
+}
+
+// An accounting post of 1 to 31 March 2024, type 17, the given document.
+inline ScopedVariant AccountingPost(fw::StringView doc, fw::StringView letter = u"A") {
+  return ArrayOf({I4(0), Date(45352), Date(45382), I4(17), Text(doc), Text(letter)});
+}
+inline std::vector<std::string> AccountingFields(fw::StringView doc, fw::StringView letter = u"A") {
+  return {"I4:0", "DATE:45352", "DATE:45382", "I4:17", journal::TextField(doc), journal::TextField(letter)};
+}
+
+// The journal line of a post, as the server writes it.
+inline std::string AltaLine(const char* method, std::int32_t number, std::vector<std::string> fields) {
+  return journal::Encode({journal::Verb::Alta, method, number, std::move(fields)});
+}
+
+class ServerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // The test's thread stays in its apartment for the whole run.
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    SetServerMode(kQuickExit);
+    const std::wstring journal = JournalPath();
+    CreateDirectoryW(journal.substr(0, journal.rfind(L'\\')).c_str(), nullptr);
+    ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u);
+    ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
+  }
+  void SetUp() override {
+    SetServerMode(kQuickExit);
+    ASSERT_TRUE(StopServer());
+  }
+  void TearDown() override {
+    client_.Drop();
+    SetServerMode(kQuickExit);
+  }
+
+  // Drops the test's connection and waits until the server has left.
+  bool StopServer() {
+    client_.Drop();
+    return WaitForServerExit();
+  }
+  Reply Call(const wchar_t* method, const ScopedVariant& request) {
+    if (!client_.get()) {
+      EXPECT_EQ(client_.Connect(), S_OK);
+    }
+    return client_.get() ? client_.Call(method, request) : Reply{};
+  }
+  std::int32_t Post(const wchar_t* method, const ScopedVariant& request) {
+    const Reply r = Call(method, request);
+    EXPECT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.result, 0) << U8(r.log);
+    return NumberIn(r.log);
+  }
+
+  RawClient client_;
+};
+
+}  // namespace vouchersrv::testing

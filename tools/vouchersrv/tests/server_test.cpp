@@ -1,0 +1,433 @@
+// Windows only: the real reference server process, started by COM in a prefix
+// of its own: every argument form of a standard late-bound client and a
+// VBScript client, malformed requests, its COM security, a journal held, not
+// a file, torn or damaged at start, activations at its idle exit and two
+// client processes posting at once.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "tools/vouchersrv/tests/server_fixture.h"
+
+namespace {
+
+using namespace vouchersrv::testing;
+using vouchersrv::journal::Scan;
+
+std::string Tick() { return std::to_string(GetTickCount()); }
+
+ScopedVariant I2(SHORT v) {
+  return Holding(VT_I2, [&](VARIANT& x) { V_I2(&x) = v; });
+}
+
+TEST_F(ServerTest, EveryArgumentFormOfAStandardClient) {
+  using Seed = RawClient::Seed;
+  struct Case {
+    const char* what;
+    Form request, response, error;
+    Seed seed;
+    bool crashesWine = false;
+  };
+  const Case cases[] = {
+      {"the library's forms", Form::VariantRef, Form::VariantRef, Form::TypedRef, Seed::EmptyArray},
+      {"a script's: every argument a Variant, the outputs empty", Form::VariantRef, Form::VariantRef, Form::VariantRef,
+       Seed::Nothing},
+      {"typed references, the response array already the answer's size", Form::TypedRef, Form::TypedRef, Form::TypedRef,
+       Seed::OneElementArray},
+      {"typed references, an empty response array", Form::TypedRef, Form::TypedRef, Form::TypedRef, Seed::EmptyArray,
+       true},
+      {"the request by value", Form::ByValue, Form::VariantRef, Form::VariantRef, Seed::EmptyArray},
+  };
+  ASSERT_EQ(client_.Connect(), S_OK);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.crashesWine && RunningUnderWine()) {
+      // Measured: six runs of six crashed in the client, none with the array
+      // already of the answer's size.
+      std::printf(
+          "Not run under Wine: %s. Wine 8's proxy unmarshals the returned array into the caller's smaller "
+          "one and overruns the client's heap; Windows replaces it.\n",
+          c.what);
+      continue;
+    }
+    const fw::String doc = fw::FromUtf8("FORMA-" + Tick() + "-" + std::to_string(++n));
+    const std::string before = ReadJournal();
+    const Reply post = client_.Call(L"Procesar", AccountingPost(doc), c.request, c.response, c.error, c.seed);
+    ASSERT_EQ(post.hr, S_OK);
+    EXPECT_EQ(post.result, 0) << U8(post.log);
+    const std::int32_t number = NumberIn(post.log);
+    EXPECT_EQ(U8(post.log), "Comprobante " + std::to_string(number) + " registrado en Contabilidad");
+    EXPECT_EQ(post.error, u"");
+    EXPECT_EQ(ReadJournal(), before + AltaLine("Procesar", number, AccountingFields(doc)));
+
+    const std::string afterPost = ReadJournal();
+    const Reply bad = client_.Call(L"Procesar", ArrayOf({I4(5), I4(16)}), c.request, c.response, c.error, c.seed);
+    ASSERT_EQ(bad.hr, S_OK);
+    EXPECT_EQ(bad.result, 1);
+    EXPECT_EQ(U8(bad.log), "Solicitud inválida: la operación (elemento 0) debe ser 0, registrar, o 1, anular, y es 5");
+    EXPECT_EQ(bad.error, bad.log);
+    EXPECT_EQ(ReadJournal(), afterPost);
+  }
+}
+
+TEST_F(ServerTest, ArgumentsNoAnswerCanBeWrittenToAreDispatchErrors) {
+  constexpr UINT kAnyArgument = ~0u;
+  struct Case {
+    const char* what;
+    Form response, error;
+    UINT argCount;
+    HRESULT hr;
+    UINT argError;
+  };
+  const Case cases[] = {
+      {"two arguments", Form::VariantRef, Form::TypedRef, 2, DISP_E_BADPARAMCOUNT, kAnyArgument},
+      {"the response by value", Form::ByValue, Form::TypedRef, 3, DISP_E_TYPEMISMATCH, 1},
+      {"the error text by value", Form::VariantRef, Form::ByValue, 3, DISP_E_TYPEMISMATCH, 0},
+  };
+  ASSERT_EQ(client_.Connect(), S_OK);
+  const std::string before = ReadJournal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply r = client_.Call(L"Procesar", AccountingPost(u"NUNCA"), Form::VariantRef, c.response, c.error,
+                                 RawClient::Seed::EmptyArray, c.argCount);
+    EXPECT_EQ(r.hr, c.hr);
+    if (c.argError != kAnyArgument) {
+      EXPECT_EQ(r.argError, c.argError);
+    }
+  }
+  EXPECT_EQ(ReadJournal(), before);
+}
+
+TEST_F(ServerTest, MalformedRequestsAreRefusedWithATextAndNothingJournalled) {
+  SAFEARRAYBOUND twoByThree[] = {{2, 0}, {3, 0}};
+  SAFEARRAYBOUND fromOne{2, 1};
+  SAFEARRAYBOUND texts{2, 0};
+  struct Case {
+    const char* what;
+    ScopedVariant request;
+    LONG result;
+    const char* says;
+  };
+  Case cases[] = {
+      {"no array: an integer", I4(7), 1, "la solicitud no es un arreglo de variantes sino VT_I4"},
+      {"no array: nothing", ScopedVariant(), 1, "la solicitud no es un arreglo de variantes sino VT_EMPTY"},
+      {"an array of texts", HoldingArray(SafeArrayCreate(VT_BSTR, 1, &texts), VT_ARRAY | VT_BSTR), 1,
+       "sino VT_ARRAY|VT_BSTR"},
+      {"two dimensions", HoldingArray(SafeArrayCreate(VT_VARIANT, 2, twoByThree)), 1,
+       "una dimensión con límite inferior 0"},
+      {"lower bound 1", HoldingArray(SafeArrayCreate(VT_VARIANT, 1, &fromOne)), 1, "límite inferior 0"},
+      {"a null array", HoldingArray(nullptr), 1, "la solicitud es un arreglo nulo"},
+      {"an empty array", ArrayOf({}), 1, "el elemento 0 debe ser la operación, VT_I4"},
+      {"one element short", ArrayOf({I4(0), Date(45352), Date(45382), I4(17), Text(u"D")}), 1,
+       "se esperaban 6 elementos y llegaron 5"},
+      {"{5, 16}: any index not 1 cancelled voucher 16", ArrayOf({I4(5), I4(16)}), 1, "y es 5"},
+      {"a nested array", ArrayOf({I4(0), Date(45352), Date(45382), I4(17), ArrayOf({Text(u"D")}), Text(u"A")}), 1,
+       "el elemento 4 debe ser VT_BSTR y es VT_ARRAY|VT_VARIANT"},
+      {"a 16-bit operation", ArrayOf({I2(1), I4(1)}), 1, "el elemento 0 debe ser la operación, VT_I4"},
+      {"a NaN date", ArrayOf({I4(0), Date(std::nan("")), Date(45382), I4(17), Text(u"D"), Text(u"A")}), 1,
+       "la fecha inicial (elemento 1) debe ser una fecha del 1900-01-01 al 9999-12-31 y es nan"},
+      {"a date in the year 10000", ArrayOf({I4(0), Date(45352), Date(2958466.5), I4(17), Text(u"D"), Text(u"A")}), 1,
+       "la fecha final (elemento 2) debe ser una fecha"},
+      {"a NUL in the document", AccountingPost(fw::String(u"D\0E", 3)), 1, "contiene un carácter nulo"},
+      {"a 10 MB document", AccountingPost(fw::String(10 * 1024 * 1024, u'x')), 1, "tiene 10485760 caracteres"},
+      {"an unknown voucher", ArrayOf({I4(1), I4(999999)}), 3, "El comprobante 999999 no existe en Contabilidad"},
+  };
+  ASSERT_EQ(client_.Connect(), S_OK);
+  const std::string before = ReadJournal();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Reply r = client_.Call(L"Procesar", c.request);
+    ASSERT_EQ(r.hr, S_OK);
+    EXPECT_EQ(r.result, c.result);
+    EXPECT_NE(U8(r.log).find(c.says), std::string::npos) << U8(r.log);
+    EXPECT_EQ(r.error, r.log);
+  }
+  EXPECT_EQ(ReadJournal(), before);
+  EXPECT_GT(Post(L"Procesar", AccountingPost(fw::FromUtf8("DESPUES-" + Tick()))), 0) << "the server still answers";
+}
+
+TEST_F(ServerTest, AVBScriptClientPostsAndCancels) {
+  const std::wstring script = Beside(L"cliente.vbs"), out = Beside(L"cliente.txt");
+  const std::string doc = "VBS-" + Tick();
+  std::string text =
+      "Set srv = CreateObject(\"QNmWsinc.QNmWsincDmr\")\r\n"
+      "Set out = CreateObject(\"Scripting.FileSystemObject\").CreateTextFile(WScript.Arguments(0), True, True)\r\n"
+      "Dim req, resp, err, r\r\n"
+      "req = Array(CLng(0), DateSerial(2024, 3, 1), DateSerial(2024, 3, 31), CLng(17), \"" +
+      doc +
+      "\", \"A\")\r\n"
+      "r = srv.Procesar(req, resp, err)\r\n"
+      "out.WriteLine \"POST|\" & r & \"|\" & resp(0) & \"|\" & err\r\n"
+      // Wine's VBScript reads Split(...)(1) inside CLng as 0: one step at a time.
+      "words = Split(resp(0), \" \")\r\n"
+      "n = CLng(words(1))\r\n"
+      "r = srv.Procesar(Array(CLng(1), n), resp, err)\r\n"
+      "out.WriteLine \"CANCEL|\" & r & \"|\" & resp(0) & \"|\" & err\r\n"
+      "r = srv.Procesar(Array(0, n), resp, err)\r\n"
+      "out.WriteLine \"BAD|\" & r & \"|\" & resp(0) & \"|\" & err\r\n"
+      "out.Close\r\n";
+  ASSERT_TRUE(WriteBytes(script, text));
+  const std::string before = ReadJournal();
+  const std::wstring log = Beside(L"cscript.txt");
+  const DWORD code = Finish(Start(L"cscript.exe //nologo " + Quoted(script) + L" " + Quoted(out), &log), 60000);
+  ASSERT_EQ(code, 0u) << ReadBytes(log);
+
+  // The script wrote UTF-16.
+  const std::string raw = ReadBytes(out);
+  ASSERT_GE(raw.size(), 2u);
+  const fw::String lines(reinterpret_cast<const char16_t*>(raw.data() + 2), (raw.size() - 2) / 2);
+  std::vector<std::string> got;
+  std::istringstream in(U8(lines));
+  for (std::string line; std::getline(in, line);) got.push_back(line.substr(0, line.find('\r')));
+  ASSERT_EQ(got.size(), 3u) << U8(lines);
+  const std::int32_t number = std::atoi(got[0].c_str() + got[0].find("Comprobante ") + 12);
+  EXPECT_EQ(got[0], "POST|0|Comprobante " + std::to_string(number) + " registrado en Contabilidad|");
+  EXPECT_EQ(got[1], "CANCEL|0|Comprobante " + std::to_string(number) + " anulado en Contabilidad|");
+  // VBScript makes 0 a 16-bit integer.
+  const std::string bad = "Solicitud inválida: el elemento 0 debe ser la operación, VT_I4";
+  EXPECT_EQ(got[2], "BAD|1|" + bad + "|" + bad);
+  EXPECT_EQ(ReadJournal(),
+            before +
+                AltaLine("Procesar", number, {"I4:0", "DATE:45352", "DATE:45382", "I4:17", "BSTR:" + doc, "BSTR:A"}) +
+                vouchersrv::journal::Encode({vouchersrv::journal::Verb::Anula, "Procesar", number, {}}));
+}
+
+// The server's own security asks for packet integrity at least. Wine 8
+// accepts the settings but does not check the level of incoming calls.
+TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
+  const std::wstring out = Beside(L"sin-autenticar.txt");
+  ASSERT_EQ(Finish(Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(out) + L" --sin-autenticar"), 60000),
+            0u);
+  unsigned long security = 0, created = 0, blanket = 0, invoked = 0;
+  long result = 0;
+  std::string line = ReadBytes(out);
+  line = line.substr(0, line.find_first_of("\r\n"));
+  ASSERT_EQ(
+      std::sscanf(line.c_str(), "SEGURIDAD %lx %lx %lx %lx %ld", &security, &created, &blanket, &invoked, &result), 5)
+      << line;
+  std::printf("client at RPC_C_AUTHN_LEVEL_NONE: %s\n", line.c_str());
+  if (RunningUnderWine() && created == S_OK && invoked == S_OK)
+    GTEST_SKIP() << "Not enforced under Wine: Wine 8 accepts the server's CoInitializeSecurity but does not check the "
+                    "authentication level of incoming calls (and answers E_NOTIMPL to the client's CoSetProxyBlanket), "
+                    "so the unauthenticated call was answered ("
+                 << line << "); Windows refuses it with E_ACCESSDENIED";
+  EXPECT_TRUE(created == static_cast<unsigned long>(E_ACCESSDENIED) ||
+              invoked == static_cast<unsigned long>(E_ACCESSDENIED))
+      << line;
+}
+
+TEST_F(ServerTest, AJournalThatExistsButCannotBeReadIsNoEmptyBook) {
+  const std::int32_t first = Post(L"Procesar", AccountingPost(fw::FromUtf8("TENIDO-1-" + Tick())));
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("TENIDO-2-" + Tick())));
+  ASSERT_TRUE(StopServer());
+  const std::string journal = ReadJournal();
+  {
+    // Held by another process without sharing.
+    win::UniqueFile held(CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    for (const ScopedVariant& request : {AccountingPost(u"TENIDO-3"), ArrayOf({I4(1), I4(first)})}) {
+      const Reply r = Call(L"Procesar", request);
+      EXPECT_EQ(r.result, 6);
+      EXPECT_EQ(U8(r.log).rfind("No se puede leer el diario del servidor (", 0), 0u) << U8(r.log);
+      EXPECT_EQ(r.error, r.log);
+    }
+  }
+  EXPECT_EQ(ReadJournal(), journal);
+  const std::int32_t third = Post(L"Procesar", AccountingPost(u"TENIDO-3"));
+  EXPECT_EQ(third, first + 2) << "numbering goes on from the journal";
+  ASSERT_TRUE(StopServer());
+
+  // Briefly not a file.
+  const std::string withThird = ReadJournal();
+  const std::wstring aside = Beside(L"diario.aparte");
+  ASSERT_TRUE(MoveFileW(JournalPath().c_str(), aside.c_str()));
+  ASSERT_TRUE(CreateDirectoryW(JournalPath().c_str(), nullptr));
+  const Reply r = Call(L"Procesar", AccountingPost(u"TENIDO-4"));
+  EXPECT_EQ(r.result, 6);
+  EXPECT_NE(U8(r.log).find("es una carpeta, no un archivo"), std::string::npos) << U8(r.log);
+  ASSERT_TRUE(RemoveDirectoryW(JournalPath().c_str()));
+  ASSERT_TRUE(MoveFileW(aside.c_str(), JournalPath().c_str()));
+  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"TENIDO-4")), third + 1);
+  EXPECT_EQ(ReadJournal(), withThird + AltaLine("Procesar", third + 1, AccountingFields(u"TENIDO-4")));
+}
+
+// The fault test against the real process: the journal cut inside its last
+// record while the server is away; the next start cuts the tail off, keeps
+// it aside and says so, and numbering goes on from the whole records.
+TEST_F(ServerTest, AStartCutsATornTailOffAndKeepsItAside) {
+  Post(L"ProcesarCXP", ArrayOf({I4(0), R8(20240131), Text(u"NC"), Text(fw::FromUtf8("CORTE-" + Tick()))}));
+  Post(L"ProcesarPresup", ArrayOf({I4(0), Date(46000 + GetTickCount() % 1000)}));
+  const std::int32_t last = Post(L"Procesar", AccountingPost(fw::FromUtf8("CORTE-" + Tick())));
+  ASSERT_TRUE(StopServer());
+  const std::string bytes = ReadJournal();
+  const Scan scan = vouchersrv::journal::Read(bytes);
+  ASSERT_EQ(scan.ending, Scan::Ending::Whole);
+  const std::size_t lastStart = scan.offsets.back(), lastSize = bytes.size() - lastStart;
+  int restarts = 0;
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{9}, lastSize / 2, lastSize - 2, lastSize - 1}) {
+    SCOPED_TRACE("cut " + std::to_string(cut) + " bytes into the last record");
+    ASSERT_TRUE(WriteBytes(JournalPath(), bytes.substr(0, lastStart + cut)));
+    DeleteFileW(Beside(L"diario.cola.txt").c_str());
+    DeleteFileW(Beside(L"servidor.log").c_str());
+    EXPECT_NE(JournalCommandOutput().find("# Registro incompleto al final del diario: " + std::to_string(cut) +
+                                          " bytes desde el byte " + std::to_string(lastStart)),
+              std::string::npos);
+
+    EXPECT_EQ(Post(L"Procesar", AccountingPost(u"TRAS-CORTE")), last) << "the cut post was never acknowledged";
+    ++restarts;
+    EXPECT_EQ(ReadJournal(), bytes.substr(0, lastStart) + AltaLine("Procesar", last, AccountingFields(u"TRAS-CORTE")));
+    EXPECT_EQ(ReadBytes(Beside(L"diario.cola.txt")), "CORTE\t" + std::to_string(lastStart) + "\t" +
+                                                         std::to_string(cut) + "\r\n" + bytes.substr(lastStart, cut) +
+                                                         "\r\n");
+    EXPECT_NE(ReadBytes(Beside(L"servidor.log"))
+                  .find("el registro incompleto del final del diario: " + std::to_string(cut) +
+                        " bytes desde el byte " + std::to_string(lastStart)),
+              std::string::npos);
+    EXPECT_NE(JournalCommandOutput().find("# Apartado en "), std::string::npos);
+    ASSERT_TRUE(StopServer());
+  }
+  std::printf("%d restarts after a cut, each tail kept aside\n", restarts);
+}
+
+TEST_F(ServerTest, ADamagedRecordStopsEveryAnswerUntilRepaired) {
+  const std::int32_t first = Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-1-" + Tick())));
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-2-" + Tick())));
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-3-" + Tick())));
+  ASSERT_TRUE(StopServer());
+  const std::string whole = ReadJournal();
+  const Scan scan = vouchersrv::journal::Read(whole);
+  ASSERT_GE(scan.records.size(), 3u);
+  const std::size_t at = scan.offsets[scan.records.size() - 2];
+  std::string damaged = whole;
+  damaged[at + 20] ^= 0x01;
+  ASSERT_TRUE(WriteBytes(JournalPath(), damaged));
+
+  const std::string says = "El diario del servidor está dañado en el registro " +
+                           std::to_string(scan.records.size() - 1) + " (byte " + std::to_string(at) + ")";
+  for (const ScopedVariant& request : {AccountingPost(u"DANO-4"), ArrayOf({I4(1), I4(first)})}) {
+    const Reply r = Call(L"Procesar", request);
+    EXPECT_EQ(r.result, 7);
+    EXPECT_EQ(U8(r.log).rfind(says, 0), 0u) << U8(r.log);
+  }
+  EXPECT_EQ(ReadJournal(), damaged) << "nothing cut, nothing written";
+  EXPECT_NE(JournalCommandOutput().find("# Registro " + std::to_string(scan.records.size() - 1) + " dañado (byte " +
+                                        std::to_string(at) + ")"),
+            std::string::npos);
+
+  // A damaged journal is not held: it can be repaired while the server runs.
+  ASSERT_TRUE(WriteBytes(JournalPath(), whole));
+  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"DANO-4")), first + 3);
+}
+
+// Each activation comes when the server is about to leave: it gets the
+// running server or starts a new one, never a failed call. Wine 8 keeps one
+// window of its own: its activation service hands a client the class's
+// service object, and a client that asks it for the factory just after the
+// revoke gets E_FAIL (measured in a sweep around the 3 s exit: 3 of 63, the
+// earlier server 4 of 63 with RPC errors). Windows activates through the
+// service control manager, which the revoke reaches at once.
+TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
+  constexpr DWORD kLinger = 300, kFrom = kLinger - 60, kTo = kLinger + 600;
+  SetServerMode(L"espera=300");
+  int activations = 0, newServers = 0, failed = 0, wineRace = 0;
+  std::string failures;
+  for (int round = 0; round < 2; ++round) {
+    for (DWORD delay = kFrom; delay <= kTo; delay += 30) {
+      RawClient early;
+      ASSERT_EQ(early.Connect(), S_OK);
+      ASSERT_EQ(early.Call(L"Procesar", ArrayOf({I4(1), I4(999999)})).result, 3);
+      const DWORD pid = ServerPid();
+      early.Drop();
+      Sleep(delay);
+      RawClient late;
+      const HRESULT activated = late.Connect();
+      HRESULT hr = activated;
+      if (SUCCEEDED(hr)) {
+        const Reply r = late.Call(L"Procesar", ArrayOf({I4(1), I4(999999)}));
+        hr = FAILED(r.hr) ? r.hr : r.result == 3 ? S_OK : E_UNEXPECTED;
+      }
+      ++activations;
+      newServers += ServerPid() != pid;
+      if (SUCCEEDED(hr)) continue;
+      char line[64];
+      std::snprintf(line, sizeof line, " %lu ms: 0x%08lX;", delay, static_cast<unsigned long>(hr));
+      failures += line;
+      if (RunningUnderWine() && activated == E_FAIL) {
+        ++wineRace;
+      } else {
+        ++failed;
+      }
+    }
+  }
+  std::printf(
+      "%d activations from %lu to %lu ms after the last client left (idle time %lu ms): %d by a new server, "
+      "%d failed, %d more by Wine's activation race%s\n",
+      activations, kFrom, kTo, kLinger, newServers, failed, wineRace, failures.c_str());
+  EXPECT_EQ(failed, 0) << failures;
+}
+
+// Two client processes post at once, each its own documents and twenty the
+// same: the server answers one at a time, so each shared request is posted
+// once and refused once as a repeat naming the same voucher.
+TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
+  struct Speed {
+    const char* what;
+    const wchar_t* mode;
+  };
+  const Speed speeds[] = {{"a fast server", kQuickExit}, {"a slow server", L"espera=100;dormir=15"}};
+  for (const Speed& s : speeds) {
+    SCOPED_TRACE(s.what);
+    SetServerMode(s.mode);
+    const std::wstring run = std::to_wstring(GetTickCount());
+    const std::wstring outs[] = {Beside(L"cliente-1.txt"), Beside(L"cliente-2.txt")};
+    const std::wstring ranges[] = {L"C" + run + L":0:20 A" + run + L":0:60", L"C" + run + L":0:20 B" + run + L":0:60"};
+    win::UniqueKernelHandle clients[2];
+    for (int i = 0; i < 2; ++i)
+      clients[i] = Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(outs[i]) + L" " + ranges[i]);
+    for (const auto& c : clients) ASSERT_EQ(Finish(c, 180000), 0u);
+
+    std::map<std::string, std::vector<std::pair<std::string, int>>> answers;  // doc -> (kind, number)
+    int lines = 0;
+    for (const std::wstring& out : outs) {
+      std::istringstream in(ReadBytes(out));
+      std::string kind, doc;
+      int number = 0;
+      while (in >> kind >> doc >> number) {
+        answers[doc].emplace_back(kind, number);
+        ++lines;
+      }
+    }
+    EXPECT_EQ(lines, 160);
+    std::map<int, std::string> byNumber;
+    for (const auto& [doc, got] : answers) {
+      const bool shared = doc[0] == 'C';
+      ASSERT_EQ(got.size(), shared ? 2u : 1u) << doc;
+      int posted = 0;
+      for (const auto& [kind, number] : got) {
+        EXPECT_TRUE(kind == "OK" || kind == "REP") << doc << " " << kind;
+        posted += kind == "OK";
+        EXPECT_EQ(number, got[0].second) << doc;
+      }
+      EXPECT_EQ(posted, 1) << doc;
+      EXPECT_TRUE(byNumber.emplace(got[0].second, doc).second) << "voucher " << got[0].second << " issued twice";
+    }
+    // The journal holds each of them under its number, once.
+    const Scan scan = vouchersrv::journal::Read(ReadJournal());
+    EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+    std::map<int, std::string> journalled;
+    for (const auto& r : scan.records) {
+      if (r.verb != vouchersrv::journal::Verb::Alta || r.method != "Procesar") continue;
+      const std::string doc = r.fields[4].substr(5);
+      if (answers.count(doc)) {
+        EXPECT_TRUE(journalled.emplace(r.number, doc).second);
+      }
+    }
+    EXPECT_EQ(journalled, byNumber);
+    std::printf("%s: 2 clients, %d answers, %zu vouchers, each once\n", s.what, lines, byNumber.size());
+    ASSERT_TRUE(StopServer());
+  }
+}
+
+}  // namespace
