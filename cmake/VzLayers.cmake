@@ -68,7 +68,7 @@ vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
 vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup screen-driver
   DOC "the screen's suites written once for both faces, the headless face, the Accept benchmark")
 vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_bench
-  FILES remote/tests/ remote/bench/ USES com host identity
+  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book
   DOC "COM against the reference server, the wait, their benchmark")
 vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")

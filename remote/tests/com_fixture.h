@@ -11,6 +11,7 @@
 #include "entry/ServerIdentity.h"
 #include "framework/text.h"
 #include "host/OBrelcaOPR.h"
+#include "tools/vouchersrv/journal.h"
 
 namespace remote::testing {
 
@@ -87,7 +88,8 @@ inline std::wstring JournalPath() {
   return std::wstring(folder) + L"\\VoucherSrv\\diario.txt";
 }
 
-// The whole journal as bytes (UTF-8 lines ended by CR LF).
+// The whole journal as bytes (UTF-8 lines ended by CR LF), each line without
+// its check: the tests compare what the server was sent.
 inline std::string ReadJournal() {
   HANDLE f = CreateFileW(JournalPath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_EXISTING, 0, nullptr);
@@ -97,7 +99,7 @@ inline std::string ReadJournal() {
   ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
   CloseHandle(f);
   text.resize(read);
-  return text;
+  return vouchersrv::journal::WithoutChecks(text);
 }
 
 inline void Identify(host::TDCOMConnection& c) {
