@@ -75,11 +75,13 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
     VariantArray request;
     std::string journalFields;  // after "ALTA\t<method>\t<n>\t"
   };
-  const String doc = Unique("DOC"), opType = Unique("OP");
+  // A text beyond ASCII crosses in the document number; the payroll letter
+  // must be one the server takes.
+  const String doc = Unique("DOC") + u"-Ñ", opType = Unique("OP");
   const Case cases[] = {
       {remote::kProcesar,
-       {0, VarDate{45292.0}, VarDate{45322.75}, 12, doc, String(u"Ñ")},
-       "I4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:" + U8(doc) + "\tBSTR:Ñ"},
+       {0, VarDate{45292.0}, VarDate{45322.75}, 12, doc, String(u"N")},
+       "I4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:" + U8(doc) + "\tBSTR:N"},
       {remote::kProcesarCXP,
        {0, 20240131.0, opType, doc},
        "I4:0\tR8:20240131\tBSTR:" + U8(opType) + "\tBSTR:" + U8(doc)},

@@ -8,6 +8,7 @@
 #include "entry/ServerIdentity.h"
 #include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
+#include "platform/os.h"
 #include "platform/win32/wide.h"
 #include "remote/win32/com_owners.h"
 #include "remote/win32/com_variant.h"
@@ -155,6 +156,8 @@ MtaClassRegistration::~MtaClassRegistration() {
 
 Win32Face::Win32Face()
     : colours_({COLOR_ACTIVEBORDER, COLOR_WINDOW}, {RGB(180, 180, 180), RGB(255, 255, 232)}) {
+  // The plug-in formats dates as the user's locale says; so must the tables.
+  fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
   Recorder().Serve(servidor_);
   Recorder().reachable = true;
   registration_ = std::make_unique<MtaClassRegistration>(ServerClass(), static_cast<IClassFactory*>(&Recorder()));

@@ -362,7 +362,7 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     person.join();
     ASSERT_TRUE(gaveUp);
     ASSERT_TRUE(box.Result().shown);
-    EXPECT_TRUE(box.Result().error);
+    EXPECT_TRUE(box.Result().error) << U8(box.Result().title) << ": " << U8(box.Result().text);
     host.Stop();
     vztest::Pump();
   }  // the host frees the library

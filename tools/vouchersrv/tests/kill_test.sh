@@ -17,6 +17,11 @@ unset VZ_WINEPREFIX
 source "$(dirname "$0")/../../../scripts/winenv.sh"
 vz_start_display || exit 1
 vz_boot_prefix
+# The session vz_boot_prefix keeps up would keep every killed server's class
+# refused; here the prefix's server must end with its last process (3 s on),
+# as it does without a session.
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 
 kills=17 burst=400
 wine "$bin/vouchersrv.exe" /RegServer /Machine || exit 1
