@@ -109,14 +109,6 @@ TEST_F(ScreenTest, HelpShowsAShortMessageUnderTheScreensTitle) {
   EXPECT_EQ(icon, LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_INFORMATION)));
 }
 
-TEST_F(ScreenTest, StartScreenScreenshot) {
-  SetWindowPos(form_, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
-  UpdateWindow(form_);
-  Pump();
-  Sleep(300);
-  vztest::Screenshot(vztest::ArtifactPath("start_screen.png"));
-}
-
 // The radio buttons of a radio group, in item order.
 std::vector<HWND> Radios(HWND group) {
   std::vector<HWND> r;
