@@ -11,7 +11,9 @@
 
 #include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzDevLog.h"
+#include "framework/convert.h"
 #include "framework/text.h"
+#include "platform/os.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ bool WriteAll(const fs::path& p, const char* mode, const std::string& bytes) {
 }  // namespace
 
 int main() {
+  // The stamps of every line read the real clock, as in the plug-in.
+  fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
   constexpr int kLines = 100000, kSlice = 10000, kRounds = 15;
   const fw::String text = u"Linea de traza con algo de texto, número ";
 

@@ -7,11 +7,15 @@
 #include <vector>
 
 #include "entry/UCrearProceso.h"
+#include "framework/convert.h"
 #include "framework/headless_ui.h"
+#include "platform/os.h"
 #include "screen/UNmWsinc.h"
 #include "screen/tests/ServidorPrueba.h"
 
 int main() {
+  // The stamps of every line read the real clock, as in the plug-in.
+  fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
   using Clock = std::chrono::steady_clock;
   constexpr int kRuns = 10000, kWindow = 1000;
   constexpr std::size_t kLinesPerRun = 6;  // header 3, call, finished, server log
