@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "tools/demohost/plugin_exports.h"
+
 namespace demohost {
 
 // The eight start texts, as the host passes them.
@@ -18,29 +20,14 @@ struct StartTexts {
 
 class TaskWindow {
  public:
-  using LoadW = HWND(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
-                              const wchar_t*, const wchar_t*, const wchar_t*);
-  using ResizeW = void(WINAPI*)(const wchar_t*, const wchar_t*);
-  // No arguments, so the register convention needs nothing of its own here.
-  using Unload = void (*)();
-
-  TaskWindow() {
-    plugin_ = LoadLibraryW(L"VUzEdida.odql");
-    if (!plugin_) return;
-    load_ = Proc<LoadW>("QOpLoadDllW");
-    unload_ = Proc<Unload>("QOpUnLoadDll");
-    resize_ = Proc<ResizeW>("CambiarTamanoW");
-  }
-  ~TaskWindow() {
-    Stop();
-    if (plugin_) FreeLibrary(plugin_);
-  }
+  TaskWindow() = default;
+  ~TaskWindow() { Stop(); }
   TaskWindow(const TaskWindow&) = delete;
   TaskWindow& operator=(const TaskWindow&) = delete;
 
   // Attributes
-  bool Loaded() const { return plugin_ && load_ && unload_ && resize_; }
-  HMODULE Plugin() const { return plugin_; }
+  bool Loaded() const { return plugin_.Loaded(); }
+  HMODULE Plugin() const { return plugin_.Module(); }
   HWND Tasks() const { return tasks_; }
   HWND Form() const { return form_; }
 
@@ -53,7 +40,7 @@ class TaskWindow {
     tasks_ = CreateWindowExW(0, kClass, L"Tareas", WS_OVERLAPPEDWINDOW, 0, 0, 900, 700, nullptr, nullptr,
                              GetModuleHandleW(nullptr), this);
     if (!tasks_) return nullptr;
-    HWND form = load_(tasks_, t.protocol.c_str(), t.alias.c_str(), t.server.c_str(), t.user.c_str(),
+    HWND form = plugin_.load(tasks_, t.protocol.c_str(), t.alias.c_str(), t.server.c_str(), t.user.c_str(),
                       t.password.c_str(), t.company.c_str(), t.params.c_str(), t.version.c_str());
     if (!form) {
       DestroyWindow(tasks_);
@@ -83,7 +70,7 @@ class TaskWindow {
   void Stop() {
     if (form_) {
       form_ = nullptr;
-      unload_();
+      plugin_.unload();
     }
     if (tasks_ && IsWindow(tasks_)) DestroyWindow(tasks_);
     tasks_ = nullptr;
@@ -94,11 +81,6 @@ class TaskWindow {
 
  private:
   static constexpr wchar_t kClass[] = L"DemoHostTareas";
-
-  template <class F>
-  F Proc(const char* name) const {
-    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(plugin_, name)));
-  }
 
   static bool Register() {
     WNDCLASSW wc{};
@@ -128,7 +110,7 @@ class TaskWindow {
     ReleaseDC(nullptr, dc);
     const std::wstring ws = std::to_wstring(MulDiv(w > 0 ? w : 0, 96, dpi));
     const std::wstring hs = std::to_wstring(MulDiv(h > 0 ? h : 0, 96, dpi));
-    resize_(ws.c_str(), hs.c_str());
+    plugin_.resize(ws.c_str(), hs.c_str());
     SetWindowPos(form_, nullptr, origin.x, origin.y, client.right, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
@@ -157,10 +139,7 @@ class TaskWindow {
     return DefWindowProcW(h, msg, wp, lp);
   }
 
-  HMODULE plugin_ = nullptr;
-  LoadW load_ = nullptr;
-  Unload unload_ = nullptr;
-  ResizeW resize_ = nullptr;
+  PluginExports plugin_;
   HWND tasks_ = nullptr;
   HWND form_ = nullptr;
   bool quitWhenClosed_ = false;

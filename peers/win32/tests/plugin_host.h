@@ -4,22 +4,14 @@
 
 #include <windows.h>
 
+#include "tools/demohost/plugin_exports.h"
+
 namespace vztest {
 
 class PluginHost {
  public:
-  using LoadW = HWND(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
-                              const wchar_t*, const wchar_t*, const wchar_t*);
-  // No arguments: the host's register convention is a plain call.
-  using Unload = void (*)();
-  using ResizeW = void(WINAPI*)(const wchar_t*, const wchar_t*);
-
   PluginHost() {
-    module_ = LoadLibraryW(L"VUzEdida.odql");
-    if (!module_) return;
-    load_ = reinterpret_cast<LoadW>(reinterpret_cast<void*>(GetProcAddress(module_, "QOpLoadDllW")));
-    unload_ = reinterpret_cast<Unload>(reinterpret_cast<void*>(GetProcAddress(module_, "QOpUnLoadDll")));
-    resize_ = reinterpret_cast<ResizeW>(reinterpret_cast<void*>(GetProcAddress(module_, "CambiarTamanoW")));
+    if (!plugin_.Loaded()) return;
     WNDCLASSW wc = {};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -30,22 +22,18 @@ class PluginHost {
   }
   ~PluginHost() {
     if (tasks_) DestroyWindow(tasks_);
-    if (module_) FreeLibrary(module_);
   }
-  bool Loaded() const { return module_ && load_ && unload_ && resize_ && tasks_; }
+  bool Loaded() const { return plugin_.Loaded() && tasks_; }
   HWND Tasks() const { return tasks_; }
 
   HWND Start() {
-    return load_(tasks_, L"DCOM", L"alias", L"servidor", L"usuario", L"secreto", L"01", L"", L"1.0;2024-01-01");
+    return plugin_.load(tasks_, L"DCOM", L"alias", L"servidor", L"usuario", L"secreto", L"01", L"", L"1.0;2024-01-01");
   }
-  void Stop() { unload_(); }
-  void Resize(const wchar_t* w, const wchar_t* h) { resize_(w, h); }
+  void Stop() { plugin_.unload(); }
+  void Resize(const wchar_t* w, const wchar_t* h) { plugin_.resize(w, h); }
 
  private:
-  HMODULE module_ = nullptr;
-  LoadW load_ = nullptr;
-  Unload unload_ = nullptr;
-  ResizeW resize_ = nullptr;
+  demohost::PluginExports plugin_;
   HWND tasks_ = nullptr;
 };
 
