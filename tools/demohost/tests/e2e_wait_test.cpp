@@ -37,11 +37,16 @@ class BoxReader {
     thread_ = std::thread([this, wanted, readMs, timeoutMs] {
       const DWORD end = GetTickCount() + static_cast<DWORD>(timeoutMs);
       while (GetTickCount() < end) {
-        HWND h = vztest::FindThreadWindow(gui_, L"#32770");
-        if (h && wanted(vztest::TextOf(h))) {
+        HWND h = Wanted(wanted);
+        if (h) {
+          // A box on its way out (the busy box the person just left) reads
+          // as untitled: only one still up after settling, titled as
+          // before, is the one to read.
+          const std::wstring title = vztest::TextOf(h);
           Sleep(100);
+          if (!IsWindow(h) || !IsWindowVisible(h) || vztest::TextOf(h) != title) continue;
           seen_.shown = true;
-          seen_.title = vztest::TextOf(h);
+          seen_.title = title;
           seen_.text = vztest::MessageBoxText(h);
           seen_.error = vztest::MessageBoxHasIcon(h);
           seen_.owner = GetWindow(h, GW_OWNER);
@@ -70,6 +75,13 @@ class BoxReader {
   }
 
  private:
+  // The first dialog of the GUI thread whose title is wanted.
+  HWND Wanted(const std::function<bool(const std::wstring&)>& wanted) const {
+    for (HWND h : demohost::ThreadWindows(gui_, L"#32770"))
+      if (wanted(vztest::TextOf(h))) return h;
+    return nullptr;
+  }
+
   DWORD gui_;
   Seen seen_;
   std::thread thread_;
