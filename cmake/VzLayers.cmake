@@ -40,7 +40,7 @@ vz_layer(startup PORTABLE TARGETS vzstartup FILES entry/ USES screen
 vz_layer(os-posix TARGETS vzos FILES platform/posix/ USES os
   DOC "the OS natively (tests' hooks in `testing.h`)")
 vz_layer(os-win32 TARGETS vzos FILES platform/win32/ USES os
-  DOC "the OS on Windows, with the resource owners (`owners.h`) and wide-string helpers (`wide.h`)")
+  DOC "the OS on Windows, with the resource owners (`owners.h`), wide-string helpers (`wide.h`) and, for the tools and tests, starting a process and waiting for it (`process.h`)")
 vz_layer(com-owners TARGETS vzcomowners FILES remote/win32/com_owners.h USES os-win32
   DOC "owners of BSTR, VARIANT, SAFEARRAY and interface pointers")
 vz_layer(com TARGETS vzcom FILES remote/win32/ USES remote com-owners

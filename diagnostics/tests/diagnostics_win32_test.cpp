@@ -19,6 +19,7 @@
 #include "host/Ugnproce.h"
 #include "platform/os.h"
 #include "platform/win32/owners.h"
+#include "platform/win32/process.h"
 #include "platform/win32/wide.h"
 
 namespace diagnostics {
@@ -189,19 +190,13 @@ TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
   SetEnvironmentVariableW(L"VZ_DIAG_CHILD", L"1");
   SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
   SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  const BOOL started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
+  const win::UniqueKernelHandle child = win::StartProcess(cmd, {.program = exe});
+  const DWORD startError = GetLastError();
   SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
   SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
   SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
-  ASSERT_TRUE(started) << "CreateProcessW failed: " << GetLastError();
-  win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-  WaitForSingleObject(process.get(), 120000);
-  DWORD code = 1;
-  GetExitCodeProcess(process.get(), &code);
-  ASSERT_EQ(code, 0u) << "the child's test failed";
+  ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
+  ASSERT_EQ(win::WaitForExit(child, 120000), 0u) << "the child's test failed";
   const std::string bytes = ReadBytes(Native(WorkLog()));
   EXPECT_EQ(bytes, SevenLines("usuario", "********"));
   EXPECT_EQ(bytes.find("secreto"), std::string::npos);

@@ -11,6 +11,7 @@
 #include "entry/ServerIdentity.h"
 #include "framework/text.h"
 #include "host/OBrelcaOPR.h"
+#include "platform/win32/process.h"
 #include "tools/vouchersrv/journal.h"
 
 namespace remote::testing {
@@ -24,17 +25,7 @@ inline std::wstring BinFolder() {
 
 // Runs the server EXE with the arguments and waits; its exit code.
 inline DWORD RunServerTool(const std::wstring& args) {
-  std::wstring command = L"\"" + BinFolder() + L"\\vouchersrv.exe\" " + args;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return ~0u;
-  WaitForSingleObject(pi.hProcess, 60000);
-  DWORD code = ~0u;
-  GetExitCodeProcess(pi.hProcess, &code);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return code;
+  return win::RunAndWait(L"\"" + BinFolder() + L"\\vouchersrv.exe\" " + args, 60000);
 }
 
 // Waits until a fresh process can activate the server. Under load, Wine's

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "platform/win32/process.h"
 #include "tools/demohost/task_window.h"
 #include "tools/demohost/win32_screen_driver.h"
 #include "tools/demohost/window_tools.h"
@@ -74,17 +75,13 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
 }
 
 void Screenshot(const std::wstring& unixPath) {
-  std::wstring command = L"/usr/bin/import -window root \"" + unixPath + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(L"/usr/bin/import", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+  const win::UniqueKernelHandle import =
+      win::StartProcess(L"/usr/bin/import -window root \"" + unixPath + L"\"", {.program = L"/usr/bin/import"});
+  if (!import) {
     Out(L"demohost: no screenshot: ImageMagick's import cannot be started\n");
     return;
   }
-  WaitForSingleObject(pi.hProcess, 30000);
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  win::WaitForExit(import, 30000);
 }
 
 bool Succeeded(const demohost::Box& box) {

@@ -298,18 +298,10 @@ TEST(ScreenAtHighDpi, TheLayoutHoldsAt144Dpi) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ScreenLook.* --gtest_brief=1";
   SetEnvironmentVariableW(L"VZ_EXPECT_DPI", L"144");
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  const BOOL started = CreateProcessW(exe, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const win::UniqueKernelHandle child = win::StartProcess(cmd, {.program = exe, .inheritHandles = true});
   SetEnvironmentVariableW(L"VZ_EXPECT_DPI", nullptr);
-  DWORD code = 1;
-  if (started) {
-    if (WaitForSingleObject(pi.hProcess, 300000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 2);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  const bool started = static_cast<bool>(child);
+  const DWORD code = win::WaitForExit(child, 300000);
   if (had) {
     RegSetValueExW(key, L"LogPixels", 0, type, reinterpret_cast<const BYTE*>(&old), sizeof old);
   } else {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/win32/owners.h"
+#include "platform/win32/process.h"
 #include "tools/demohost/window_tools.h"
 
 namespace vztest {
@@ -130,14 +131,8 @@ inline double TextContrastOn(const std::vector<DWORD>& pixels, DWORD background)
 // which Wine starts like any other); quietly nothing where it is missing.
 inline void Screenshot(const std::string& unixPath) {
 #ifdef VZ_ARTIFACTS_DIR
-  std::string cmd = "/usr/bin/import -window root " + unixPath;
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  if (CreateProcessA("/usr/bin/import", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    const win::UniqueKernelHandle process(pi.hProcess), thread(pi.hThread);
-    WaitForSingleObject(process.get(), 20000);
-  }
+  win::RunAndWait(L"/usr/bin/import -window root " + std::wstring(unixPath.begin(), unixPath.end()), 20000,
+                  {.program = L"/usr/bin/import"});
 #else
   (void)unixPath;
 #endif

@@ -1,6 +1,7 @@
 // The screen under a person's hands: the demo host's real window driven by
 // key presses and clicks through the system's input path, the focus where a
 // person's focus would be, against the reference server, fast and slow.
+#include "platform/win32/process.h"
 #include "tools/demohost/tests/e2e_fixture.h"
 #include "tools/demohost/task_window.h"
 #include "tools/demohost/tests/user_input.h"
@@ -423,18 +424,10 @@ void RunAgainAt144Dpi(const std::string& test) {
   std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_brief=1 --gtest_filter=" +
                          std::wstring(test.begin(), test.end());
   SetEnvironmentVariableW(kChildVariable, L"1");
-  STARTUPINFOW si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  const win::UniqueKernelHandle child = win::StartProcess(command, {.inheritHandles = true});
   SetEnvironmentVariableW(kChildVariable, nullptr);
-  DWORD code = ~0u;
-  if (started) {
-    WaitForSingleObject(pi.hProcess, 300000);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  const bool started = static_cast<bool>(child);
+  const DWORD code = win::WaitForExit(child, 300000);
   for (int i = 0; i < 2; ++i) {
     if (had[i]) RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &old[i], sizeof old[i]);
     else RegDeleteKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels");

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win32/owners.h"
+#include "platform/win32/process.h"
 #include "remote/tests/com_fixture.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/tests/raw_client.h"
@@ -59,37 +60,20 @@ inline std::string ReadJournal() { return ReadBytes(JournalPath()); }
 inline win::UniqueKernelHandle Start(std::wstring command, const std::wstring* output = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   win::UniqueFile out;
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  if (output) {
+  if (output)
     out.reset(CreateFileW(output->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = out.get();
-    si.hStdError = out.get();
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  }
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, output != nullptr, CREATE_NO_WINDOW, nullptr, nullptr,
-                      &si, &pi))
-    return win::UniqueKernelHandle();
-  CloseHandle(pi.hThread);
-  return win::UniqueKernelHandle(pi.hProcess);
+  return win::StartProcess(std::move(command),
+                           {.inheritHandles = output != nullptr, .creationFlags = CREATE_NO_WINDOW, .output = output ? out.get() : nullptr});
 }
 
-// Waits for the process; its exit code, ~0 when it did not end in time.
-inline DWORD Finish(const win::UniqueKernelHandle& process, DWORD timeoutMs) {
-  DWORD code = ~0u;
-  if (process && WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.get(), &code);
-  return code;
-}
+using win::WaitForExit;
 
 inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // What `vouchersrv /Journal` prints.
 inline std::string JournalCommandOutput() {
   const std::wstring out = Beside(L"journal-command.txt");
-  Finish(Start(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Journal", &out), 30000);
+  WaitForExit(Start(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Journal", &out), 30000);
   return ReadBytes(out);
 }
 

@@ -171,7 +171,7 @@ TEST_F(ServerTest, AVBScriptClientPostsAndCancels) {
   ASSERT_TRUE(WriteBytes(script, text));
   const std::string before = ReadJournal();
   const std::wstring log = Beside(L"cscript.txt");
-  const DWORD code = Finish(Start(L"cscript.exe //nologo " + Quoted(script) + L" " + Quoted(out), &log), 60000);
+  const DWORD code = WaitForExit(Start(L"cscript.exe //nologo " + Quoted(script) + L" " + Quoted(out), &log), 60000);
   ASSERT_EQ(code, 0u) << ReadBytes(log);
 
   // The script wrote UTF-16.
@@ -198,7 +198,7 @@ TEST_F(ServerTest, AVBScriptClientPostsAndCancels) {
 // accepts the settings but does not check the level of incoming calls.
 TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
   const std::wstring out = Beside(L"sin-autenticar.txt");
-  ASSERT_EQ(Finish(Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(out) + L" --sin-autenticar"), 60000),
+  ASSERT_EQ(WaitForExit(Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(out) + L" --sin-autenticar"), 60000),
             0u);
   unsigned long security = 0, created = 0, blanket = 0, invoked = 0;
   long result = 0;
@@ -386,7 +386,7 @@ TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
     win::UniqueKernelHandle clients[2];
     for (int i = 0; i < 2; ++i)
       clients[i] = Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(outs[i]) + L" " + ranges[i]);
-    for (const auto& c : clients) ASSERT_EQ(Finish(c, 180000), 0u);
+    for (const auto& c : clients) ASSERT_EQ(WaitForExit(c, 180000), 0u);
 
     std::map<std::string, std::vector<std::pair<std::string, int>>> answers;  // doc -> (kind, number)
     int lines = 0;
