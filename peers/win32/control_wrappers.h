@@ -74,6 +74,8 @@ class ComboWnd : public Wnd {
   // NOTE: sends no CBN_SELCHANGE; -1 chooses nothing and empties the edit
   // part, so set a free text after it.
   void SetCurSel(int i) const { SendMessageW(h_, CB_SETCURSEL, static_cast<WPARAM>(i), 0); }
+  // A start of -1 leaves the edit part's text unselected.
+  void ClearEditSel() const { SendMessageW(h_, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0)); }
 };
 
 class ButtonWnd : public Wnd {

@@ -134,6 +134,11 @@ class ComboPeer : public WinPeer {
       if (i >= 0) combo_.UserSelect(i);
     } else if (code == CBN_EDITCHANGE) {
       combo_.UserSetText(Wnd(hwnd_).Text());
+    } else if (code == CBN_KILLFOCUS) {
+      // Its edit part keeps its selection drawn when the focus goes (Wine
+      // leaves the selection in place): the highlight would read as a
+      // second focus.
+      ComboWnd(hwnd_).ClearEditSel();
     }
     return false;
   }

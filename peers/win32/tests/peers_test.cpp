@@ -310,6 +310,28 @@ TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
   EXPECT_EQ(GetWindow(Find(L"Edt"), GW_HWNDPREV), Find(L"Lbl"));
 }
 
+// Tab into the combo selects its text, Tab out leaves it unselected: a
+// highlight left behind reads as a second focus.
+TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
+  form_->sheets[0]->SetTabVisible(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND cmb = Find(L"Cmb");
+  SetForegroundWindow(hwnd_);
+  SetFocus(cmb);
+  Pump();
+  auto selection = [&] {
+    DWORD start = 0, end = 0;
+    SendMessageW(cmb, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return std::pair<DWORD, DWORD>(start, end);
+  };
+  EXPECT_EQ(selection(), std::make_pair(DWORD{0}, DWORD{6})) << "entered, the text is selected";
+  PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+  Pump();
+  ASSERT_NE(GetFocus(), GetWindow(cmb, GW_CHILD)) << "Tab left the combo";
+  const auto [start, end] = selection();
+  EXPECT_EQ(start, end) << "the text stays selected after the focus left";
+}
+
 TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
   std::wstring text;
   bool icon = false;
