@@ -86,7 +86,11 @@ inline double FreshBudgetDate() {
 constexpr wchar_t kHandOverKey[] = L"Software\\VzE2E";
 constexpr wchar_t kHandOverValue[] = L"ComprobanteServidorMuerto";
 
-class EndToEnd : public ::testing::Test {
+// The plug-in started by a host of type Host against the reference server:
+// the server registered once for the suite, its test behaviours off around
+// every case.
+template <class Host>
+class StartedPlugin : public ::testing::Test {
  public:  // the case tables reach the fixture through a reference
   static void SetUpTestSuite() {
     ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u) << "vouchersrv /RegServer /Machine failed";
@@ -97,14 +101,26 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
     form_ = host_.Start();
     ASSERT_NE(form_, nullptr);
-    ShowWindow(form_, SW_SHOW);
     vztest::Pump();
-    screen_ = Win32ScreenDriver(form_);
   }
   void TearDown() override {
     SetServerMode(L"");
     host_.Stop();
     vztest::Pump();
+  }
+
+  Host host_;
+  HWND form_ = nullptr;
+};
+
+class EndToEnd : public StartedPlugin<vztest::PluginHost> {
+ public:
+  void SetUp() override {
+    StartedPlugin::SetUp();
+    if (HasFatalFailure()) return;
+    ShowWindow(form_, SW_SHOW);
+    vztest::Pump();
+    screen_ = Win32ScreenDriver(form_);
   }
 
   // Fills a posting of the accounting service with a fresh document number;
@@ -141,8 +157,6 @@ class EndToEnd : public ::testing::Test {
     EXPECT_EQ(ReadJournal().substr(journal.size()), "ANULA\tProcesar\t" + std::to_string(number) + "\r\n");
   }
 
-  vztest::PluginHost host_;
-  HWND form_ = nullptr;
   Win32ScreenDriver screen_{nullptr};
 };
 

@@ -22,28 +22,14 @@ int Px(int v) {
   return MulDiv(v, dpi, 96);
 }
 
-class UserTest : public ::testing::Test {
+class UserTest : public e2e::StartedPlugin<demohost::TaskWindow> {
  protected:
-  static void SetUpTestSuite() {
-    ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u) << "vouchersrv /RegServer /Machine failed";
-  }
-  void SetUp() override {
-    SetServerMode(L"");
-    vztest::UseDistinctActiveBorder();
-    ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
-    ASSERT_NE(host_.Start(), nullptr);
-    vztest::Pump();
-  }
-  void TearDown() override {
-    SetServerMode(L"");
-    host_.Stop();
-    vztest::Pump();
-  }
   // A new start of the plug-in, as the host makes it.
   void Restart() {
     host_.Stop();
     vztest::Pump();
-    ASSERT_NE(host_.Start(), nullptr);
+    form_ = host_.Start();
+    ASSERT_NE(form_, nullptr);
     vztest::Pump();
   }
   // The person starts with the host's screen in front of them.
@@ -54,8 +40,6 @@ class UserTest : public ::testing::Test {
       script(p);
     });
   }
-
-  demohost::TaskWindow host_;
 };
 
 // The lines of the run log, read the way a screen reader would.
