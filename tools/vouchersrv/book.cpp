@@ -8,13 +8,7 @@ namespace {
 
 Answer Refused(std::int32_t result, const String& text) { return Answer{result, text, text}; }
 
-String Of(std::size_t n) { return fw::IntToStr(static_cast<std::int64_t>(n)); }
-
-const Method* MethodNamed(std::string_view name) {
-  for (const Method& m : kMethods)
-    if (fw::FromUtf8(name) == MethodName(m)) return &m;
-  return nullptr;
-}
+String Of(std::uint64_t n) { return Decimal(static_cast<std::int64_t>(n)); }
 
 }  // namespace
 
@@ -31,65 +25,148 @@ void Book::Fail(State state, String problem) {
   problem_ = std::move(problem);
 }
 
+void Book::Damaged(std::size_t record, std::size_t offset, const String& what) {
+  Fail(State::Damaged, u"El diario del servidor está dañado en el registro " + Of(record) + u" (byte " + Of(offset) +
+                           u"): " + what + u". No se registra ni se anula nada hasta repararlo: " +
+                           store_.JournalPath());
+}
+
 void Book::Open() {
   store_.Close();
   services_ = {};
-  size_ = 0;
-  std::string bytes;
+  read_ = {};
   String why;
-  switch (store_.Open(bytes, why)) {
-    case JournalStore::Opened::Unavailable:
-      return Fail(State::Unreadable, u"No se puede leer el diario del servidor (" + store_.JournalPath() + u"): " +
-                                         why + u". No se registra ni se anula nada hasta poder leerlo.");
-    case JournalStore::Opened::Created:
-      state_ = State::Open;
-      problem_.clear();
-      return;
-    case JournalStore::Opened::Existing: break;
-  }
-
-  const journal::Scan scan = journal::Read(bytes);
-  auto damaged = [&](std::size_t record, std::size_t offset, const String& what) {
-    Fail(State::Damaged, u"El diario del servidor está dañado en el registro " + Of(record) + u" (byte " + Of(offset) +
-                             u"): " + what + u". No se registra ni se anula nada hasta repararlo: " +
-                             store_.JournalPath());
-  };
-  if (scan.ending == journal::Scan::Ending::Damaged) return damaged(scan.problemRecord, scan.problemAt, scan.what);
-  for (std::size_t i = 0; i < scan.records.size(); ++i) {
-    String what;
-    if (!Replay(scan.records[i], what)) return damaged(i + 1, scan.offsets[i], what);
-  }
-  if (scan.ending == journal::Scan::Ending::TornTail) {
-    const std::string_view tail = std::string_view(bytes).substr(scan.problemAt);
-    if (!store_.KeepAside(scan.problemAt, tail, why) || !store_.Truncate(scan.problemAt, why))
-      return Fail(State::Unreadable, u"No se pudo apartar el registro incompleto del final del diario del servidor (" +
-                                         store_.JournalPath() + u"): " + why +
-                                         u". No se registra ni se anula nada hasta poder hacerlo.");
-    store_.Notice(u"Se apartó en " + store_.AsidePath() + u" el registro incompleto del final del diario: " +
-                  Of(tail.size()) + u" bytes desde el byte " + Of(scan.problemAt) + u" (" + scan.what + u")");
-  }
-  size_ = scan.wholeEnd;
+  if (store_.Open(why) == JournalStore::Opened::Unavailable || !store_.Lock(why))
+    return Fail(State::Unreadable, u"No se puede leer el diario del servidor (" + store_.JournalPath() + u"): " + why +
+                                       u". No se registra ni se anula nada hasta poder leerlo.");
+  const bool read = CatchUp(true);
+  store_.Unlock();
+  if (!read) return;
   state_ = State::Open;
   problem_.clear();
 }
 
+bool Book::CatchUp(bool atStart) {
+  std::string bytes;
+  std::uint64_t size = 0;
+  String why;
+  if (!store_.ReadFrom(read_.offset, bytes, size, why)) {
+    Fail(State::Unreadable, u"No se puede leer el diario del servidor (" + store_.JournalPath() + u"): " + why +
+                                u". No se registra ni se anula nada hasta poder leerlo.");
+    return false;
+  }
+  if (size < read_.offset) {
+    Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") tiene " + Of(size) +
+                             u" bytes, menos de los " + Of(read_.offset) +
+                             u" que ya se habían leído: se cortó o se reemplazó mientras el servidor lo usaba. No se "
+                             u"registra ni se anula nada hasta repararlo.");
+    return false;
+  }
+  const journal::Scan scan = journal::Read(bytes, read_);
+  if (scan.ending == journal::Scan::Ending::Damaged) {
+    Damaged(scan.problemRecord, scan.problemAt, scan.what);
+    return false;
+  }
+  for (std::size_t i = 0; i < scan.records.size(); ++i) {
+    String what;
+    if (!Replay(scan.records[i], what)) {
+      Damaged(read_.line + i + 1, scan.offsets[i], what);
+      return false;
+    }
+  }
+  const std::size_t from = read_.offset;
+  read_ = scan.end;
+  if (atStart && !HoldsItsFloor()) return false;
+  if (scan.ending == journal::Scan::Ending::TornTail) {
+    const std::string_view tail = std::string_view(bytes).substr(scan.problemAt - from);
+    if (!store_.KeepAside(scan.problemAt, tail, why) || !store_.Truncate(scan.problemAt, why)) {
+      Fail(State::Unreadable, u"No se pudo apartar el registro incompleto del final del diario del servidor (" +
+                                  store_.JournalPath() + u"): " + why +
+                                  u". No se registra ni se anula nada hasta poder hacerlo.");
+      return false;
+    }
+    store_.Notice(u"Se apartó en " + store_.AsidePath() + u" el registro incompleto del final del diario: " +
+                  Of(tail.size()) + u" bytes desde el byte " + Of(scan.problemAt) + u" (" + scan.what + u")");
+  }
+  return true;
+}
+
+// A journal shorter than its floor, or whose numbers stop below it, lost
+// acknowledged records: taken as it is, it would issue their numbers again.
+bool Book::HoldsItsFloor() {
+  std::string bytes;
+  bool exists = false;
+  String why;
+  if (!store_.ReadFloor(bytes, exists, why)) {
+    Fail(State::Unreadable, u"No se puede leer el mínimo del diario del servidor (" + store_.FloorPath() + u"): " +
+                                why + u". No se registra ni se anula nada hasta poder leerlo.");
+    return false;
+  }
+  journal::Floor floor;
+  if (!exists) {
+    // A journal of the earlier server, or a new one: its floor starts from
+    // what it holds.
+    if (read_.offset > 0)
+      store_.Notice(u"El diario no tenía su mínimo; se toma el diario como está (" + Of(read_.offset) +
+                    u" bytes) y se escribe en " + store_.FloorPath());
+  } else if (!journal::DecodeFloor(bytes, floor)) {
+    Fail(State::Damaged, u"El mínimo del diario del servidor (" + store_.FloorPath() +
+                             u") está dañado. No se registra ni se anula nada hasta repararlo.");
+    return false;
+  } else if (read_.offset < floor.length) {
+    Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") tiene " + Of(read_.offset) +
+                             u" bytes de registros completos y debe tener al menos " + Of(floor.length) + u" (" +
+                             store_.FloorPath() +
+                             u"): se cortó, se vació, se borró o se reemplazó. No se registra ni se anula nada "
+                             u"hasta repararlo.");
+    return false;
+  } else {
+    for (const Method m : kMethods) {
+      const std::int32_t last = services_[Index(m)].next - 1;
+      if (last < floor.last[Index(m)]) {
+        Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") llega al comprobante " +
+                                 Of(last) + u" de " + String(ServiceName(m)) + u" y debe llegar al menos al " +
+                                 Of(floor.last[Index(m)]) + u" (" + store_.FloorPath() +
+                                 u"): se reemplazó. No se registra ni se anula nada hasta repararlo.");
+        return false;
+      }
+    }
+    if (floor.length == read_.offset) return true;
+  }
+  RaiseFloor();
+  return true;
+}
+
+journal::Floor Book::FloorNow() const {
+  journal::Floor floor{read_.offset, {}};
+  for (const Method m : kMethods) floor.last[Index(m)] = services_[Index(m)].next - 1;
+  return floor;
+}
+
+// A floor that cannot be written leaves the older one, still true.
+void Book::RaiseFloor() {
+  String why;
+  if (!store_.WriteFloor(journal::EncodeFloor(FloorNow()), why))
+    store_.Notice(u"No se pudo escribir el mínimo del diario (" + store_.FloorPath() + u"): " + why);
+}
+
 // A record must be one this server could have written at that point.
 bool Book::Replay(const journal::Record& r, String& what) {
-  const Method* method = MethodNamed(r.method);
-  if (!method) {
+  Method method{};
+  if (!MethodNamed(r.method, method)) {
     what = u"su método es desconocido";
     return false;
   }
-  Service& s = services_[Index(*method)];
+  Service& s = services_[Index(method)];
   if (r.verb == journal::Verb::Alta) {
     if (r.number != s.next) {
-      what = u"su número " + fw::IntToStr(r.number) + u" no sigue al último comprobante de su método (se esperaba " +
-             fw::IntToStr(s.next) + u")";
+      what = u"su número " + Decimal(r.number) + u" no sigue al último comprobante de su método (se esperaba " +
+             Decimal(s.next) + u")";
       return false;
     }
     std::string key = KeyOf(r.fields);
     if (auto it = s.active.find(key); it != s.active.end()) {
-      what = u"repite la solicitud del comprobante " + fw::IntToStr(it->second) + u", que no está anulado";
+      what = u"repite la solicitud del comprobante " + Decimal(it->second) + u", que no está anulado";
       return false;
     }
     s.active.emplace(key, r.number);
@@ -99,7 +176,7 @@ bool Book::Replay(const journal::Record& r, String& what) {
   }
   auto it = s.vouchers.find(r.number);
   if (it == s.vouchers.end() || it->second.cancelled) {
-    what = u"anula el comprobante " + fw::IntToStr(r.number) +
+    what = u"anula el comprobante " + Decimal(r.number) +
            (it == s.vouchers.end() ? u", que no existe" : u", que ya estaba anulado");
     return false;
   }
@@ -112,21 +189,33 @@ Answer Book::Process(Method method, std::span<const Element> request) {
   CheckedRequest checked = Check(method, request);
   if (!checked.valid) return Refused(kInvalidRequest, checked.refusal);
   if (state_ != State::Open) Open();
-  if (state_ != State::Open) return Refused(state_ == State::Damaged ? kJournalDamaged : kJournalUnreadable, problem_);
-  return checked.insert ? Post(method, std::move(checked.fields)) : Cancel(method, checked.voucher);
+  auto refusal = [&] { return Refused(state_ == State::Damaged ? kJournalDamaged : kJournalUnreadable, problem_); };
+  if (state_ != State::Open) return refusal();
+  String why;
+  if (!store_.Lock(why)) {
+    Fail(State::Unreadable, u"No se puede reservar el diario del servidor (" + store_.JournalPath() + u"): " + why +
+                                u". No se registra ni se anula nada hasta poder hacerlo.");
+    return refusal();
+  }
+  // What other servers appended since this one last looked.
+  const Answer answer = !CatchUp(false) ? refusal()
+                        : checked.insert ? Post(method, std::move(checked.fields))
+                                         : Cancel(method, checked.voucher);
+  store_.Unlock();
+  return answer;
 }
 
 bool Book::Write(const journal::Record& record, Answer& failure) {
   const std::string bytes = journal::Encode(record);
   String why;
   if (store_.Append(bytes, why)) {
-    size_ += bytes.size();
+    read_ = journal::Position{read_.offset + bytes.size(), read_.line + 1, true};
     return true;
   }
   // Part of the record may be on the disk: take the journal back to its last
   // whole record, or read it anew at the next call, which cuts the tail.
   String undo;
-  if (!store_.Truncate(size_, undo)) {
+  if (!store_.Truncate(read_.offset, undo)) {
     store_.Close();
     state_ = State::Closed;
   }
@@ -139,15 +228,16 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
   Service& s = services_[Index(method)];
   std::string key = KeyOf(fields);
   if (auto it = s.active.find(key); it != s.active.end())
-    return Refused(kRepeated, u"La solicitud ya fue registrada en el comprobante " + fw::IntToStr(it->second) +
-                                  u" de " + String(ServiceName(method)) + u"; no se registra de nuevo");
-  const journal::Record record{journal::Verb::Alta, fw::ToUtf8(MethodName(method)), s.next, std::move(fields)};
+    return Refused(kRepeated, u"La solicitud ya fue registrada en el comprobante " + Decimal(it->second) + u" de " +
+                                  String(ServiceName(method)) + u"; no se registra de nuevo");
+  const journal::Record record{journal::Verb::Alta, std::string(MethodName(method)), s.next, std::move(fields)};
   Answer failure;
   if (!Write(record, failure)) return failure;
   s.active.emplace(key, record.number);
   s.vouchers[record.number] = Voucher{std::move(key), false};
   ++s.next;
-  return Answer{kDone, u"Comprobante " + fw::IntToStr(record.number) + u" registrado en " + String(ServiceName(method)),
+  RaiseFloor();
+  return Answer{kDone, u"Comprobante " + Decimal(record.number) + u" registrado en " + String(ServiceName(method)),
                 String()};
 }
 
@@ -156,17 +246,17 @@ Answer Book::Cancel(Method method, std::int32_t number) {
   auto it = s.vouchers.find(number);
   if (it == s.vouchers.end())
     return Refused(kNoSuchVoucher,
-                   u"El comprobante " + fw::IntToStr(number) + u" no existe en " + String(ServiceName(method)));
+                   u"El comprobante " + Decimal(number) + u" no existe en " + String(ServiceName(method)));
   if (it->second.cancelled)
-    return Refused(kAlreadyCancelled, u"El comprobante " + fw::IntToStr(number) + u" de " +
-                                          String(ServiceName(method)) + u" ya está anulado");
+    return Refused(kAlreadyCancelled, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
+                                          u" ya está anulado");
   Answer failure;
-  if (!Write(journal::Record{journal::Verb::Anula, fw::ToUtf8(MethodName(method)), number, {}}, failure))
+  if (!Write(journal::Record{journal::Verb::Anula, std::string(MethodName(method)), number, {}}, failure))
     return failure;
   it->second.cancelled = true;
   s.active.erase(it->second.key);
-  return Answer{kDone, u"Comprobante " + fw::IntToStr(number) + u" anulado en " + String(ServiceName(method)),
-                String()};
+  RaiseFloor();
+  return Answer{kDone, u"Comprobante " + Decimal(number) + u" anulado en " + String(ServiceName(method)), String()};
 }
 
 }  // namespace vouchersrv

@@ -1,8 +1,10 @@
 // The reference server's book: the vouchers of its three services, kept in
 // the journal (journal.h) and read back from it. A record reaches the disk
 // before its answer leaves; a torn tail is cut off and kept aside, damage
-// stops every answer but a clear refusal. Portable: the journal's file comes
-// through JournalStore.
+// stops every answer but a clear refusal. Any number of server processes
+// may share the journal: each call holds it alone while it reads what the
+// others appended and writes its own record. Portable: the journal's files
+// come through JournalStore.
 #pragma once
 
 #include <array>
@@ -13,9 +15,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "framework/text.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/request.h"
+#include "tools/vouchersrv/text.h"
 
 namespace vouchersrv {
 
@@ -35,26 +37,39 @@ struct Answer {
   String error;  // the error text; empty when done
 };
 
-// The journal's file, held by one server at a time.
+// The journal's file, shared by every server process, and the files beside
+// it.
 class JournalStore {
  public:
   virtual ~JournalStore() = default;
 
   enum class Opened { Existing, Created, Unavailable };
-  // Opens the journal for this server alone and reads it whole. Only a
-  // missing journal is created (empty); one that exists but cannot be read
-  // is Unavailable, with the reason in `why`.
-  virtual Opened Open(std::string& bytes, String& why) = 0;
+  // Opens the journal, shared with other servers. Only a missing journal is
+  // created (empty); one that exists but cannot be opened is Unavailable,
+  // with the reason in `why`.
+  virtual Opened Open(String& why) = 0;
   virtual void Close() = 0;
+  // Holds the journal for this process alone until Unlock; other servers
+  // wait. A process that ends lets go of it.
+  virtual bool Lock(String& why) = 0;
+  virtual void Unlock() = 0;
+  // The journal's bytes from `offset` to its end, and its size; the size
+  // alone when it is below `offset`.
+  virtual bool ReadFrom(std::uint64_t offset, std::string& bytes, std::uint64_t& size, String& why) = 0;
   // Each of these is on the disk when it returns true.
   virtual bool Append(std::string_view bytes, String& why) = 0;
   virtual bool Truncate(std::uint64_t size, String& why) = 0;
   // Adds a torn tail, cut at `offset`, to the file kept beside the journal.
   virtual bool KeepAside(std::uint64_t offset, std::string_view tail, String& why) = 0;
+  // The floor (journal.h) beside the journal; `exists` false when there is
+  // none. Written whole or not at all.
+  virtual bool ReadFloor(std::string& bytes, bool& exists, String& why) = 0;
+  virtual bool WriteFloor(std::string_view bytes, String& why) = 0;
   // A line for whoever looks after the server.
   virtual void Notice(const String& line) = 0;
   virtual String JournalPath() const = 0;
   virtual String AsidePath() const = 0;
+  virtual String FloorPath() const = 0;
 };
 
 class Book {
@@ -70,11 +85,12 @@ class Book {
   // Why the book is not open; empty when it is.
   const String& Problem() const { return problem_; }
 
-  // Checks the request, then posts or cancels. Nothing is journalled for a
-  // refused request.
+  // Checks the request, reads what other servers appended, then posts or
+  // cancels. Nothing is journalled for a refused request.
   Answer Process(Method method, std::span<const Element> request);
 
-  // The number the next post of the method gets.
+  // The number the next post of the method gets, as far as this process
+  // has read the journal.
   std::int32_t NextNumber(Method method) const { return services_[Index(method)].next; }
 
  private:
@@ -90,16 +106,23 @@ class Book {
   };
 
   static std::size_t Index(Method m) { return static_cast<std::size_t>(m); }
+  // Reads and replays the records after read_, cutting a torn tail off;
+  // under the lock. At start it also holds the journal to its floor.
+  bool CatchUp(bool atStart);
+  bool HoldsItsFloor();
   bool Replay(const journal::Record& record, String& what);
   void Fail(State state, String problem);
+  void Damaged(std::size_t record, std::size_t offset, const String& what);
   Answer Post(Method method, std::vector<std::string> fields);
   Answer Cancel(Method method, std::int32_t number);
   bool Write(const journal::Record& record, Answer& failure);
+  journal::Floor FloorNow() const;
+  void RaiseFloor();
 
   JournalStore& store_;
   State state_ = State::Closed;
   String problem_;
-  std::uint64_t size_ = 0;  // the journal's length: the end of its last record
+  journal::Position read_;  // how far the journal has been read: the end of its last record
   std::array<Service, 3> services_;
 };
 

@@ -4,8 +4,6 @@
 #include <charconv>
 #include <cstdio>
 
-#include "remote/VoucherService.h"
-
 namespace vouchersrv::journal {
 
 namespace {
@@ -73,31 +71,22 @@ bool IsTextField(std::string_view t) {
     }
     i += 4;
   }
-  // Well-formed UTF-8 reads back to the same bytes.
-  return fw::ToUtf8(fw::FromUtf8(t)) == t;
+  return IsUtf8(t);
 }
 
-bool IsFieldOf(std::string_view field, fw::VarType type) {
+bool IsFieldOf(std::string_view field, ElementType type) {
   switch (type) {
-    case fw::VarType::Integer: return field.starts_with("I4:") && IsIntegerText(After(field, "I4:"));
-    case fw::VarType::Double: return field.starts_with("R8:") && IsDoubleText(After(field, "R8:"));
-    case fw::VarType::Date: return field.starts_with("DATE:") && IsDoubleText(After(field, "DATE:"));
-    case fw::VarType::String: return field.starts_with("BSTR:") && IsTextField(After(field, "BSTR:"));
-    default: return false;
+    case ElementType::Integer: return field.starts_with("I4:") && IsIntegerText(After(field, "I4:"));
+    case ElementType::Double: return field.starts_with("R8:") && IsDoubleText(After(field, "R8:"));
+    case ElementType::Date: return field.starts_with("DATE:") && IsDoubleText(After(field, "DATE:"));
+    case ElementType::Text: return field.starts_with("BSTR:") && IsTextField(After(field, "BSTR:"));
+    case ElementType::Other: break;
   }
-}
-
-std::span<const fw::VarType> InsertLayout(std::string_view method) {
-  using remote::TipoSolicitud;
-  const fw::String m = fw::FromUtf8(method);
-  if (m == remote::kProcesar) return remote::LayoutDe(TipoSolicitud::InsertarContable);
-  if (m == remote::kProcesarCXP) return remote::LayoutDe(TipoSolicitud::InsertarCxP);
-  if (m == remote::kProcesarPresup) return remote::LayoutDe(TipoSolicitud::InsertarPresup);
-  return {};
+  return false;
 }
 
 // One line without its CR LF; `what` says why it is not a record.
-bool Parse(std::string_view line, bool checkedBefore, Record& r, fw::String& what) {
+bool Parse(std::string_view line, bool checkedBefore, Record& r, String& what) {
   std::string_view body = line;
   if (HasCheck(line)) {
     body = line.substr(0, line.size() - kCheckSize);
@@ -129,11 +118,12 @@ bool Parse(std::string_view line, bool checkedBefore, Record& r, fw::String& wha
     what = u"su verbo no es ALTA ni ANULA";
     return false;
   }
-  const std::span<const fw::VarType> layout = InsertLayout(parts[1]);
-  if (layout.empty()) {
+  Method method{};
+  if (!MethodNamed(parts[1], method)) {
     what = u"su método no es Procesar, ProcesarCXP ni ProcesarPresup";
     return false;
   }
+  const std::span<const ElementType> layout = LayoutOf(method, true);
   r.method = std::string(parts[1]);
   if (!IsIntegerText(parts[2]) || parts[2][0] == '-' || parts[2] == "0") {
     what = u"su número de comprobante no es un entero positivo";
@@ -154,7 +144,7 @@ bool Parse(std::string_view line, bool checkedBefore, Record& r, fw::String& wha
   }
   for (std::size_t i = 0; i < layout.size(); ++i) {
     if (!IsFieldOf(parts[3 + i], layout[i])) {
-      what = u"su elemento " + fw::IntToStr(static_cast<std::int64_t>(i)) + u" no es del tipo que espera su método";
+      what = u"su elemento " + Decimal(static_cast<std::int64_t>(i)) + u" no es del tipo que espera su método";
       return false;
     }
     r.fields.emplace_back(parts[3 + i]);
@@ -173,10 +163,22 @@ bool HoldsRecord(std::string_view line) {
     const std::string_view rest = line.substr(at);
     if (!rest.starts_with(kAlta) && !rest.starts_with(kAnula)) continue;
     Record r;
-    fw::String what;
+    String what;
     if (HasCheck(rest) && Parse(rest, true, r, what)) return true;
   }
   return false;
+}
+
+// Could a write cut short have left this last line? A record holds a CR
+// only before its LF, and the LF only at its end: the line has no LF, and a
+// CR only as its last byte, after a whole record.
+bool CouldBeTorn(std::string_view line, bool checkedBefore) {
+  if (line.find('\n') != std::string_view::npos) return false;
+  const std::size_t cr = line.find('\r');
+  if (cr == std::string_view::npos) return !HoldsRecord(line);
+  Record r;
+  String what;
+  return cr + 1 == line.size() && Parse(line.substr(0, cr), checkedBefore, r, what);
 }
 
 void AppendEscape(std::string& out, char16_t c) {
@@ -212,12 +214,12 @@ std::string IntegerField(std::int32_t value) { return "I4:" + std::to_string(val
 std::string DoubleField(double value) { return "R8:" + Number(value); }
 std::string DateField(double value) { return "DATE:" + Number(value); }
 
-std::string TextField(fw::StringView s) {
+std::string TextField(StringView s) {
   std::string out = "BSTR:";
   out.reserve(out.size() + s.size());
   std::size_t run = 0;  // start of the characters UTF-8 holds as they are
   auto flush = [&](std::size_t end) {
-    if (end > run) out += fw::ToUtf8(s.substr(run, end - run));
+    if (end > run) out += ToUtf8(s.substr(run, end - run));
   };
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char16_t c = s[i];
@@ -227,7 +229,9 @@ std::string TextField(fw::StringView s) {
       ++i;
       continue;
     }
-    if (c >= 0x20 && c != u'\\' && !high && !low) continue;
+    // C0, DEL and C1 controls are escaped, like surrogates without a pair.
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    if (!control && c != u'\\' && !high && !low) continue;
     flush(i);
     switch (c) {
       case u'\\': out += "\\\\"; break;
@@ -261,10 +265,11 @@ std::string Encode(const Record& r) {
   return line;
 }
 
-Scan Read(std::string_view bytes) {
+Scan Read(std::string_view bytes, Position from) {
   Scan scan;
-  bool checkedBefore = false;
-  std::size_t pos = 0, line = 0;
+  scan.end = from;
+  bool checkedBefore = from.checked;
+  std::size_t pos = 0, line = from.line;
   while (pos < bytes.size()) {
     ++line;
     const std::size_t cr = bytes.find("\r\n", pos);
@@ -272,26 +277,59 @@ Scan Read(std::string_view bytes) {
     const std::size_t next = terminated ? cr + 2 : bytes.size();
     const std::string_view text = bytes.substr(pos, (terminated ? cr : bytes.size()) - pos);
     Record record;
-    fw::String what;
+    String what;
     if (terminated && Parse(text, checkedBefore, record, what)) {
       checkedBefore = checkedBefore || record.checked;
       scan.records.push_back(std::move(record));
-      scan.offsets.push_back(pos);
-      scan.wholeEnd = next;
+      scan.offsets.push_back(from.offset + pos);
+      scan.end = Position{from.offset + next, line, checkedBefore};
       pos = next;
       continue;
     }
     if (!terminated) what = u"no termina en CR LF";
-    const bool last = next == bytes.size();
-    const bool checkedFormat = checkedBefore || LooksChecked(text);
-    const bool torn = last && (!terminated || checkedFormat) && !HoldsRecord(text);
+    const bool torn = !terminated && CouldBeTorn(text, checkedBefore);
+    if (!terminated && !torn) what = u"no termina en CR LF y no es el comienzo de un registro";
     scan.ending = torn ? Scan::Ending::TornTail : Scan::Ending::Damaged;
-    scan.problemAt = pos;
+    scan.problemAt = from.offset + pos;
     scan.problemRecord = line;
     scan.what = what;
     return scan;
   }
   return scan;
+}
+
+namespace {
+constexpr std::string_view kFloor = "MINIMO";
+}  // namespace
+
+std::string EncodeFloor(const Floor& floor) {
+  std::string line(kFloor);
+  line += '\t' + std::to_string(floor.length);
+  for (const std::int32_t n : floor.last) line += '\t' + std::to_string(n);
+  char check[kCheckSize + 1];
+  std::snprintf(check, sizeof check, "\t#%08x", static_cast<unsigned>(Crc32(line)));
+  return line + check + "\r\n";
+}
+
+bool DecodeFloor(std::string_view bytes, Floor& floor) {
+  if (!bytes.ends_with("\r\n")) return false;
+  const std::string_view line = bytes.substr(0, bytes.size() - 2);
+  if (!HasCheck(line)) return false;
+  const std::string_view body = line.substr(0, line.size() - kCheckSize);
+  std::uint32_t crc = 0;
+  const std::string_view hex = line.substr(line.size() - 8);
+  std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16);
+  const std::vector<std::string_view> parts = SplitTabs(body);
+  if (Crc32(body) != crc || parts.size() != 2 + floor.last.size() || parts[0] != kFloor) return false;
+  Floor read;
+  const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), read.length);
+  if (ec != std::errc() || end != parts[1].data() + parts[1].size()) return false;
+  for (std::size_t i = 0; i < read.last.size(); ++i) {
+    if (!IsIntegerText(parts[2 + i])) return false;
+    std::from_chars(parts[2 + i].data(), parts[2 + i].data() + parts[2 + i].size(), read.last[i]);
+  }
+  floor = read;
+  return true;
 }
 
 }  // namespace vouchersrv::journal

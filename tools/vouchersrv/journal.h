@@ -9,15 +9,27 @@
 // The check is "#" and eight lower-case hex digits: the CRC-32 (the one of
 // zip and PNG) of every byte before its tab. Lines without it were written by
 // the earlier server; they are read as long as no checked line came before.
+//
+// A record is acknowledged only once it is written and flushed, so a write
+// cut short leaves a prefix of a record without its CR LF: only that is a
+// torn tail. A whole line that fails its check is damage wherever it is.
+//
+// Beside the journal, its floor: what the journal must at least hold (its
+// length and each method's last number), rewritten after each record, so
+// that a journal cut at a record boundary or emptied is not taken as it is.
+//
+//   MINIMO<TAB>1234<TAB>7<TAB>0<TAB>2<TAB>#89abcdef<CR><LF>
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "framework/text.h"
+#include "tools/vouchersrv/contract.h"
+#include "tools/vouchersrv/text.h"
 
 namespace vouchersrv::journal {
 
@@ -43,32 +55,49 @@ std::string IntegerField(std::int32_t value);
 std::string Number(double value);  // %.17g
 std::string DoubleField(double value);
 std::string DateField(double value);
-std::string TextField(fw::StringView text);
+std::string TextField(StringView text);
 
 std::uint32_t Crc32(std::string_view bytes);
+
+// Where a read goes on from: the offset of its first byte in the journal,
+// the lines before it, and whether one of them was checked.
+struct Position {
+  std::size_t offset = 0;
+  std::size_t line = 0;
+  bool checked = false;
+};
 
 struct Scan {
   enum class Ending {
     Whole,     // every byte belongs to a good record
-    TornTail,  // the bytes from `problemAt` on are one record cut short
-    Damaged,   // the record at `problemAt` fails its check and more follow
+    TornTail,  // the bytes from `problemAt` on are the start of one record, cut short
+    Damaged,   // the record at `problemAt` is no record this server writes
   };
   std::vector<Record> records;       // the good records before any problem
-  std::vector<std::size_t> offsets;  // where each of them starts
-  std::size_t wholeEnd = 0;          // the end of the last good record
+  std::vector<std::size_t> offsets;  // where each of them starts in the journal
+  Position end;                      // after the last good record
   Ending ending = Ending::Whole;
   std::size_t problemAt = 0;
   std::size_t problemRecord = 0;  // 1-based line number of the bad record
-  fw::String what;                // why it failed, for messages
+  String what;                    // why it failed, for messages
 };
 
-// Splits the journal into records and checks each one: its CR LF, its check,
-// its verb, method and number, and its fields against the method's insert
-// layout. A bad last line is a torn tail when it has no CR LF or belongs to
-// the checked format (a crash tears only the last write); a bad line of the
-// earlier format with its CR LF is damage, since that server glued its next
-// record onto a torn one.
-Scan Read(std::string_view bytes);
+// Splits the journal's bytes from `from` on into records and checks each one:
+// its CR LF, its check, its verb, method and number, and its fields against
+// the method's insert layout. Only a last line without its CR LF that could
+// be the start of a record is a torn tail; a whole line that fails is damage,
+// and so is a last line that could be no record's start (a changed CR or LF,
+// or a record glued after it by the earlier server).
+Scan Read(std::string_view bytes, Position from = {});
+
+// What the journal must at least hold.
+struct Floor {
+  std::uint64_t length = 0;
+  std::array<std::int32_t, 3> last{};  // the last number of each method, in kMethods' order
+};
+std::string EncodeFloor(const Floor& floor);
+// False when the bytes are no floor this server writes.
+bool DecodeFloor(std::string_view bytes, Floor& floor);
 
 // The journal as the earlier server wrote it: each line without its check.
 // For tests that compare the lines the server writes.

@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "framework/text.h"
-#include "framework/variant.h"
+#include "tools/vouchersrv/contract.h"
+#include "tools/vouchersrv/text.h"
 
 namespace vouchersrv {
 
-using fw::String;
-
-enum class Method { Procesar, ProcesarCXP, ProcesarPresup };
-inline constexpr Method kMethods[] = {Method::Procesar, Method::ProcesarCXP, Method::ProcesarPresup};
-
-// "Procesar", "ProcesarCXP", "ProcesarPresup"; the view ends before a NUL.
-fw::StringView MethodName(Method method);
-// The service a method posts to, as the answers name it.
-fw::StringView ServiceName(Method method);
-
 struct Element {
-  // Integer, Double, Date or String; Empty for every type the contract does
-  // not use (typeName says which).
-  fw::VarType type = fw::VarType::Empty;
+  ElementType type = ElementType::Other;
   String typeName{};  // as refusals name it: "VT_I4", "VT_ARRAY|VT_VARIANT"
   std::int32_t integer = 0;
   double real = 0;  // a double or a date
@@ -40,11 +28,15 @@ Element DateElement(double value);
 Element TextElement(String text);
 Element OtherElement(String typeName);
 
+// An element as the journal writes it ("I4:12", "BSTR:..."); a type the
+// contract does not use, by its name ("VT_I2").
+std::string FieldOf(const Element& element);
+
 // Limits of what a request may hold (the README lists them with the layouts).
 inline constexpr std::size_t kMaxTextLength = 255;   // UTF-16 code units
 inline constexpr double kFirstDate = 2.0;            // 1 January 1900
 inline constexpr double kAfterLastDate = 2958466.0;  // the day after 31 December 9999
-inline constexpr fw::StringView kPayrollLetters[] = {u"", u"N", u"A", u"P", u"S", u"O", u"T"};
+inline constexpr StringView kPayrollLetters[] = {u"", u"N", u"A", u"P", u"S", u"O", u"T"};
 
 struct CheckedRequest {
   bool valid = false;
@@ -54,12 +46,12 @@ struct CheckedRequest {
   std::int32_t voucher = 0;         // a cancel's voucher number
 };
 
-// An element as the journal writes it ("I4:12", "BSTR:..."); a type the
-// contract does not use, by its name ("VT_I2").
-std::string FieldOf(const Element& element);
-
 // Element 0 is 0 for an insert and 1 for a cancel; then the layout of that
 // kind, element by element, and the values each element may hold.
 CheckedRequest Check(Method method, std::span<const Element> request);
+
+// The day of an automation date (days since 30 December 1899) as
+// yyyy-mm-dd; the date must lie from 1900 to 9999.
+String DayText(double date);
 
 }  // namespace vouchersrv

@@ -19,7 +19,7 @@ using Request = std::vector<Element>;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-std::string U8(const String& s) { return fw::ToUtf8(s); }
+std::string U8(const String& s) { return ToUtf8(s); }
 
 Element I(std::int32_t v) { return IntegerElement(v); }
 Element D(double v) { return DateElement(v); }
@@ -208,7 +208,7 @@ TEST(BookRequests, ACancelFreesItsRequest) {
   Book book(store);
   book.Open();
   for (const Case& c : cases) {
-    SCOPED_TRACE(U8(String(MethodName(c.method))));
+    SCOPED_TRACE(std::string(MethodName(c.method)));
     const std::int32_t first = Post(book, c.method, c.request);
     const std::string afterPost = store.bytes;
     const Answer repeat = book.Process(c.method, c.request);
@@ -262,9 +262,11 @@ TEST(BookRequests, TextsThatDifferOnlyInUnpairedSurrogatesAreDifferentRequests) 
 }
 
 // Builds a book of posts and cancels over every method, the last record of
-// the given verb; returns the journal and where its last record starts.
+// the given verb; returns the journal, its floor before and after the last
+// record, and where that record starts.
 struct History {
   std::string bytes;
+  std::string floor, floorBefore;
   std::size_t lastStart = 0;
   std::vector<std::pair<Method, Request>> active;  // posted and not cancelled, without the last record
 };
@@ -275,7 +277,7 @@ History MakeHistory(bool lastIsCancel) {
   book.Open();
   History h;
   for (int i = 0; i < 3; ++i) {
-    const String doc = u"H-" + fw::IntToStr(i);
+    const String doc = u"H-" + Decimal(i);
     const std::pair<Method, Request> posts[] = {{Method::Procesar, Contable(doc)},
                                                 {Method::ProcesarCXP, CxP(20240101 + i, doc)},
                                                 {Method::ProcesarPresup, Presup(45300 + i)}};
@@ -289,25 +291,29 @@ History MakeHistory(bool lastIsCancel) {
     }
   }
   h.lastStart = store.bytes.size();
+  h.floorBefore = store.floor.value_or("");
   if (lastIsCancel) {
     EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kDone);  // H-2 of payables
   } else {
     Post(book, Method::Procesar, Contable(u"LAST"));
   }
   h.bytes = store.bytes;
+  h.floor = store.floor.value_or("");
   return h;
 }
 
-// The fault test: the journal cut at every byte of its last record, as a
-// crash or a full disk mid-write leaves it, then the server starts again.
-TEST(BookRestart, CutAtEveryByteOfTheLastRecord) {
+// The fault test: a record torn mid-write, as a crash or a full disk leaves
+// it, then the server starts again. The record was never acknowledged, so
+// the floor was written before it.
+TEST(BookRestart, ATornWriteIsCutOffAndKeptAside) {
   int cuts = 0;
   for (const bool lastIsCancel : {false, true}) {
     const History h = MakeHistory(lastIsCancel);
     for (std::size_t n = h.lastStart; n < h.bytes.size(); ++n) {
-      SCOPED_TRACE((lastIsCancel ? "cancel cut at byte " : "post cut at byte ") + std::to_string(n));
+      SCOPED_TRACE((lastIsCancel ? "cancel torn at byte " : "post torn at byte ") + std::to_string(n));
       ++cuts;
       MemoryStore store(h.bytes.substr(0, n));
+      store.floor = h.floorBefore;
       Book book(store);
       book.Open();
       ASSERT_TRUE(book.IsOpen()) << U8(book.Problem());
@@ -324,7 +330,7 @@ TEST(BookRestart, CutAtEveryByteOfTheLastRecord) {
       }
       // Every acknowledged post is there, under its number.
       for (const auto& [method, request] : h.active) EXPECT_EQ(book.Process(method, request).result, kRepeated);
-      // The cut cancel never happened: the voucher can still be cancelled.
+      // The torn cancel never happened: the voucher can still be cancelled.
       if (lastIsCancel) {
         EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kDone);
       }
@@ -334,35 +340,137 @@ TEST(BookRestart, CutAtEveryByteOfTheLastRecord) {
       EXPECT_EQ(RecordsIn(store.bytes), 13u + (lastIsCancel ? 1 : 0));
     }
   }
-  std::printf("%d cuts, every acknowledged voucher kept\n", cuts);
+  std::printf("%d torn writes, every acknowledged voucher kept\n", cuts);
 }
 
-TEST(BookRestart, DamageBeforeTheEndStopsEveryAnswer) {
+// A journal that lost acknowledged records, at a record boundary or inside
+// one, emptied or deleted, is damage: taken as it is, it would give their
+// numbers to other vouchers, or undo a cancel.
+TEST(BookRestart, AJournalShorterThanItsFloorIsDamage) {
+  int cuts = 0;
+  for (const bool lastIsCancel : {false, true}) {
+    const History h = MakeHistory(lastIsCancel);
+    const journal::Scan whole = journal::Read(h.bytes);
+    for (std::size_t n = 0; n < h.bytes.size(); ++n) {
+      SCOPED_TRACE("cut at byte " + std::to_string(n));
+      ++cuts;
+      MemoryStore store(h.bytes.substr(0, n));
+      store.floor = h.floor;
+      Book book(store);
+      book.Open();
+      EXPECT_FALSE(book.IsOpen());
+      std::size_t wholeEnd = 0;
+      for (std::size_t i = 0; i < whole.offsets.size() && whole.offsets[i] <= n; ++i) wholeEnd = whole.offsets[i];
+      const Answer a = book.Process(Method::Procesar, Contable(u"NEW"));
+      EXPECT_EQ(a.result, kJournalDamaged);
+      EXPECT_NE(U8(a.log).find("El diario del servidor (C:\\diario.txt) tiene " + std::to_string(wholeEnd) +
+                               " bytes de registros completos y debe tener al menos " +
+                               std::to_string(h.bytes.size()) + " (C:\\diario.minimo.txt)"),
+                std::string::npos)
+          << U8(a.log);
+      EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kJournalDamaged);
+      EXPECT_EQ(store.bytes, h.bytes.substr(0, n)) << "nothing cut, nothing written";
+      EXPECT_TRUE(store.asides.empty());
+      EXPECT_EQ(store.floor, h.floor);
+    }
+  }
+  std::printf("%d cuts into acknowledged records, each refused\n", cuts);
+
   const History h = MakeHistory(false);
+  MemoryStore deleted(std::string(), false);
+  deleted.floor = h.floor;
+  Book none(deleted);
+  none.Open();
+  EXPECT_FALSE(none.IsOpen());
+  EXPECT_NE(U8(none.Problem()).find("tiene 0 bytes de registros completos"), std::string::npos) << U8(none.Problem());
+
+  // The operator accepts a cut journal as it is by deleting the floor: the
+  // server takes it, says so, and writes the floor anew. The numbers of the
+  // records cut off are issued again: that is what accepting means.
   const journal::Scan whole = journal::Read(h.bytes);
-  const std::size_t secondStart = whole.offsets[1], thirdStart = whole.offsets[2];
-  for (std::size_t at = secondStart; at < thirdStart; ++at) {
-    SCOPED_TRACE("byte " + std::to_string(at));
-    std::string bytes = h.bytes;
-    bytes[at] ^= 0x04;
-    MemoryStore store(bytes);
+  MemoryStore cut(h.bytes.substr(0, whole.offsets[6]));  // up to the second payables post
+  cut.floor = h.floor;
+  Book book(cut);
+  book.Open();
+  EXPECT_FALSE(book.IsOpen());
+  cut.floor.reset();
+  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"NEW")), 3);
+  EXPECT_EQ(U8(book.Problem()), "");
+  ASSERT_EQ(cut.notices.size(), 2u);
+  EXPECT_NE(U8(cut.notices[1]).find("El diario no tenía su mínimo; se toma el diario como está"), std::string::npos)
+      << U8(cut.notices[1]);
+  journal::Floor floor;
+  ASSERT_TRUE(cut.floor && journal::DecodeFloor(*cut.floor, floor));
+  EXPECT_EQ(floor.length, cut.bytes.size());
+  EXPECT_EQ(floor.last, (std::array<std::int32_t, 3>{3, 2, 1}));
+}
+
+TEST(BookRestart, AFloorThatDoesNotFitItsJournalIsDamage) {
+  const History h = MakeHistory(false);
+  journal::Floor floor;
+  ASSERT_TRUE(journal::DecodeFloor(h.floor, floor));
+  journal::Floor moreVouchers = floor;
+  ++moreVouchers.last[1];
+  std::string changed = h.floor;
+  changed[8] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::string floor;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a journal whose numbers stop below the floor's", journal::EncodeFloor(moreVouchers),
+       "llega al comprobante 3 de Cuentas por Pagar y debe llegar al menos al 4"},
+      {"a floor with a changed byte", changed, "El mínimo del diario del servidor (C:\\diario.minimo.txt) está dañado"},
+      {"an empty floor", "", "está dañado"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store(h.bytes);
+    store.floor = c.floor;
     Book book(store);
     book.Open();
     EXPECT_FALSE(book.IsOpen());
-    for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
-      const Answer a = book.Process(Method::Procesar, r);
-      EXPECT_EQ(a.result, kJournalDamaged);
-      EXPECT_NE(U8(a.log).find("El diario del servidor está dañado en el registro 2 (byte " +
-                               std::to_string(secondStart) + ")"),
-                std::string::npos)
-          << U8(a.log);
-      EXPECT_NE(U8(a.log).find("C:\\diario.txt"), std::string::npos);
-    }
-    EXPECT_EQ(store.bytes, bytes) << "nothing cut, nothing written";
-    EXPECT_EQ(store.appends, 0);
+    EXPECT_NE(U8(book.Problem()).find(c.says), std::string::npos) << U8(book.Problem());
+    EXPECT_EQ(book.Process(Method::Procesar, Contable(u"NEW")).result, kJournalDamaged);
+    EXPECT_EQ(store.floor, c.floor);
   }
+}
 
-  // Records that pass their check but that no server could have written.
+// Every changed byte of every record, the last one too: the book refuses
+// everything, names the record and its offset, and renumbers nothing.
+TEST(BookRestart, AChangedByteAnywhereStopsEveryAnswer) {
+  for (const bool lastIsCancel : {false, true}) {
+    const History h = MakeHistory(lastIsCancel);
+    const journal::Scan whole = journal::Read(h.bytes);
+    for (std::size_t at = 0; at < h.bytes.size(); ++at) {
+      std::size_t record = 0;
+      while (record + 1 < whole.offsets.size() && whole.offsets[record + 1] <= at) ++record;
+      SCOPED_TRACE("byte " + std::to_string(at) + " of record " + std::to_string(record + 1));
+      std::string bytes = h.bytes;
+      bytes[at] ^= 0x04;
+      MemoryStore store(bytes);
+      store.floor = h.floor;
+      Book book(store);
+      book.Open();
+      EXPECT_FALSE(book.IsOpen());
+      for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
+        const Answer a = book.Process(Method::Procesar, r);
+        EXPECT_EQ(a.result, kJournalDamaged);
+        EXPECT_NE(U8(a.log).find("El diario del servidor está dañado en el registro " + std::to_string(record + 1) +
+                                 " (byte " + std::to_string(whole.offsets[record]) + ")"),
+                  std::string::npos)
+            << U8(a.log);
+        EXPECT_NE(U8(a.log).find("C:\\diario.txt"), std::string::npos);
+      }
+      EXPECT_EQ(store.bytes, bytes) << "nothing cut, nothing written";
+      EXPECT_EQ(store.appends, 0);
+      EXPECT_TRUE(store.asides.empty());
+    }
+  }
+}
+
+TEST(BookRestart, RecordsNoServerCouldHaveWrittenAreDamage) {
   auto alta = [](const char* method, std::int32_t n, std::vector<std::string> fields) {
     return journal::Encode({journal::Verb::Alta, method, n, std::move(fields)});
   };
@@ -394,6 +502,44 @@ TEST(BookRestart, DamageBeforeTheEndStopsEveryAnswer) {
     EXPECT_EQ(book.Process(Method::ProcesarPresup, Presup(46000)).result, kJournalDamaged);
     EXPECT_EQ(store.bytes, c.bytes);
   }
+}
+
+// Two server processes over one journal, taking turns call by call: each
+// reads what the other appended before it answers.
+TEST(BookShared, ServersThatShareTheJournalNeverIssueANumberTwice) {
+  MemoryStore first;
+  MemoryStore second(first);
+  Book a(first), b(second);
+  a.Open();
+  b.Open();
+  ASSERT_TRUE(a.IsOpen() && b.IsOpen());
+  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-1")), 1);
+  EXPECT_EQ(Post(b, Method::Procesar, Contable(u"S-2")), 2);
+  EXPECT_EQ(b.Process(Method::Procesar, Contable(u"S-1")).result, kRepeated);
+  EXPECT_EQ(b.Process(Method::Procesar, Cancel(1)).result, kDone);
+  EXPECT_EQ(a.Process(Method::Procesar, Cancel(1)).result, kAlreadyCancelled);
+  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-1")), 3);
+  EXPECT_EQ(Post(b, Method::ProcesarPresup, Presup(45300)), 1);
+  EXPECT_EQ(a.Process(Method::ProcesarPresup, Presup(45300)).result, kRepeated);
+  EXPECT_EQ(RecordsIn(first.bytes), 5u);
+  journal::Floor floor;
+  ASSERT_TRUE(first.floor && journal::DecodeFloor(*first.floor, floor));
+  EXPECT_EQ(floor.length, first.bytes.size());
+  EXPECT_EQ(floor.last, (std::array<std::int32_t, 3>{3, 0, 1}));
+
+  // One of them dies mid-write: the other cuts the torn record off at its
+  // next call and goes on.
+  const std::string whole = first.bytes;
+  first.bytes += journal::Encode({journal::Verb::Alta, "Procesar", 4, {"I4:0"}}).substr(0, 9);
+  EXPECT_EQ(Post(b, Method::Procesar, Contable(u"S-4")), 4);
+  ASSERT_EQ(second.asides.size(), 1u);
+  EXPECT_EQ(second.asides[0].offset, whole.size());
+  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-5")), 5);
+
+  // A journal cut under a running server is damage to it too.
+  first.bytes.resize(whole.size());
+  EXPECT_EQ(a.Process(Method::Procesar, Contable(u"S-6")).result, kJournalDamaged);
+  EXPECT_NE(U8(a.Problem()).find("que ya se habían leído"), std::string::npos) << U8(a.Problem());
 }
 
 TEST(BookRestart, AJournalThatCannotBeReadIsNotAnEmptyBook) {
@@ -475,6 +621,12 @@ TEST(BookRestart, TheEarlierServersJournalGoesOn) {
   EXPECT_FALSE(scan.records[2].checked);
   EXPECT_TRUE(scan.records[3].checked);
   EXPECT_TRUE(scan.records[4].checked);
+  // It had no floor: the server took it as it was, said so, and keeps one.
+  ASSERT_FALSE(store.notices.empty());
+  EXPECT_NE(U8(store.notices[0]).find("El diario no tenía su mínimo"), std::string::npos);
+  journal::Floor floor;
+  ASSERT_TRUE(store.floor && journal::DecodeFloor(*store.floor, floor));
+  EXPECT_EQ(floor.length, store.bytes.size());
 }
 
 }  // namespace

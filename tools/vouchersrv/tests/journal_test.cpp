@@ -9,7 +9,8 @@
 namespace {
 
 using namespace vouchersrv::journal;
-using fw::String;
+using vouchersrv::String;
+using vouchersrv::ToUtf8;
 
 Record Alta(const char* method, std::int32_t number, std::vector<std::string> fields) {
   return Record{Verb::Alta, method, number, std::move(fields)};
@@ -55,7 +56,8 @@ TEST(JournalFormat, LinesCarryTheirCrcAndReadBack) {
   const Scan scan = Read(bytes);
   EXPECT_EQ(scan.ending, Scan::Ending::Whole);
   ExpectSameRecords(scan.records, records, records.size());
-  EXPECT_EQ(scan.wholeEnd, bytes.size());
+  EXPECT_EQ(scan.end.offset, bytes.size());
+  EXPECT_EQ(scan.end.line, records.size());
   EXPECT_EQ(scan.offsets[1], Encode(records[0]).size());
   EXPECT_EQ(Read("").ending, Scan::Ending::Whole);
 }
@@ -74,6 +76,8 @@ TEST(JournalFormat, TextsAreKeptExactlyAndDistinct) {
       {u"a\tb\nc\rd\\e", "BSTR:a\\tb\\nc\\rd\\\\e"},
       {String(u"a\0b", 3), "BSTR:a\\u0000b"},
       {u"\x01\x1f ", "BSTR:\\u0001\\u001F "},
+      // DEL and the C1 controls are control characters too.
+      {u"~\x7F\x80\x9F\xA0", "BSTR:~\\u007F\\u0080\\u009F\xC2\xA0"},
       {u"\\u0041", "BSTR:\\\\u0041"},
       {u"A", "BSTR:A"},
       {u"x\xD800", "BSTR:x\\uD800"},
@@ -89,7 +93,7 @@ TEST(JournalFormat, TextsAreKeptExactlyAndDistinct) {
     EXPECT_TRUE(seen.insert(field).second) << field;
     // Each reads back inside a record.
     const Scan scan = Read(Encode(Alta("ProcesarCXP", 1, {"I4:0", "R8:20240131", "BSTR:NC", field})));
-    EXPECT_EQ(scan.ending, Scan::Ending::Whole) << field << ": " << fw::ToUtf8(scan.what);
+    EXPECT_EQ(scan.ending, Scan::Ending::Whole) << field << ": " << ToUtf8(scan.what);
   }
   EXPECT_EQ(DoubleField(0.1), "R8:0.10000000000000001");
   EXPECT_EQ(DateField(45322.75), "DATE:45322.75");
@@ -107,7 +111,7 @@ TEST(JournalFormat, CutAtEveryByteLeavesTheWholeRecordsAndOneTornTail) {
     std::size_t whole = 0;
     while (whole + 1 < starts.size() && starts[whole + 1] <= n) ++whole;
     ExpectSameRecords(scan.records, records, whole);
-    EXPECT_EQ(scan.wholeEnd, starts[whole]);
+    EXPECT_EQ(scan.end.offset, starts[whole]);
     if (n == starts[whole]) {
       EXPECT_EQ(scan.ending, Scan::Ending::Whole);
     } else {
@@ -117,14 +121,14 @@ TEST(JournalFormat, CutAtEveryByteLeavesTheWholeRecordsAndOneTornTail) {
   }
 }
 
-// A changed byte is never read as a record. In the last record it is a torn
-// tail (a crash tears only the last write); anywhere before, damage.
-TEST(JournalFormat, EveryChangedByteIsFound) {
+// A changed byte is never read as a record, nor taken for a torn tail, in
+// the last record too: a write cut short leaves a prefix of a record, and
+// no prefix has a changed CR or LF, or a check that fails before its CR LF.
+TEST(JournalFormat, EveryChangedByteIsDamage) {
   const std::vector<Record> records = Sample();
   const std::string bytes = Encoded(records);
   std::vector<std::size_t> starts{0};
   for (const Record& r : records) starts.push_back(starts.back() + Encode(r).size());
-  const std::size_t lastStart = starts[records.size() - 1];
   int changes = 0;
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     std::size_t owner = 0;
@@ -137,18 +141,60 @@ TEST(JournalFormat, EveryChangedByteIsFound) {
         ++changes;
         const Scan scan = Read(changed);
         SCOPED_TRACE("byte " + std::to_string(at) + " of record " + std::to_string(owner));
-        ASSERT_NE(scan.ending, Scan::Ending::Whole);
-        EXPECT_LE(scan.records.size(), owner);
-        if (at >= lastStart) {
-          EXPECT_EQ(scan.ending, Scan::Ending::TornTail);
-          EXPECT_EQ(scan.problemAt, lastStart);
-        } else {
-          EXPECT_EQ(scan.ending, Scan::Ending::Damaged);
-        }
+        EXPECT_EQ(scan.ending, Scan::Ending::Damaged);
+        EXPECT_EQ(scan.problemAt, starts[owner]);
+        EXPECT_EQ(scan.records.size(), owner);
       }
     }
   }
-  std::printf("%d changed journals, each found\n", changes);
+  std::printf("%d changed journals, each found as damage\n", changes);
+}
+
+// Several servers read the journal a piece at a time: whatever the pieces,
+// the records, their offsets and their line numbers are those of one read.
+TEST(JournalFormat, AReadGoesOnWhereTheLastOneEnded) {
+  const std::vector<Record> records = Sample();
+  const std::string bytes = Encoded(records);
+  const Scan whole = Read(bytes);
+  for (std::size_t split = 0; split <= bytes.size(); ++split) {
+    SCOPED_TRACE("first read up to byte " + std::to_string(split));
+    const Scan first = Read(std::string_view(bytes).substr(0, split));
+    const Scan rest = Read(std::string_view(bytes).substr(first.end.offset), first.end);
+    ASSERT_EQ(rest.ending, Scan::Ending::Whole) << ToUtf8(rest.what);
+    std::vector<Record> got = first.records;
+    got.insert(got.end(), rest.records.begin(), rest.records.end());
+    std::vector<std::size_t> offsets = first.offsets;
+    offsets.insert(offsets.end(), rest.offsets.begin(), rest.offsets.end());
+    ExpectSameRecords(got, records, records.size());
+    EXPECT_EQ(offsets, whole.offsets);
+    EXPECT_EQ(rest.end.offset, bytes.size());
+    EXPECT_EQ(rest.end.line, records.size());
+  }
+  // A damaged record found by a later read is named by its line and offset
+  // in the whole journal.
+  std::string damaged = bytes;
+  damaged[whole.offsets[3] + 2] ^= 0x01;
+  const Scan first = Read(std::string_view(damaged).substr(0, whole.offsets[2]));
+  const Scan rest = Read(std::string_view(damaged).substr(first.end.offset), first.end);
+  EXPECT_EQ(rest.ending, Scan::Ending::Damaged);
+  EXPECT_EQ(rest.problemAt, whole.offsets[3]);
+  EXPECT_EQ(rest.problemRecord, 4u);
+}
+
+TEST(JournalFormat, TheFloorReadsBackAndEveryChangedByteIsFound) {
+  const Floor floor{1234567, {7, 0, 2147483647}};
+  const std::string bytes = EncodeFloor(floor);
+  EXPECT_EQ(WithoutChecks(bytes), "MINIMO\t1234567\t7\t0\t2147483647\r\n");
+  Floor read;
+  ASSERT_TRUE(DecodeFloor(bytes, read));
+  EXPECT_EQ(read.length, floor.length);
+  EXPECT_EQ(read.last, floor.last);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string changed = bytes;
+    changed[at] ^= 0x01;
+    EXPECT_FALSE(DecodeFloor(changed, read)) << "byte " << at;
+  }
+  for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(DecodeFloor(bytes.substr(0, n), read)) << "cut " << n;
 }
 
 TEST(JournalFormat, LinesOfTheEarlierServer) {
@@ -183,7 +229,7 @@ TEST(JournalFormat, LinesOfTheEarlierServer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Scan scan = Read(c.bytes);
-    EXPECT_EQ(scan.ending, c.ending) << fw::ToUtf8(scan.what);
+    EXPECT_EQ(scan.ending, c.ending) << ToUtf8(scan.what);
     EXPECT_EQ(scan.records.size(), c.records);
   }
 

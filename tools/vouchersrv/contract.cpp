@@ -1,0 +1,54 @@
+#include "tools/vouchersrv/contract.h"
+
+namespace vouchersrv {
+
+namespace {
+
+using enum ElementType;
+
+constexpr ElementType kPostContable[] = {Integer, Date, Date, Integer, Text, Text};
+constexpr ElementType kPostCxP[] = {Integer, Double, Text, Text};
+constexpr ElementType kPostPresup[] = {Integer, Date};
+constexpr ElementType kCancel[] = {Integer, Integer};
+
+}  // namespace
+
+std::string_view MethodName(Method method) {
+  switch (method) {
+    case Method::Procesar: return "Procesar";
+    case Method::ProcesarCXP: return "ProcesarCXP";
+    case Method::ProcesarPresup: break;
+  }
+  return "ProcesarPresup";
+}
+
+bool MethodNamed(std::string_view name, Method& method) {
+  for (const Method m : kMethods) {
+    if (MethodName(m) == name) {
+      method = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+StringView ServiceName(Method method) {
+  switch (method) {
+    case Method::Procesar: return u"Contabilidad";
+    case Method::ProcesarCXP: return u"Cuentas por Pagar";
+    case Method::ProcesarPresup: break;
+  }
+  return u"Presupuesto";
+}
+
+std::span<const ElementType> LayoutOf(Method method, bool insert) {
+  if (!insert) return kCancel;
+  switch (method) {
+    case Method::Procesar: return kPostContable;
+    case Method::ProcesarCXP: return kPostCxP;
+    case Method::ProcesarPresup: break;
+  }
+  return kPostPresup;
+}
+
+}  // namespace vouchersrv

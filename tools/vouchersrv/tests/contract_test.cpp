@@ -1,0 +1,50 @@
+// The one place that sees both tables: the server's reading of the contract
+// against the plug-in's, element by element. A difference is a misreading
+// on one side, which the end-to-end tests would show only as a refusal.
+#include <gtest/gtest.h>
+
+#include "remote/VoucherService.h"
+#include "tools/vouchersrv/contract.h"
+
+namespace {
+
+using remote::TipoSolicitud;
+using vouchersrv::ElementType;
+using vouchersrv::Method;
+
+ElementType Of(fw::VarType t) {
+  switch (t) {
+    case fw::VarType::Integer: return ElementType::Integer;
+    case fw::VarType::Double: return ElementType::Double;
+    case fw::VarType::Date: return ElementType::Date;
+    case fw::VarType::String: return ElementType::Text;
+    default: return ElementType::Other;
+  }
+}
+
+TEST(Contract, TheServersTableIsThePlugInsElementByElement) {
+  struct Case {
+    TipoSolicitud kind;
+    Method method;
+    bool insert;
+  };
+  const Case cases[] = {
+      {TipoSolicitud::InsertarContable, Method::Procesar, true},
+      {TipoSolicitud::AnularContable, Method::Procesar, false},
+      {TipoSolicitud::InsertarCxP, Method::ProcesarCXP, true},
+      {TipoSolicitud::AnularCxP, Method::ProcesarCXP, false},
+      {TipoSolicitud::InsertarPresup, Method::ProcesarPresup, true},
+      {TipoSolicitud::AnularPresup, Method::ProcesarPresup, false},
+  };
+  for (const Case& c : cases) {
+    const std::string name(vouchersrv::MethodName(c.method));
+    SCOPED_TRACE(name + (c.insert ? " post" : " cancel"));
+    EXPECT_EQ(fw::ToUtf8(remote::MetodoDe(c.kind)), name);
+    const auto plugin = remote::LayoutDe(c.kind);
+    const auto server = vouchersrv::LayoutOf(c.method, c.insert);
+    ASSERT_EQ(server.size(), plugin.size());
+    for (std::size_t i = 0; i < plugin.size(); ++i) EXPECT_EQ(server[i], Of(plugin[i])) << "element " << i;
+  }
+}
+
+}  // namespace
