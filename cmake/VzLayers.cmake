@@ -78,10 +78,10 @@ vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test pe
 vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com
   DOC "end-to-end and user tests through the demo host's window")
-vz_layer(vouchersrv-book PORTABLE TARGETS vouchersrv_book FILES tools/vouchersrv/ USES remote
-  DOC "the reference server's book: its requests' checks and its journal of checked records")
-vz_layer(vouchersrv TARGETS vouchersrv FILES tools/vouchersrv/win32/ USES vouchersrv-book identity com-owners
-  DOC "the reference voucher server, a local COM server")
+vz_layer(vouchersrv-book PORTABLE TARGETS vouchersrv_book FILES tools/vouchersrv/
+  DOC "the reference server's book: its own reading of the contract and of texts, its requests' checks, its journal of checked records and the journal's floor")
+vz_layer(vouchersrv TARGETS vouchersrv FILES tools/vouchersrv/win32/ USES vouchersrv-book identity
+  DOC "the reference voucher server, a local COM server, with its own owners of handles, BSTRs, arrays and interfaces")
 vz_layer(vouchersrv-tests TARGETS vouchersrv_book_test vouchersrv_server_test vsclient FILES tools/vouchersrv/tests/
   USES vouchersrv com-tests
-  DOC "the book over every cut and changed byte, the server's process, its kill bursts")
+  DOC "the book over every cut and changed byte, the server's table against the plug-in's, the server's process, its kill bursts")

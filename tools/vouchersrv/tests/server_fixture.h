@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
@@ -77,12 +78,43 @@ inline std::string JournalCommandOutput() {
   return ReadBytes(out);
 }
 
-// Waits until the process that last served has left (it stores its id).
-inline bool WaitForServerExit(DWORD timeoutMs = 15000) {
-  const DWORD pid = ServerPid();
-  if (!pid) return true;
-  win::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE, FALSE, pid));
-  return !server || WaitForSingleObject(server.get(), timeoutMs) == WAIT_OBJECT_0;
+// Every server process serving now. Each lists itself under Procesos by its
+// id with its start time while it serves; a value whose process has ended,
+// or whose id now names a later process, is left by one that crashed.
+inline std::vector<win::UniqueKernelHandle> ServingProcesses() {
+  std::vector<win::UniqueKernelHandle> serving;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VoucherSrv\\Procesos", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return serving;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[32];
+    DWORD nameSize = 32, type = 0, size = sizeof(ULONGLONG);
+    ULONGLONG start = 0;
+    if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&start), &size) !=
+        ERROR_SUCCESS)
+      break;
+    win::UniqueKernelHandle p(
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(_wtoi(name))));
+    FILETIME created{}, unused{};
+    if (!p || type != REG_QWORD || !GetProcessTimes(p.get(), &created, &unused, &unused, &unused) ||
+        ((static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime) != start ||
+        WaitForSingleObject(p.get(), 0) == WAIT_OBJECT_0)
+      continue;
+    serving.push_back(std::move(p));
+  }
+  RegCloseKey(key);
+  return serving;
+}
+
+// Waits until every server process has left: one that no client used leaves
+// 30 s after its start.
+inline bool WaitForServerExit(DWORD timeoutMs = 60000) {
+  const DWORD start = GetTickCount();
+  for (const win::UniqueKernelHandle& p : ServingProcesses()) {
+    const DWORD spent = GetTickCount() - start;
+    if (spent >= timeoutMs || WaitForSingleObject(p.get(), timeoutMs - spent) != WAIT_OBJECT_0) return false;
+  }
+  return true;
 }
 
 inline std::int32_t NumberIn(const fw::String& log) {
@@ -130,6 +162,37 @@ class ServerTest : public ::testing::Test {
     client_.Drop();
     return WaitForServerExit();
   }
+
+  // The journal and its floor as they are, put back when the case ends
+  // however it ends: the other cases of the run's prefix read them.
+  class KeptJournal {
+   public:
+    explicit KeptJournal(ServerTest& test) : test_(test) {
+      EXPECT_TRUE(test_.StopServer());
+      journal_ = ReadJournal();
+      floorThere_ = GetFileAttributesW(Beside(L"diario.minimo.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+      floor_ = ReadBytes(Beside(L"diario.minimo.txt"));
+    }
+    ~KeptJournal() {
+      SetServerMode(kQuickExit);
+      EXPECT_TRUE(test_.StopServer());
+      EXPECT_TRUE(WriteBytes(JournalPath(), journal_));
+      if (floorThere_) {
+        EXPECT_TRUE(WriteBytes(Beside(L"diario.minimo.txt"), floor_));
+      } else {
+        DeleteFileW(Beside(L"diario.minimo.txt").c_str());
+      }
+    }
+    KeptJournal(const KeptJournal&) = delete;
+    KeptJournal& operator=(const KeptJournal&) = delete;
+    const std::string& Journal() const { return journal_; }
+    const std::string& Floor() const { return floor_; }
+
+   private:
+    ServerTest& test_;
+    std::string journal_, floor_;
+    bool floorThere_ = false;
+  };
   Reply Call(const wchar_t* method, const ScopedVariant& request) {
     if (!client_.get()) {
       EXPECT_EQ(client_.Connect(), S_OK);

@@ -253,72 +253,147 @@ TEST_F(ServerTest, AJournalThatExistsButCannotBeReadIsNoEmptyBook) {
   EXPECT_EQ(ReadJournal(), withThird + AltaLine("Procesar", third + 1, AccountingFields(u"TENIDO-4")));
 }
 
-// The fault test against the real process: the journal cut inside its last
-// record while the server is away; the next start cuts the tail off, keeps
-// it aside and says so, and numbering goes on from the whole records.
-TEST_F(ServerTest, AStartCutsATornTailOffAndKeepsItAside) {
+// The fault test against the real process: a record torn mid-write after
+// the last acknowledged one, left while the server is away; the next start
+// cuts the tail off, keeps it aside and says so, and numbering goes on from
+// the whole records.
+TEST_F(ServerTest, AStartCutsATornWriteOffAndKeepsItAside) {
   Post(L"ProcesarCXP", ArrayOf({I4(0), R8(20240131), Text(u"NC"), Text(fw::FromUtf8("CORTE-" + Tick()))}));
   Post(L"ProcesarPresup", ArrayOf({I4(0), Date(46000 + GetTickCount() % 1000)}));
   const std::int32_t last = Post(L"Procesar", AccountingPost(fw::FromUtf8("CORTE-" + Tick())));
-  ASSERT_TRUE(StopServer());
-  const std::string bytes = ReadJournal();
-  const Scan scan = vouchersrv::journal::Read(bytes);
-  ASSERT_EQ(scan.ending, Scan::Ending::Whole);
-  const std::size_t lastStart = scan.offsets.back(), lastSize = bytes.size() - lastStart;
+  const KeptJournal kept(*this);
+  const std::string& bytes = kept.Journal();
+  ASSERT_EQ(vouchersrv::journal::Read(bytes).ending, Scan::Ending::Whole);
+  const std::string torn = AltaLine("Procesar", last + 1, AccountingFields(u"DESGARRADO"));
   int restarts = 0;
-  for (const std::size_t cut : {std::size_t{1}, std::size_t{9}, lastSize / 2, lastSize - 2, lastSize - 1}) {
-    SCOPED_TRACE("cut " + std::to_string(cut) + " bytes into the last record");
-    ASSERT_TRUE(WriteBytes(JournalPath(), bytes.substr(0, lastStart + cut)));
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{9}, torn.size() / 2, torn.size() - 2, torn.size() - 1}) {
+    SCOPED_TRACE("a record torn after " + std::to_string(cut) + " bytes");
+    ASSERT_TRUE(WriteBytes(JournalPath(), bytes + torn.substr(0, cut)));
+    ASSERT_TRUE(WriteBytes(Beside(L"diario.minimo.txt"), kept.Floor()));
     DeleteFileW(Beside(L"diario.cola.txt").c_str());
     DeleteFileW(Beside(L"servidor.log").c_str());
     EXPECT_NE(JournalCommandOutput().find("# Registro incompleto al final del diario: " + std::to_string(cut) +
-                                          " bytes desde el byte " + std::to_string(lastStart)),
+                                          " bytes desde el byte " + std::to_string(bytes.size())),
               std::string::npos);
 
-    EXPECT_EQ(Post(L"Procesar", AccountingPost(u"TRAS-CORTE")), last) << "the cut post was never acknowledged";
+    EXPECT_EQ(Post(L"Procesar", AccountingPost(u"TRAS-CORTE")), last + 1) << "the torn post was never acknowledged";
     ++restarts;
-    EXPECT_EQ(ReadJournal(), bytes.substr(0, lastStart) + AltaLine("Procesar", last, AccountingFields(u"TRAS-CORTE")));
-    EXPECT_EQ(ReadBytes(Beside(L"diario.cola.txt")), "CORTE\t" + std::to_string(lastStart) + "\t" +
-                                                         std::to_string(cut) + "\r\n" + bytes.substr(lastStart, cut) +
-                                                         "\r\n");
+    EXPECT_EQ(ReadJournal(), bytes + AltaLine("Procesar", last + 1, AccountingFields(u"TRAS-CORTE")));
+    EXPECT_EQ(ReadBytes(Beside(L"diario.cola.txt")), "CORTE\t" + std::to_string(bytes.size()) + "\t" +
+                                                         std::to_string(cut) + "\r\n" + torn.substr(0, cut) + "\r\n");
     EXPECT_NE(ReadBytes(Beside(L"servidor.log"))
                   .find("el registro incompleto del final del diario: " + std::to_string(cut) +
-                        " bytes desde el byte " + std::to_string(lastStart)),
+                        " bytes desde el byte " + std::to_string(bytes.size())),
               std::string::npos);
     EXPECT_NE(JournalCommandOutput().find("# Apartado en "), std::string::npos);
     ASSERT_TRUE(StopServer());
   }
-  std::printf("%d restarts after a cut, each tail kept aside\n", restarts);
+  std::printf("%d restarts after a torn write, each tail kept aside\n", restarts);
 }
 
-TEST_F(ServerTest, ADamagedRecordStopsEveryAnswerUntilRepaired) {
-  const std::int32_t first = Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-1-" + Tick())));
-  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-2-" + Tick())));
-  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-3-" + Tick())));
-  ASSERT_TRUE(StopServer());
-  const std::string whole = ReadJournal();
-  const Scan scan = vouchersrv::journal::Read(whole);
-  ASSERT_GE(scan.records.size(), 3u);
-  const std::size_t at = scan.offsets[scan.records.size() - 2];
-  std::string damaged = whole;
-  damaged[at + 20] ^= 0x01;
-  ASSERT_TRUE(WriteBytes(JournalPath(), damaged));
-
-  const std::string says = "El diario del servidor está dañado en el registro " +
-                           std::to_string(scan.records.size() - 1) + " (byte " + std::to_string(at) + ")";
-  for (const ScopedVariant& request : {AccountingPost(u"DANO-4"), ArrayOf({I4(1), I4(first)})}) {
-    const Reply r = Call(L"Procesar", request);
-    EXPECT_EQ(r.result, 7);
-    EXPECT_EQ(U8(r.log).rfind(says, 0), 0u) << U8(r.log);
+// Acknowledged records lost while the server is away: the journal cut at
+// each of its last record boundaries, emptied, deleted. Each is refused as
+// damage, nothing is renumbered, until the operator restores the journal or
+// accepts it as it is by deleting its floor.
+TEST_F(ServerTest, AJournalThatLostAcknowledgedRecordsIsRefused) {
+  Post(L"ProcesarPresup", ArrayOf({I4(0), Date(47000 + GetTickCount() % 1000)}));
+  const std::int32_t cancelled = Post(L"Procesar", AccountingPost(fw::FromUtf8("PERDIDO-1-" + Tick())));
+  const std::int32_t last = Post(L"Procesar", AccountingPost(fw::FromUtf8("PERDIDO-2-" + Tick())));
+  EXPECT_EQ(Post(L"Procesar", ArrayOf({I4(1), I4(cancelled)})), cancelled);
+  const KeptJournal kept(*this);
+  const std::string& bytes = kept.Journal();
+  const Scan scan = vouchersrv::journal::Read(bytes);
+  ASSERT_GE(scan.offsets.size(), 4u);
+  std::vector<std::size_t> cuts(scan.offsets.end() - 4, scan.offsets.end());
+  cuts.push_back(0);
+  int refused = 0;
+  for (const std::size_t cut : cuts) {
+    SCOPED_TRACE("cut at byte " + std::to_string(cut));
+    ASSERT_TRUE(WriteBytes(JournalPath(), bytes.substr(0, cut)));
+    const std::wstring path = JournalPath();
+    const std::string says = "El diario del servidor (" + U8(fw::String(path.begin(), path.end())) + ") tiene " + std::to_string(cut) + " bytes de registros completos y debe tener al menos " +
+                             std::to_string(bytes.size());
+    for (const ScopedVariant& request : {AccountingPost(u"PERDIDO-3"), ArrayOf({I4(1), I4(cancelled)})}) {
+      const Reply r = Call(L"Procesar", request);
+      EXPECT_EQ(r.result, 7);
+      EXPECT_EQ(U8(r.log).rfind(says, 0), 0u) << U8(r.log);
+      refused += r.result == 7;
+    }
+    EXPECT_EQ(ReadJournal(), bytes.substr(0, cut)) << "nothing written";
+    EXPECT_NE(JournalCommandOutput().find("# El diario tiene " + std::to_string(cut) + " bytes de registros completos"),
+              std::string::npos);
+    ASSERT_TRUE(StopServer());
   }
-  EXPECT_EQ(ReadJournal(), damaged) << "nothing cut, nothing written";
-  EXPECT_NE(JournalCommandOutput().find("# Registro " + std::to_string(scan.records.size() - 1) + " dañado (byte " +
-                                        std::to_string(at) + ")"),
-            std::string::npos);
+  ASSERT_TRUE(DeleteFileW(JournalPath().c_str()));
+  EXPECT_EQ(Call(L"Procesar", AccountingPost(u"PERDIDO-3")).result, 7) << "a deleted journal is no empty book";
+  ASSERT_TRUE(StopServer());
 
-  // A damaged journal is not held: it can be repaired while the server runs.
-  ASSERT_TRUE(WriteBytes(JournalPath(), whole));
-  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"DANO-4")), first + 3);
+  // Restored, it serves again from where it was.
+  ASSERT_TRUE(WriteBytes(JournalPath(), bytes));
+  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"PERDIDO-3")), last + 1);
+  ASSERT_TRUE(StopServer());
+
+  // Accepted as it is, cut before its last post: that number is issued again.
+  ASSERT_TRUE(WriteBytes(JournalPath(), bytes.substr(0, scan.offsets[scan.offsets.size() - 2])));
+  ASSERT_TRUE(DeleteFileW(Beside(L"diario.minimo.txt").c_str()));
+  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"PERDIDO-4")), last);
+  EXPECT_NE(ReadBytes(Beside(L"servidor.log")).find("El diario no tenía su mínimo; se toma el diario como está"),
+            std::string::npos);
+  std::printf("%zu cuts and a deletion: %d calls refused as damage\n", cuts.size(), refused);
+}
+
+// A changed byte in any record, the last one too, posted or cancelled, stops
+// every answer: nothing cut, nothing renumbered, until the journal is
+// repaired. Taken for a torn tail, the last one would give its number to
+// another voucher, or undo its cancel.
+TEST_F(ServerTest, ADamagedRecordStopsEveryAnswerUntilRepaired) {
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-1-" + Tick())));
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-2-" + Tick())));
+  const std::int32_t third = Post(L"Procesar", AccountingPost(fw::FromUtf8("DANO-3-" + Tick())));
+  EXPECT_EQ(Post(L"Procesar", ArrayOf({I4(1), I4(third)})), third);
+  const KeptJournal kept(*this);
+  const std::string& whole = kept.Journal();
+  const Scan scan = vouchersrv::journal::Read(whole);
+  ASSERT_GE(scan.records.size(), 4u);
+  struct Case {
+    const char* what;
+    std::size_t record;  // 0-based, from the end
+    std::size_t byte;  // 0: the last digit of its check
+  };
+  const Case cases[] = {
+      {"a post before the end", 2, 20},
+      {"the last record, a cancel", 0, 6},
+      {"the last record's check", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t index = scan.records.size() - 1 - c.record;
+    const std::size_t at = scan.offsets[index];
+    const std::size_t end = index + 1 < scan.offsets.size() ? scan.offsets[index + 1] : whole.size();
+    std::string damaged = whole;
+    damaged[c.byte ? at + c.byte : end - 3] ^= 0x01;
+    ASSERT_TRUE(WriteBytes(JournalPath(), damaged));
+
+    const std::string says = "El diario del servidor está dañado en el registro " + std::to_string(index + 1) +
+                             " (byte " + std::to_string(at) + ")";
+    for (const ScopedVariant& request : {AccountingPost(u"DANO-4"), ArrayOf({I4(1), I4(third)})}) {
+      const Reply r = Call(L"Procesar", request);
+      EXPECT_EQ(r.result, 7);
+      EXPECT_EQ(U8(r.log).rfind(says, 0), 0u) << U8(r.log);
+    }
+    EXPECT_EQ(ReadJournal(), damaged) << "nothing cut, nothing written";
+    EXPECT_NE(JournalCommandOutput().find("# Registro " + std::to_string(index + 1) + " dañado (byte " +
+                                          std::to_string(at) + ")"),
+              std::string::npos);
+
+    // A damaged journal is not held: it can be repaired while the server runs.
+    ASSERT_TRUE(WriteBytes(JournalPath(), whole));
+    EXPECT_EQ(Call(L"Procesar", ArrayOf({I4(1), I4(third)})).result, 4) << "cancelled once";
+    EXPECT_EQ(Call(L"Procesar", AccountingPost(fw::FromUtf8("DANO-1-" + Tick()))).result, 0);
+    ASSERT_TRUE(StopServer());
+    ASSERT_TRUE(WriteBytes(JournalPath(), whole));
+    ASSERT_TRUE(WriteBytes(Beside(L"diario.minimo.txt"), kept.Floor()));
+  }
 }
 
 // Each activation comes when the server is about to leave: it gets the
@@ -368,25 +443,41 @@ TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
   EXPECT_EQ(failed, 0) << failures;
 }
 
-// Two client processes post at once, each its own documents and twenty the
-// same: the server answers one at a time, so each shared request is posted
-// once and refused once as a repeat naming the same voucher.
-TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
-  struct Speed {
+// Client processes post at once, each its own
+// documents and twenty the same: each shared request is posted once and
+// refused as a repeat naming the same voucher by every other client, and no
+// number is issued twice. Under Wine 8 clients that activate a cold server
+// at the same moment start one server each: they share the journal.
+TEST_F(ServerTest, ClientProcessesPostAtOnce) {
+  struct Case {
     const char* what;
     const wchar_t* mode;
+    int clients;
   };
-  const Speed speeds[] = {{"a fast server", kQuickExit}, {"a slow server", L"espera=100;dormir=15"}};
-  for (const Speed& s : speeds) {
-    SCOPED_TRACE(s.what);
-    SetServerMode(s.mode);
+  // Only the first starts cold (SetUp waits for every server to leave): a
+  // server that no client used stays 30 s.
+  const Case cases[] = {{"eight cold clients at once", L"espera=1000", 8},
+                        {"two clients, a fast server", kQuickExit, 2},
+                        {"two clients, a slow server", L"espera=100;dormir=15", 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetServerMode(c.mode);
     const std::wstring run = std::to_wstring(GetTickCount());
-    const std::wstring outs[] = {Beside(L"cliente-1.txt"), Beside(L"cliente-2.txt")};
-    const std::wstring ranges[] = {L"C" + run + L":0:20 A" + run + L":0:60", L"C" + run + L":0:20 B" + run + L":0:60"};
-    win::UniqueKernelHandle clients[2];
-    for (int i = 0; i < 2; ++i)
-      clients[i] = Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(outs[i]) + L" " + ranges[i]);
-    for (const auto& c : clients) ASSERT_EQ(WaitForExit(c, 180000), 0u);
+    std::vector<std::wstring> outs;
+    std::vector<win::UniqueKernelHandle> clients;
+    for (int i = 0; i < c.clients; ++i) {
+      outs.push_back(Beside((L"cliente-" + std::to_wstring(i + 1) + L".txt").c_str()));
+      const std::wstring ranges = L"C" + run + L":0:20 P" + std::to_wstring(i) + L"-" + run + L":0:60";
+      clients.push_back(Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(outs.back()) + L" " + ranges));
+    }
+    // How many servers served them, looked at until the clients are done.
+    std::size_t servers = 0;
+    for (const auto& client : clients) {
+      while (WaitForSingleObject(client.get(), 50) == WAIT_TIMEOUT) servers = std::max(servers, ServingProcesses().size());
+      DWORD code = 1;
+      GetExitCodeProcess(client.get(), &code);
+      EXPECT_EQ(code, 0u);
+    }
 
     std::map<std::string, std::vector<std::pair<std::string, int>>> answers;  // doc -> (kind, number)
     int lines = 0;
@@ -399,14 +490,14 @@ TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
         ++lines;
       }
     }
-    EXPECT_EQ(lines, 160);
+    EXPECT_EQ(lines, 80 * c.clients);
     std::map<int, std::string> byNumber;
     for (const auto& [doc, got] : answers) {
       const bool shared = doc[0] == 'C';
-      ASSERT_EQ(got.size(), shared ? 2u : 1u) << doc;
+      ASSERT_EQ(got.size(), shared ? static_cast<std::size_t>(c.clients) : 1u) << doc;
       int posted = 0;
       for (const auto& [kind, number] : got) {
-        EXPECT_TRUE(kind == "OK" || kind == "REP") << doc << " " << kind;
+        EXPECT_TRUE(kind == "OK" || kind == "REP") << doc << " " << kind << " " << number;
         posted += kind == "OK";
         EXPECT_EQ(number, got[0].second) << doc;
       }
@@ -425,16 +516,10 @@ TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
       }
     }
     EXPECT_EQ(journalled, byNumber);
-    std::printf("%s: 2 clients, %d answers, %zu vouchers, each once\n", s.what, lines, byNumber.size());
-    ASSERT_TRUE(StopServer());
+    std::printf("%s: %d clients served by %zu server processes, %d answers, %zu vouchers, each once\n", c.what,
+                c.clients, servers, lines, byNumber.size());
   }
 }
-
-}  // namespace
-
-namespace {
-
-using namespace vouchersrv::testing;
 
 std::string Stamp() { return std::to_string(GetTickCount()) + "-" + std::to_string(GetCurrentProcessId()); }
 

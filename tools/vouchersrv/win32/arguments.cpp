@@ -1,15 +1,10 @@
 #include "tools/vouchersrv/win32/arguments.h"
 
-#include "framework/exception.h"
-#include "remote/win32/com_owners.h"
+#include "tools/vouchersrv/win32/com.h"
 
 namespace vouchersrv::win32 {
 
 namespace {
-
-using remote::win32::ScopedBstr;
-using remote::win32::ScopedSafeArray;
-using remote::win32::VariantArrayLock;
 
 constexpr VARTYPE kVariantRef = VT_BYREF | VT_VARIANT;
 
@@ -25,10 +20,7 @@ Element ElementOf(const VARIANT& v) {
     case VT_I4: return IntegerElement(V_I4(&v));
     case VT_R8: return DoubleElement(V_R8(&v));
     case VT_DATE: return DateElement(V_DATE(&v));
-    case VT_BSTR: {
-      const BSTR b = V_BSTR(&v);
-      return TextElement(b ? String(reinterpret_cast<const char16_t*>(b), SysStringLen(b)) : String());
-    }
+    case VT_BSTR: return TextElement(TextOf(V_BSTR(&v)));
     default: return OtherElement(TypeName(V_VT(&v)));
   }
 }
@@ -76,7 +68,7 @@ String TypeName(VARTYPE vt) {
   if (vt & VT_VECTOR) name += u"VT_VECTOR|";
   const VARTYPE base = vt & VT_TYPEMASK;
   const char16_t* known = base < std::size(kNames) ? kNames[base] : nullptr;
-  return name + (known ? String(known) : u"tipo " + fw::IntToStr(base));
+  return name + (known ? String(known) : u"tipo " + Decimal(base));
 }
 
 HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError) {
@@ -106,26 +98,23 @@ HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError) 
   if (!out.errorVariant && !out.errorText) return mismatch(0);
 
   if (SAFEARRAY* array = RequestArray(request, out.malformed)) {
-    try {
-      VariantArrayLock lock(array);
-      for (const VARIANT& e : lock.Elements()) out.request.push_back(ElementOf(e));
-    } catch (const fw::Exception&) {
-      out.malformed = u"el arreglo de la solicitud no se puede leer";
-    }
+    const VariantElements elements(array);
+    if (!elements.ok()) out.malformed = u"el arreglo de la solicitud no se puede leer";
+    for (const VARIANT& e : elements.get()) out.request.push_back(ElementOf(e));
   }
   return S_OK;
 }
 
 void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
-  ScopedSafeArray array = ScopedSafeArray::OfVariants(log ? (extra ? 2 : 1) : 0);
+  SafeArray array = SafeArray::OfVariants(log ? (extra ? 2 : 1) : 0);
   if (log) {
-    ScopedBstr text = ScopedBstr::Copy(*log);
-    VariantArrayLock lock(array.get());
-    VARIANT& first = lock.Elements()[0];
+    Bstr text = Bstr::Copy(*log);
+    const VariantElements elements(array.get());
+    VARIANT& first = elements.get()[0];
     V_VT(&first) = VT_BSTR;
     V_BSTR(&first) = text.release();
     if (extra) {
-      VARIANT& second = lock.Elements()[1];
+      VARIANT& second = elements.get()[1];
       V_VT(&second) = VT_UNKNOWN;
       V_UNKNOWN(&second) = extra;
       extra->AddRef();
@@ -133,7 +122,7 @@ void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
   }
   if (args.responseArray) {
     // The callee of an [in, out] array reference frees what came in.
-    ScopedSafeArray old = ScopedSafeArray::Adopt(*args.responseArray);
+    SafeArray old = SafeArray::Adopt(*args.responseArray);
     *args.responseArray = array.release();
     return;
   }
@@ -143,9 +132,9 @@ void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
 }
 
 void WriteError(const Arguments& args, const String& text) {
-  ScopedBstr copy = ScopedBstr::Copy(text);
+  Bstr copy = Bstr::Copy(text);
   if (args.errorText) {
-    ScopedBstr old = ScopedBstr::Adopt(*args.errorText);
+    Bstr old = Bstr::Adopt(*args.errorText);
     *args.errorText = copy.release();
     return;
   }

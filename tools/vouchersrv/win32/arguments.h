@@ -32,7 +32,7 @@ struct Arguments {
 HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError);
 
 // Element 0 of the response is the log; no log, an empty array. `extra`,
-// when given, goes into element 1. Raises fw::Exception when out of memory,
+// when given, goes into element 1. Raises std::bad_alloc when out of memory,
 // before either argument is touched.
 void WriteResponse(const Arguments& args, const String* log, IUnknown* extra = nullptr);
 void WriteError(const Arguments& args, const String& text);

@@ -3,16 +3,14 @@
 #include <new>
 #include <string>
 
-#include "platform/win32/wide.h"
-#include "remote/win32/com_owners.h"
 #include "tools/vouchersrv/win32/arguments.h"
+#include "tools/vouchersrv/win32/com.h"
 #include "tools/vouchersrv/win32/file_store.h"
+#include "tools/vouchersrv/win32/system.h"
 
 namespace vouchersrv::win32 {
 
 namespace {
-
-using remote::win32::ScopedBstr;
 
 constexpr wchar_t kSettingsKey[] = L"Software\\VoucherSrv";
 constexpr DWORD kLingerMs = 3000;  // so that a quick reconnect finds the server
@@ -25,7 +23,7 @@ HRESULT SetResult(VARIANT* result, std::int32_t value, const TestMode& mode) {
   VariantClear(result);
   if (mode.Has(L"resultado-texto")) {
     V_VT(result) = VT_BSTR;
-    V_BSTR(result) = ScopedBstr::Copy(fw::IntToStr(value)).release();
+    V_BSTR(result) = Bstr::Copy(Decimal(value)).release();
   } else if (mode.Has(L"resultado-doble")) {
     V_VT(result) = VT_R8;
     V_R8(result) = value;
@@ -63,7 +61,7 @@ class DiesWhenMarshalled final : public IUnknown {
 // One line a call: the method, a tab, the elements as the journal writes
 // them, separated by tabs.
 void NoteCall(const String& path, Method method, const Arguments& args) {
-  std::string line = fw::ToUtf8(MethodName(method)) + "\t";
+  std::string line = std::string(MethodName(method)) + "\t";
   for (std::size_t i = 0; i < args.request.size(); ++i) {
     if (i) line += '\t';
     line += FieldOf(args.request[i]);
@@ -111,7 +109,7 @@ class Service final : public IDispatch {
     for (UINT i = 0; i < count; ++i) {
       ids[i] = DISPID_UNKNOWN;
       for (DISPID id = 1; i == 0 && names[0] && id <= 3; ++id)
-        if (lstrcmpiW(names[0], win::Wide(MethodName(MethodOf(id)).data())) == 0) ids[0] = id;
+        if (lstrcmpiW(names[0], W(FromUtf8(MethodName(MethodOf(id))))) == 0) ids[0] = id;
       if (ids[i] == DISPID_UNKNOWN) hr = DISP_E_UNKNOWNNAME;
     }
     return hr;
@@ -143,8 +141,8 @@ class Service final : public IDispatch {
       if (info) {
         *info = EXCEPINFO{};
         info->wCode = 1001;
-        info->bstrSource = ScopedBstr::Copy(u"VoucherSrv").release();
-        info->bstrDescription = ScopedBstr::Copy(u"Fallo simulado del servidor de comprobantes").release();
+        info->bstrSource = Bstr::Copy(u"VoucherSrv").release();
+        info->bstrDescription = Bstr::Copy(u"Fallo simulado del servidor de comprobantes").release();
       }
       return DISP_E_EXCEPTION;
     }
@@ -156,7 +154,7 @@ class Service final : public IDispatch {
       if (result) {
         VariantClear(result);
         V_VT(result) = VT_BSTR;
-        V_BSTR(result) = ScopedBstr::Copy(u"no es un número").release();
+        V_BSTR(result) = Bstr::Copy(u"no es un número").release();
       }
       return S_OK;
     }
@@ -166,7 +164,7 @@ class Service final : public IDispatch {
                                                           u"Solicitud inválida: " + args.malformed};
     if (mode.Has(L"morir-despues")) Die(kDiedAfter);
     if (mode.Has(L"morir-respondiendo")) {
-      remote::win32::ComPtr<IUnknown> dies(new DiesWhenMarshalled);
+      const ComPtr<IUnknown> dies(new DiesWhenMarshalled);
       WriteResponse(args, &answer.log, dies.get());
     } else {
       WriteResponse(args, &answer.log);

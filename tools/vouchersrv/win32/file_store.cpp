@@ -2,24 +2,17 @@
 
 #include <cstdio>
 
-#include "platform/os.h"
-#include "platform/win32/wide.h"
-
 namespace vouchersrv::win32 {
 
 namespace {
 
-using win::Wide;
-
-// A server that is leaving may still hold the journal for a moment.
-constexpr DWORD kWaitForOtherServerMs = 2000;
+// A server that is leaving, or a reader, may hold the journal for a moment.
+constexpr DWORD kWaitForOtherProcessMs = 2000;
+// The lock is one byte far past any journal's end: it keeps other servers
+// out of a call without keeping readers (/Journal, tests) out of the bytes.
+constexpr DWORD kLockOffsetHigh = 0x40000000;
 
 String Folder(const String& path) { return path.substr(0, path.rfind(u'\\')); }
-
-String ErrorText(DWORD code) {
-  const String text = win::SystemText(code);
-  return (text.empty() ? u"error del sistema" : text) + u" (" + win::HexCode(code) + u")";
-}
 
 bool Fail(String& why) {
   why = ErrorText(GetLastError());
@@ -36,10 +29,11 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-bool ReadAll(HANDLE file, std::string& bytes) {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x40000000) return false;
-  bytes.assign(static_cast<std::size_t>(size.QuadPart), '\0');
+bool ReadAt(HANDLE file, std::uint64_t offset, std::size_t count, std::string& bytes) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+  bytes.assign(count, '\0');
   std::size_t done = 0;
   while (done < bytes.size()) {
     DWORD read = 0;
@@ -51,73 +45,101 @@ bool ReadAll(HANDLE file, std::string& bytes) {
   return true;
 }
 
+OVERLAPPED LockPlace() {
+  OVERLAPPED place{};
+  place.OffsetHigh = kLockOffsetHigh;
+  return place;
+}
+
 }  // namespace
 
-String DefaultJournalPath() { return os::LocalAppDataFolder(true) + u"\\VoucherSrv\\diario.txt"; }
-
+String DefaultJournalPath() { return LocalAppData() + u"\\VoucherSrv\\diario.txt"; }
 String AsidePathOf(const String& journal) { return Folder(journal) + u"\\diario.cola.txt"; }
-
+String FloorPathOf(const String& journal) { return Folder(journal) + u"\\diario.minimo.txt"; }
 String NoticesPathOf(const String& journal) { return Folder(journal) + u"\\servidor.log"; }
-
 String CallsPathOf(const String& journal) { return Folder(journal) + u"\\llamadas.txt"; }
 
 bool AppendLine(const String& path, std::string_view bytes) {
-  win::UniqueFile file(CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  Handle file(CreateFileW(W(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
   return file && WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
 }
 
 bool ReadShared(const String& path, std::string& bytes) {
-  win::UniqueFile file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file && ReadAll(file.get(), bytes);
+  Handle file(CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  LARGE_INTEGER size{};
+  return file && GetFileSizeEx(file.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) <= kMaxJournalBytes &&
+         ReadAt(file.get(), 0, static_cast<std::size_t>(size.QuadPart), bytes);
 }
 
-JournalStore::Opened FileStore::Open(std::string& bytes, String& why) {
+JournalStore::Opened FileStore::Open(String& why) {
   file_.reset();
-  const DWORD attributes = GetFileAttributesW(Wide(path_));
+  const DWORD attributes = GetFileAttributesW(W(path_));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
       why = ErrorText(code);
       return Opened::Unavailable;
     }
-    const String folder = Folder(path_);
-    if (!os::FolderExists(folder) && !os::CreateFolders(folder)) {
-      why = u"no se pudo crear la carpeta " + folder;
+    if (!CreateFolders(Folder(path_))) {
+      why = u"no se pudo crear la carpeta " + Folder(path_);
       return Opened::Unavailable;
     }
-    file_.reset(CreateFileW(Wide(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) return Opened::Created;
-    if (GetLastError() != ERROR_FILE_EXISTS) {
-      Fail(why);
-      return Opened::Unavailable;
-    }
-    // Another server created it meanwhile: read it as it is.
   } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     why = u"es una carpeta, no un archivo";
     return Opened::Unavailable;
   }
+  // Other servers share it; a process that holds it without sharing (an
+  // editor, a copy) keeps every server out until it lets go.
   const DWORD start = GetTickCount();
   for (;;) {
-    file_.reset(CreateFileW(Wide(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) break;
+    file_.reset(CreateFileW(W(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file_) return GetLastError() == ERROR_ALREADY_EXISTS ? Opened::Existing : Opened::Created;
     const DWORD code = GetLastError();
     if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
-        GetTickCount() - start > kWaitForOtherServerMs) {
+        GetTickCount() - start > kWaitForOtherProcessMs) {
       why = ErrorText(code);
       return Opened::Unavailable;
     }
     Sleep(50);
   }
-  if (!ReadAll(file_.get(), bytes)) {
-    Fail(why);
-    file_.reset();
-    return Opened::Unavailable;
+}
+
+// Waits for the server that holds it; a process that ends lets go of its
+// locks.
+bool FileStore::Lock(String& why) {
+  if (!file_) {
+    why = u"el diario no está abierto";
+    return false;
   }
-  return Opened::Existing;
+  OVERLAPPED place = LockPlace();
+  return LockFileEx(file_.get(), LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &place) || Fail(why);
+}
+
+void FileStore::Unlock() {
+  if (!file_) return;
+  OVERLAPPED place = LockPlace();
+  UnlockFileEx(file_.get(), 0, 1, 0, &place);
+}
+
+bool FileStore::ReadFrom(std::uint64_t offset, std::string& bytes, std::uint64_t& size, String& why) {
+  bytes.clear();
+  LARGE_INTEGER length{};
+  if (!file_) {
+    why = u"el diario no está abierto";
+    return false;
+  }
+  if (!GetFileSizeEx(file_.get(), &length)) return Fail(why);
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  if (size > kMaxJournalBytes) {
+    why = u"tiene " + Decimal(static_cast<std::int64_t>(size)) + u" bytes, más de los " +
+          Decimal(static_cast<std::int64_t>(kMaxJournalBytes)) + u" que el servidor puede leer";
+    return false;
+  }
+  if (size <= offset) return true;
+  return ReadAt(file_.get(), offset, static_cast<std::size_t>(size - offset), bytes) || Fail(why);
 }
 
 bool FileStore::Append(std::string_view bytes, String& why) {
@@ -153,14 +175,44 @@ bool FileStore::KeepAside(std::uint64_t offset, std::string_view tail, String& w
   return AppendLine(AsidePath(), text) || Fail(why);
 }
 
+bool FileStore::ReadFloor(std::string& bytes, bool& exists, String& why) {
+  exists = GetFileAttributesW(W(FloorPath())) != INVALID_FILE_ATTRIBUTES;
+  if (!exists) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return true;
+    why = ErrorText(code);
+    return false;
+  }
+  return ReadShared(FloorPath(), bytes) || Fail(why);
+}
+
+// Into a file of this process's own, then renamed over the floor: a floor is
+// never half written.
+bool FileStore::WriteFloor(std::string_view bytes, String& why) {
+  const String temporary = FloorPath() + u"." + Decimal(GetCurrentProcessId()) + u".tmp";
+  {
+    Handle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file || !WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
+      Fail(why);
+      file.reset();
+      DeleteFileW(W(temporary));
+      return false;
+    }
+  }
+  if (MoveFileExW(W(temporary), W(FloorPath()), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  Fail(why);
+  DeleteFileW(W(temporary));
+  return false;
+}
+
 void FileStore::Notice(const String& line) {
   SYSTEMTIME t{};
   GetLocalTime(&t);
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
-  AppendLine(NoticesPathOf(path_), stamp + fw::ToUtf8(line) + "\r\n");
-  OutputDebugStringW(Wide(u"vouchersrv: " + line + u"\n"));
+  AppendLine(NoticesPathOf(path_), stamp + ToUtf8(line) + "\r\n");
+  OutputDebugStringW(W(u"vouchersrv: " + line + u"\n"));
 }
 
 }  // namespace vouchersrv::win32

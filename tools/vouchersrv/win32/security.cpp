@@ -2,7 +2,7 @@
 
 #include <objbase.h>
 
-#include "platform/win32/owners.h"
+#include "tools/vouchersrv/win32/system.h"
 
 namespace vouchersrv::win32 {
 
@@ -15,8 +15,9 @@ HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 }  // namespace
 
 HRESULT ProcessSecurity::Initialize() {
-  win::UniqueKernelHandle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive())) return LastError();
+  HANDLE opened = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &opened)) return LastError();
+  const Handle token(opened);
   DWORD size = 0;
   GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
   std::vector<BYTE> info(size);

@@ -6,8 +6,10 @@
 //   vouchersrv /Journal                 print the journal and what is wrong with it
 //   vouchersrv /Ping                    exit 0 when COM can start the server
 //   vouchersrv -Embedding               what COM starts
-// The server stores its process id as "Pid" under HKCU\Software\VoucherSrv;
-// test behaviours are in com_objects.h.
+// The server stores its process id as "Pid" under HKCU\Software\VoucherSrv
+// (the one that started last) and, while it serves, a value named by it
+// under Procesos there, holding its start time; test behaviours are in
+// com_objects.h.
 #include <windows.h>
 #include <oleauto.h>
 #include <shellapi.h>
@@ -16,21 +18,21 @@
 #include <string>
 
 #include "entry/ServerIdentity.h"
-#include "platform/os.h"
-#include "platform/win32/owners.h"
-#include "platform/win32/wide.h"
-#include "remote/win32/com_owners.h"
 #include "tools/vouchersrv/journal.h"
+#include "tools/vouchersrv/win32/com.h"
 #include "tools/vouchersrv/win32/com_objects.h"
 #include "tools/vouchersrv/win32/file_store.h"
 #include "tools/vouchersrv/win32/security.h"
+#include "tools/vouchersrv/win32/system.h"
 
 namespace vouchersrv::win32 {
 namespace {
 
-using win::Wide;
+// The identity's texts are UTF-16 literals.
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 constexpr wchar_t kSettingsKey[] = L"Software\\VoucherSrv";
+constexpr wchar_t kProcessesKey[] = L"Software\\VoucherSrv\\Procesos";
 constexpr UINT kUnusedMs = 30000;  // started but never used: the client went away
 // After revoking the class, how long a client that got the factory just
 // before may take to create its object.
@@ -96,6 +98,27 @@ bool Leave(ClassRegistration& registration, Factory& factory, const Lifetime& li
   return false;
 }
 
+// While it serves, the process is listed under Procesos by its id, with its
+// start time, so that a reader can tell it from a later process given the
+// same id; a process that crashed leaves its value behind.
+class ServingProcess {
+ public:
+  ServingProcess() : name_(std::to_wstring(GetCurrentProcessId())) {
+    const DWORD pid = GetCurrentProcessId();
+    RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Pid", REG_DWORD, &pid, sizeof pid);
+    FILETIME created{}, unused{};
+    GetProcessTimes(GetCurrentProcess(), &created, &unused, &unused, &unused);
+    const ULONGLONG start = (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    RegSetKeyValueW(HKEY_CURRENT_USER, kProcessesKey, name_.c_str(), REG_QWORD, &start, sizeof start);
+  }
+  ~ServingProcess() { RegDeleteKeyValueW(HKEY_CURRENT_USER, kProcessesKey, name_.c_str()); }
+  ServingProcess(const ServingProcess&) = delete;
+  ServingProcess& operator=(const ServingProcess&) = delete;
+
+ private:
+  std::wstring name_;
+};
+
 int Serve() {
   const DWORD thread = GetCurrentThreadId();
   MSG msg;
@@ -111,16 +134,15 @@ int Serve() {
   const Apartment apartment;
   if (FAILED(apartment.Result())) return 1;
   if (const HRESULT hr = security.Initialize(); FAILED(hr)) {
-    store.Notice(u"No se pudo establecer la seguridad COM del servidor: " + win::HexCode(static_cast<DWORD>(hr)));
+    store.Notice(u"No se pudo establecer la seguridad COM del servidor: " + HexCode(static_cast<DWORD>(hr)));
     return 1;
   }
   book.Open();
-  const DWORD pid = GetCurrentProcessId();
-  RegSetKeyValueW(HKEY_CURRENT_USER, kSettingsKey, L"Pid", REG_DWORD, &pid, sizeof pid);
+  const ServingProcess serving;
 
   ClassRegistration registration;
   if (const HRESULT hr = registration.Register(&factory); FAILED(hr)) {
-    store.Notice(u"No se pudo registrar la clase del servidor: " + win::HexCode(static_cast<DWORD>(hr)));
+    store.Notice(u"No se pudo registrar la clase del servidor: " + HexCode(static_cast<DWORD>(hr)));
     return 1;
   }
   const UINT_PTR unused = SetTimer(nullptr, 0, kUnusedMs, nullptr);
@@ -180,15 +202,27 @@ int Unregister(bool machine) {
   return 0;
 }
 
-std::string Utf8(const String& s) { return fw::ToUtf8(s); }
-std::string Count(std::size_t n) { return std::to_string(n); }
+std::string Utf8(const String& s) { return ToUtf8(s); }
+std::string Count(std::uint64_t n) { return std::to_string(n); }
 
 // What /Journal says after the records: a torn tail the next start will
-// cut, damage, and the tails already kept aside.
+// cut, damage, a journal shorter than its floor, and the tails already kept
+// aside.
 std::string JournalNotes(const String& path, bool read, const std::string& bytes) {
   std::string notes;
-  if (!read && os::FileExists(path)) notes += "# No se puede leer el diario " + Utf8(path) + "\r\n";
+  if (!read && GetFileAttributesW(W(path)) != INVALID_FILE_ATTRIBUTES)
+    notes += "# No se puede leer el diario " + Utf8(path) + "\r\n";
   const journal::Scan scan = journal::Read(bytes);
+  std::string floorBytes;
+  journal::Floor floor;
+  if (ReadShared(FloorPathOf(path), floorBytes)) {
+    if (!journal::DecodeFloor(floorBytes, floor))
+      notes += "# El mínimo del diario (" + Utf8(FloorPathOf(path)) + ") está dañado\r\n";
+    else if (scan.ending != journal::Scan::Ending::Damaged && scan.end.offset < floor.length)
+      notes += "# El diario tiene " + Count(scan.end.offset) + " bytes de registros completos y debe tener al menos " +
+               Count(floor.length) + " (" + Utf8(FloorPathOf(path)) +
+               "); el servidor no atiende solicitudes hasta que se repare\r\n";
+  }
   if (scan.ending == journal::Scan::Ending::TornTail)
     notes += "# Registro incompleto al final del diario: " + Count(bytes.size() - scan.problemAt) +
              " bytes desde el byte " + Count(scan.problemAt) + "; el servidor lo apartará en " +
@@ -216,7 +250,7 @@ std::string JournalNotes(const String& path, bool read, const std::string& bytes
 
 int PrintJournal() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  win::UniqueFile console;
+  Handle console;
   if (!out || out == INVALID_HANDLE_VALUE) {
     AttachConsole(ATTACH_PARENT_PROCESS);
     console.reset(CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -239,19 +273,18 @@ int PrintJournal() {
 int Ping() {
   const Apartment apartment;
   if (FAILED(apartment.Result())) return 2;
-  remote::win32::ComPtr<IDispatch> server;
-  const HRESULT hr = CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                                      reinterpret_cast<void**>(server.receive()));
+  ComPtr<IDispatch> server;
+  const HRESULT hr = CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(server.receive()));
   return SUCCEEDED(hr) ? 0 : 1;
 }
 
 int Run() {
   int argc = 0;
-  const win::UniqueLocal<LPWSTR*> argv(CommandLineToArgvW(GetCommandLineW(), &argc));
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   bool machine = false;
   enum { kServe, kRegister, kUnregister, kJournal, kPing } action = kServe;
   for (int i = 1; argv && i < argc; ++i) {
-    const wchar_t* a = argv.get()[i];
+    const wchar_t* a = argv[i];
     if (*a == L'/' || *a == L'-') ++a;
     if (!lstrcmpiW(a, L"RegServer"))
       action = kRegister;
@@ -264,6 +297,7 @@ int Run() {
     else if (!lstrcmpiW(a, L"Machine"))
       machine = true;
   }
+  if (argv) LocalFree(argv);
   switch (action) {
     case kRegister: return Register(machine);
     case kUnregister: return Unregister(machine);
