@@ -51,8 +51,16 @@ void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
 
 const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 
+// A message quotes at most this much of its text: the text may be anything
+// a caller was handed, a megabyte of digits too.
+constexpr std::size_t kQuotedMax = 64;
+
 [[noreturn]] void Fail(StringView text, const char16_t* what) {
-  throw EConvertError(u"'" + String(text) + u"' no es " + what);
+  if (text.size() <= kQuotedMax) throw EConvertError(u"'" + String(text) + u"' no es " + what);
+  std::size_t keep = kQuotedMax;
+  if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // a pair stays whole
+  throw EConvertError(u"'" + String(text.substr(0, keep)) + u"…' (" +
+                      IntToStr(static_cast<std::int64_t>(text.size())) + u" caracteres) no es " + what);
 }
 
 // The raising form of a Try conversion.

@@ -142,6 +142,31 @@ TEST(StrToInt, ConversionErrorNamesTheTextAndIsAnException) {
   }
 }
 
+// A message quotes a long text only in part, however long it is, and never
+// splits a surrogate pair.
+TEST(StrToInt, ConversionErrorQuotesALongTextInPart) {
+  const String pair = u"\xD83D\xDE00";
+  struct Case {
+    String text;
+    String message;
+  };
+  const Case cases[] = {
+      {String(64, u'7'), u"'" + String(64, u'7') + u"' no es un valor entero válido"},
+      {String(65, u'7'), u"'" + String(64, u'7') + u"…' (65 caracteres) no es un valor entero válido"},
+      {String(1000000, u'1'), u"'" + String(64, u'1') + u"…' (1000000 caracteres) no es un valor entero válido"},
+      {String(63, u'x') + pair + u"y", u"'" + String(63, u'x') + u"…' (66 caracteres) no es un valor entero válido"},
+  };
+  for (const Case& c : cases) {
+    try {
+      StrToInt(c.text);
+      ADD_FAILURE() << c.text.size();
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_THROW(StrToFloat(String(100000, u'9') + u"x"), EConvertError);
+}
+
 // A value no row expects.
 constexpr TDateTime kSeedDate = -123456.5;
 
