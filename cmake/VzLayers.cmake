@@ -82,6 +82,6 @@ vz_layer(vouchersrv-book PORTABLE TARGETS vouchersrv_book FILES tools/vouchersrv
   DOC "the reference server's book: its own reading of the contract and of texts, its requests' checks, its journal of checked records and the journal's floor")
 vz_layer(vouchersrv TARGETS vouchersrv FILES tools/vouchersrv/win32/ USES vouchersrv-book identity
   DOC "the reference voucher server, a local COM server, with its own owners of handles, BSTRs, arrays and interfaces")
-vz_layer(vouchersrv-tests TARGETS vouchersrv_book_test vouchersrv_server_test vsclient FILES tools/vouchersrv/tests/
-  USES vouchersrv com-tests
-  DOC "the book over every cut and changed byte, the server's table against the plug-in's, the server's process, its kill bursts")
+vz_layer(vouchersrv-tests TARGETS vouchersrv_book_test vouchersrv_server_test vsclient vouchersrv_bench
+  FILES tools/vouchersrv/tests/ tools/vouchersrv/bench/ USES vouchersrv com-tests
+  DOC "the book over every cut and changed byte, the server's table against the plug-in's, the server's process, its kill bursts, its start against the journal's size")

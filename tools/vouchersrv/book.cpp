@@ -170,18 +170,17 @@ bool Book::Replay(const journal::Record& r, String& what) {
       return false;
     }
     s.active.emplace(key, r.number);
-    s.vouchers[r.number] = Voucher{std::move(key), false};
+    s.vouchers.push_back(Voucher{std::move(key), false});
     ++s.next;
     return true;
   }
-  auto it = s.vouchers.find(r.number);
-  if (it == s.vouchers.end() || it->second.cancelled) {
-    what = u"anula el comprobante " + Decimal(r.number) +
-           (it == s.vouchers.end() ? u", que no existe" : u", que ya estaba anulado");
+  Voucher* v = Find(s, r.number);
+  if (!v || v->cancelled) {
+    what = u"anula el comprobante " + Decimal(r.number) + (!v ? u", que no existe" : u", que ya estaba anulado");
     return false;
   }
-  it->second.cancelled = true;
-  s.active.erase(it->second.key);
+  v->cancelled = true;
+  s.active.erase(v->key);
   return true;
 }
 
@@ -234,7 +233,7 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
   Answer failure;
   if (!Write(record, failure)) return failure;
   s.active.emplace(key, record.number);
-  s.vouchers[record.number] = Voucher{std::move(key), false};
+  s.vouchers.push_back(Voucher{std::move(key), false});
   ++s.next;
   RaiseFloor();
   return Answer{kDone, u"Comprobante " + Decimal(record.number) + u" registrado en " + String(ServiceName(method)),
@@ -243,18 +242,18 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
 
 Answer Book::Cancel(Method method, std::int32_t number) {
   Service& s = services_[Index(method)];
-  auto it = s.vouchers.find(number);
-  if (it == s.vouchers.end())
+  Voucher* v = Find(s, number);
+  if (!v)
     return Refused(kNoSuchVoucher,
                    u"El comprobante " + Decimal(number) + u" no existe en " + String(ServiceName(method)));
-  if (it->second.cancelled)
+  if (v->cancelled)
     return Refused(kAlreadyCancelled, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
                                           u" ya está anulado");
   Answer failure;
   if (!Write(journal::Record{journal::Verb::Anula, std::string(MethodName(method)), number, {}}, failure))
     return failure;
-  it->second.cancelled = true;
-  s.active.erase(it->second.key);
+  v->cancelled = true;
+  s.active.erase(v->key);
   RaiseFloor();
   return Answer{kDone, u"Comprobante " + Decimal(number) + u" anulado en " + String(ServiceName(method)), String()};
 }

@@ -9,11 +9,11 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/request.h"
@@ -101,11 +101,14 @@ class Book {
   };
   struct Service {
     std::int32_t next = 1;
-    std::map<std::int32_t, Voucher> vouchers;
+    std::vector<Voucher> vouchers;  // voucher n at n - 1: numbers run from 1 without a gap
     std::unordered_map<std::string, std::int32_t> active;  // key -> voucher not cancelled
   };
 
   static std::size_t Index(Method m) { return static_cast<std::size_t>(m); }
+  static Voucher* Find(Service& s, std::int32_t number) {
+    return number >= 1 && number < s.next ? &s.vouchers[static_cast<std::size_t>(number) - 1] : nullptr;
+  }
   // Reads and replays the records after read_, cutting a torn tail off;
   // under the lock. At start it also holds the journal to its floor.
   bool CatchUp(bool atStart);

@@ -204,10 +204,12 @@ std::uint32_t Crc32(std::string_view bytes) {
   return c ^ 0xFFFFFFFFu;
 }
 
+// The text of printf's %.17g, which to_chars writes without the C library's
+// locale and much faster.
 std::string Number(double value) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.17g", value);
-  return buffer;
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  return std::string(buffer, end);
 }
 
 std::string IntegerField(std::int32_t value) { return "I4:" + std::to_string(value); }

@@ -251,6 +251,20 @@ TEST_F(ServerTest, AJournalThatExistsButCannotBeReadIsNoEmptyBook) {
   ASSERT_TRUE(MoveFileW(aside.c_str(), JournalPath().c_str()));
   EXPECT_EQ(Post(L"Procesar", AccountingPost(u"TENIDO-4")), third + 1);
   EXPECT_EQ(ReadJournal(), withThird + AltaLine("Procesar", third + 1, AccountingFields(u"TENIDO-4")));
+
+  // Larger than the server reads (a sparse file): it says so.
+  const KeptJournal kept(*this);
+  {
+    win::UniqueFile f(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    LARGE_INTEGER size{};
+    size.QuadPart = (1LL << 30) + 1;
+    ASSERT_TRUE(f && SetFilePointerEx(f.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(f.get()));
+  }
+  const Reply big = Call(L"Procesar", AccountingPost(u"TENIDO-5"));
+  EXPECT_EQ(big.result, 6);
+  EXPECT_NE(U8(big.log).find("tiene 1073741825 bytes, más de los 1073741824 que el servidor puede leer"),
+            std::string::npos)
+      << U8(big.log);
 }
 
 // The fault test against the real process: a record torn mid-write after
