@@ -79,8 +79,7 @@ class RawClient {
   // CoCreateInstance of the server's class.
   HRESULT Connect() {
     server_.reset();
-    return CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                            reinterpret_cast<void**>(server_.receive()));
+    return CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(server_.receive()));
   }
   IDispatch* get() const { return server_.get(); }
   void Drop() { server_.reset(); }
