@@ -204,8 +204,7 @@ std::uint32_t Crc32(std::string_view bytes) {
   return c ^ 0xFFFFFFFFu;
 }
 
-// The text of printf's %.17g, which to_chars writes without the C library's
-// locale and much faster.
+// The text of printf's %.17g, written by to_chars, which no locale changes.
 std::string Number(double value) {
   char buffer[40];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);

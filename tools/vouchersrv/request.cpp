@@ -46,6 +46,24 @@ String NumberText(double d) { return FromUtf8(journal::Number(d)); }
 
 bool IsDay(double d) { return std::isfinite(d) && d >= kFirstDate && d < kAfterLastDate; }
 
+// The day of an automation date as yyyy-mm-dd: the usual civil-from-days
+// reckoning over eras of 400 years from 1 March of year 0; automation day 0
+// is 30 December 1899.
+String DayText(double date) {
+  const std::int64_t z = static_cast<std::int64_t>(std::floor(date)) + 693899;
+  const std::int64_t era = z / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
+  return FromUtf8(text);
+}
+
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 bool IsValidDate(int y, int m, int d) {
@@ -106,23 +124,6 @@ CheckedRequest Invalid(String why) {
 }
 
 }  // namespace
-
-// The usual civil-from-days reckoning over eras of 400 years, counted from
-// 1 March of year 0; automation day 0 is 30 December 1899.
-String DayText(double date) {
-  const std::int64_t z = static_cast<std::int64_t>(std::floor(date)) + 693899;
-  const std::int64_t era = z / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day);
-  return FromUtf8(text);
-}
 
 std::string FieldOf(const Element& e) {
   switch (e.type) {

@@ -50,8 +50,4 @@ struct CheckedRequest {
 // kind, element by element, and the values each element may hold.
 CheckedRequest Check(Method method, std::span<const Element> request);
 
-// The day of an automation date (days since 30 December 1899) as
-// yyyy-mm-dd; the date must lie from 1900 to 9999.
-String DayText(double date);
-
 }  // namespace vouchersrv
