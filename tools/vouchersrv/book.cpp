@@ -36,7 +36,7 @@ void Book::Open() {
   services_ = {};
   read_ = {};
   String why;
-  if (store_.Open(why) == JournalStore::Opened::Unavailable || !store_.Lock(why))
+  if (!store_.Open(why) || !store_.Lock(why))
     return Fail(State::Unreadable, u"No se puede leer el diario del servidor (" + store_.JournalPath() + u"): " + why +
                                        u". No se registra ni se anula nada hasta poder leerlo.");
   const bool read = CatchUp(true);

@@ -43,11 +43,10 @@ class JournalStore {
  public:
   virtual ~JournalStore() = default;
 
-  enum class Opened { Existing, Created, Unavailable };
   // Opens the journal, shared with other servers. Only a missing journal is
-  // created (empty); one that exists but cannot be opened is Unavailable,
-  // with the reason in `why`.
-  virtual Opened Open(String& why) = 0;
+  // created (empty); one that exists but cannot be opened is false, with the
+  // reason in `why`.
+  virtual bool Open(String& why) = 0;
   virtual void Close() = 0;
   // Holds the journal for this process alone until Unlock; other servers
   // wait. A process that ends lets go of it.

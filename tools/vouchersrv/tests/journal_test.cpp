@@ -238,4 +238,36 @@ TEST(JournalFormat, LinesOfTheEarlierServer) {
             legacy + "ALTA\tPro");
 }
 
+// The server reads a client's texts and its own journal with nothing of the
+// plug-in's: its UTF-8 check and conversions on the edges.
+TEST(ServerText, Utf8IsCheckedAndConvertedOnTheEdges) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool wellFormed;
+  };
+  const Case cases[] = {
+      {"ASCII", "abc", true},
+      {"two, three and four bytes", "\xC3\x91\xE2\x82\xAC\xF0\x9F\x98\x80", true},
+      {"the last code point", "\xF4\x8F\xBF\xBF", true},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"an overlong NUL", "\xC0\x80", false},
+      {"an overlong slash in three bytes", "\xE0\x80\xAF", false},
+      {"an encoded surrogate", "\xED\xA0\x80", false},
+      {"a stray continuation byte", "a\x80", false},
+      {"a sequence cut short", "\xE2\x82", false},
+      {"a lead byte and ASCII", "\xC3" "A", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(vouchersrv::IsUtf8(c.bytes), c.wellFormed) << c.what;
+    if (c.wellFormed) {
+      EXPECT_EQ(ToUtf8(vouchersrv::FromUtf8(c.bytes)), c.bytes) << c.what;
+    } else {
+      EXPECT_NE(vouchersrv::FromUtf8(c.bytes).find(u'\xFFFD'), String::npos) << c.what;
+    }
+  }
+  EXPECT_EQ(ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b") << "an unpaired surrogate";
+  EXPECT_EQ(vouchersrv::Decimal(-2147483648LL), u"-2147483648");
+}
+
 }  // namespace

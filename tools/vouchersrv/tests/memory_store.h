@@ -35,19 +35,18 @@ class MemoryStore : public JournalStore {
   MemoryStore(const MemoryStore&) = delete;
   MemoryStore& operator=(const MemoryStore&) = delete;
 
-  Opened Open(String& why) override {
+  bool Open(String& why) override {
     ++opens;
     if (!unavailable.empty()) {
       why = unavailable;
-      return Opened::Unavailable;
+      return false;
     }
     open = true;
     if (!exists) {
       exists = true;
       bytes.clear();
-      return Opened::Created;
     }
-    return Opened::Existing;
+    return true;
   }
   void Close() override {
     Unlock();

@@ -73,22 +73,22 @@ bool ReadShared(const String& path, std::string& bytes) {
          ReadAt(file.get(), 0, static_cast<std::size_t>(size.QuadPart), bytes);
 }
 
-JournalStore::Opened FileStore::Open(String& why) {
+bool FileStore::Open(String& why) {
   file_.reset();
   const DWORD attributes = GetFileAttributesW(W(path_));
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD code = GetLastError();
     if (code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND) {
       why = ErrorText(code);
-      return Opened::Unavailable;
+      return false;
     }
     if (!CreateFolders(Folder(path_))) {
       why = u"no se pudo crear la carpeta " + Folder(path_);
-      return Opened::Unavailable;
+      return false;
     }
   } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
     why = u"es una carpeta, no un archivo";
-    return Opened::Unavailable;
+    return false;
   }
   // Other servers share it; a process that holds it without sharing (an
   // editor, a copy) keeps every server out until it lets go.
@@ -96,12 +96,12 @@ JournalStore::Opened FileStore::Open(String& why) {
   for (;;) {
     file_.reset(CreateFileW(W(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) return GetLastError() == ERROR_ALREADY_EXISTS ? Opened::Existing : Opened::Created;
+    if (file_) return true;
     const DWORD code = GetLastError();
     if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
         GetTickCount() - start > kWaitForOtherProcessMs) {
       why = ErrorText(code);
-      return Opened::Unavailable;
+      return false;
     }
     Sleep(50);
   }

@@ -34,7 +34,7 @@ class FileStore final : public JournalStore {
  public:
   explicit FileStore(String journalPath) : path_(std::move(journalPath)) {}
 
-  Opened Open(String& why) override;
+  bool Open(String& why) override;
   void Close() override { file_.reset(); }
   bool Lock(String& why) override;
   void Unlock() override;
