@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/trace.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
@@ -255,7 +256,7 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
 // (E_NOTIMPL): there the connection goes on and says so in the trace.
 TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   std::vector<String> trace;
-  connection.OnTrace = [&trace](const String& line) { trace.push_back(line); };
+  fw::ScopedTraceSink sink([&trace](const String& line) { trace.push_back(line); });
   connection.Open();
   auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.AppServer());
   const remote::win32::Blanket b = object.QueryBlanket();
