@@ -278,10 +278,10 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
       << U8(after.back());
   EXPECT_GT(paints, paintsAsked / 2) << "the host's window stopped painting during the wait";
 
-  // The server finishes the abandoned post by itself, once; nothing sends
-  // it again, and the screen works.
+  // The server finishes the abandoned post by itself, once (its late answer
+  // reaches the run log); nothing sends it again, and the screen works.
   SetServerMode(L"");
-  loop.RunUntil([&] { return GetTickCount() - start > 21500; });
+  loop.RunUntil([&] { return Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; }, 60000);
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
   EXPECT_EQ(Count(screen_.Log(), u"Nueva Invocación"), Count(after, u"Nueva Invocación"));
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
