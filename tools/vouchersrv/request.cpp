@@ -101,15 +101,6 @@ String ValueProblem(TipoSolicitud kind, std::span<const Element> r, std::size_t 
   }
 }
 
-std::string FieldOf(const Element& e) {
-  switch (e.type) {
-    case VarType::Integer: return journal::IntegerField(e.integer);
-    case VarType::Double: return journal::DoubleField(e.real);
-    case VarType::Date: return journal::DateField(e.real);
-    default: return journal::TextField(e.text);
-  }
-}
-
 CheckedRequest Invalid(String why) {
   CheckedRequest c;
   c.refusal = u"Solicitud inválida: " + why;
@@ -134,6 +125,16 @@ fw::StringView ServiceName(Method method) {
     case Method::ProcesarPresup: break;
   }
   return u"Presupuesto";
+}
+
+std::string FieldOf(const Element& e) {
+  switch (e.type) {
+    case VarType::Integer: return journal::IntegerField(e.integer);
+    case VarType::Double: return journal::DoubleField(e.real);
+    case VarType::Date: return journal::DateField(e.real);
+    case VarType::String: return journal::TextField(e.text);
+    default: return fw::ToUtf8(e.typeName);
+  }
 }
 
 Element IntegerElement(std::int32_t value) {

@@ -54,6 +54,10 @@ struct CheckedRequest {
   std::int32_t voucher = 0;         // a cancel's voucher number
 };
 
+// An element as the journal writes it ("I4:12", "BSTR:..."); a type the
+// contract does not use, by its name ("VT_I2").
+std::string FieldOf(const Element& element);
+
 // Element 0 is 0 for an insert and 1 for a cancel; then the layout of that
 // kind, element by element, and the values each element may hold.
 CheckedRequest Check(Method method, std::span<const Element> request);

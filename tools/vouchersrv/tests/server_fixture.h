@@ -1,6 +1,6 @@
-// Windows only: the real reference server in a Wine prefix of the tests' own
-// (own_prefix.sh), started by COM, stopped by letting it leave when idle,
-// its journal read and changed while it is not running.
+// Windows only: the real reference server in the run's prefix, started by
+// COM, stopped by letting it leave when idle, its journal read and changed
+// while it is not running (and put back as it was: other cases read it).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -115,6 +115,7 @@ class ServerTest : public ::testing::Test {
     ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u);
     ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
   }
+  static void TearDownTestSuite() { SetServerMode(L""); }
   void SetUp() override {
     SetServerMode(kQuickExit);
     ASSERT_TRUE(StopServer());

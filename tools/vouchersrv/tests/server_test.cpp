@@ -431,3 +431,121 @@ TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vouchersrv::testing;
+
+std::string Stamp() { return std::to_string(GetTickCount()) + "-" + std::to_string(GetCurrentProcessId()); }
+
+// "anotar-llamadas": a line for every call that reaches the server, before
+// it is processed, refused or not.
+TEST_F(ServerTest, EachCallReceivedIsNotedBeforeItIsProcessed) {
+  const std::wstring calls = Beside(L"llamadas.txt");
+  DeleteFileW(calls.c_str());
+  SetServerMode(L"espera=100;anotar-llamadas");
+  const fw::String doc = fw::FromUtf8("ANOTADA-" + Stamp()) + u"\t\x7F";
+  const std::int32_t number = Post(L"Procesar", AccountingPost(doc));
+  EXPECT_EQ(Call(L"Procesar", AccountingPost(doc)).result, 2);
+  EXPECT_EQ(Call(L"ProcesarCXP", ArrayOf({I4(1), Holding(VT_I2, [](VARIANT& x) { V_I2(&x) = 3; })})).result, 1);
+  EXPECT_EQ(Call(L"ProcesarPresup", I4(7)).result, 1);
+  EXPECT_EQ(Post(L"Procesar", ArrayOf({I4(1), I4(number)})), number);
+
+  std::string fields;
+  for (const std::string& f : AccountingFields(doc)) fields += "\t" + f;
+  EXPECT_EQ(ReadBytes(calls), "Procesar" + fields + "\r\n" +                  // posted
+                                  "Procesar" + fields + "\r\n" +              // a repeat, refused
+                                  "ProcesarCXP\tI4:1\tVT_I2\r\n" +            // a type the contract does not use
+                                  "ProcesarPresup\t\r\n" +                    // no array: no elements
+                                  "Procesar\tI4:1\tI4:" + std::to_string(number) + "\r\n");
+}
+
+// The server dies in the middle of a call, as a crash would. Each case ends
+// the server process, so each runs in a fresh Wine session (see the CMake
+// registration).
+class ServerDeath : public ServerTest {
+ protected:
+  struct Death {
+    HRESULT hr = S_OK;       // what the client's Invoke returned
+    DWORD exitCode = 0;      // the server's
+    std::string journalled;  // what the call added to the journal
+    std::string noted;       // what it added to llamadas.txt
+    std::string doc;
+  };
+
+  Death PostAndDie(const wchar_t* mode) {
+    Death d;
+    const std::wstring calls = Beside(L"llamadas.txt");
+    DeleteFileW(calls.c_str());
+    SetServerMode((std::wstring(L"espera=100;anotar-llamadas;") + mode).c_str());
+    EXPECT_EQ(client_.Connect(), S_OK);
+    win::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ServerPid()));
+    EXPECT_TRUE(server) << "the server that answers stores its id";
+    const std::string before = ReadJournal();
+    d.doc = "MUERTE-" + Stamp();
+    const DWORD start = GetTickCount();
+    const Reply r = client_.Call(L"Procesar", AccountingPost(fw::FromUtf8(d.doc)));
+    const DWORD took = GetTickCount() - start;
+    d.hr = r.hr;
+    // The mode would kill the next server too.
+    SetServerMode(kQuickExit);
+    if (server) {
+      EXPECT_EQ(WaitForSingleObject(server.get(), 30000), WAIT_OBJECT_0) << "the server ended";
+      GetExitCodeProcess(server.get(), &d.exitCode);
+    }
+    const std::string after = ReadJournal();
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    d.journalled = after.substr(std::min(before.size(), after.size()));
+    d.noted = ReadBytes(calls);
+    std::printf("%ls: the client's Invoke returned 0x%08lX after %lu ms; the server's exit code 0x%08lX\n", mode,
+                static_cast<unsigned long>(d.hr), took, d.exitCode);
+    client_.Drop();
+    return d;
+  }
+
+  static void ExpectAnRpcError(HRESULT hr) {
+    EXPECT_TRUE(hr == RPC_E_DISCONNECTED || hr == RPC_E_SERVERFAULT ||
+                hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED) || hr == HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE) ||
+                hr == HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE))
+        << "got 0x" << std::hex << static_cast<unsigned long>(hr);
+  }
+  static std::string NotedPost(const std::string& doc) {
+    std::string line = "Procesar";
+    for (const std::string& f : AccountingFields(fw::FromUtf8(doc))) line += "\t" + f;
+    return line + "\r\n";
+  }
+};
+
+TEST_F(ServerDeath, BeforeAnythingIsJournalled) {
+  const Death d = PostAndDie(L"morir-antes");
+  ExpectAnRpcError(d.hr);
+  EXPECT_EQ(d.exitCode, 0xDEAD0001u);
+  EXPECT_EQ(d.journalled, "");
+  EXPECT_EQ(d.noted, NotedPost(d.doc)) << "the request reached the server once";
+}
+
+TEST_F(ServerDeath, AfterTheRecordIsJournalled) {
+  const Death d = PostAndDie(L"morir-despues");
+  ExpectAnRpcError(d.hr);
+  EXPECT_EQ(d.exitCode, 0xDEAD0002u);
+  const Scan scan = vouchersrv::journal::Read(d.journalled);
+  EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+  ASSERT_EQ(scan.records.size(), 1u) << d.journalled;
+  EXPECT_EQ(scan.records[0].fields, AccountingFields(fw::FromUtf8(d.doc)));
+  EXPECT_EQ(d.noted, NotedPost(d.doc));
+}
+
+// The exit code says the process ended inside COM's marshalling of the
+// answer, after Invoke had returned it.
+TEST_F(ServerDeath, WhileTheAnswerIsOnItsWay) {
+  const Death d = PostAndDie(L"morir-respondiendo");
+  ExpectAnRpcError(d.hr);
+  EXPECT_EQ(d.exitCode, 0xDEAD0003u);
+  const Scan scan = vouchersrv::journal::Read(d.journalled);
+  EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+  ASSERT_EQ(scan.records.size(), 1u) << d.journalled;
+  EXPECT_EQ(scan.records[0].fields, AccountingFields(fw::FromUtf8(d.doc)));
+  EXPECT_EQ(d.noted, NotedPost(d.doc));
+}
+
+}  // namespace

@@ -116,14 +116,20 @@ HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError) 
   return S_OK;
 }
 
-void WriteResponse(const Arguments& args, const String* log) {
-  ScopedSafeArray array = ScopedSafeArray::OfVariants(log ? 1 : 0);
+void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
+  ScopedSafeArray array = ScopedSafeArray::OfVariants(log ? (extra ? 2 : 1) : 0);
   if (log) {
     ScopedBstr text = ScopedBstr::Copy(*log);
     VariantArrayLock lock(array.get());
     VARIANT& first = lock.Elements()[0];
     V_VT(&first) = VT_BSTR;
     V_BSTR(&first) = text.release();
+    if (extra) {
+      VARIANT& second = lock.Elements()[1];
+      V_VT(&second) = VT_UNKNOWN;
+      V_UNKNOWN(&second) = extra;
+      extra->AddRef();
+    }
   }
   if (args.responseArray) {
     // The callee of an [in, out] array reference frees what came in.

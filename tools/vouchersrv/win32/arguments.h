@@ -31,9 +31,10 @@ struct Arguments {
 // set to the index in rgvarg of the argument at fault.
 HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError);
 
-// Element 0 of the response is the log; no log, an empty array. Raises
-// fw::Exception when out of memory, before either argument is touched.
-void WriteResponse(const Arguments& args, const String* log);
+// Element 0 of the response is the log; no log, an empty array. `extra`,
+// when given, goes into element 1. Raises fw::Exception when out of memory,
+// before either argument is touched.
+void WriteResponse(const Arguments& args, const String* log, IUnknown* extra = nullptr);
 void WriteError(const Arguments& args, const String& text);
 
 // "VT_I2", "VT_BYREF|VT_ARRAY|VT_VARIANT", for refusals.

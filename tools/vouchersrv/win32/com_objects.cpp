@@ -6,6 +6,7 @@
 #include "platform/win32/wide.h"
 #include "remote/win32/com_owners.h"
 #include "tools/vouchersrv/win32/arguments.h"
+#include "tools/vouchersrv/win32/file_store.h"
 
 namespace vouchersrv::win32 {
 
@@ -35,9 +36,47 @@ HRESULT SetResult(VARIANT* result, std::int32_t value, const TestMode& mode) {
   return S_OK;
 }
 
+// Ends the process as a crash would: no revoke, no clean shutdown.
+[[noreturn]] void Die(DWORD code) {
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);  // not reached
+}
+
+// An element of the response that ends the process when COM marshals it:
+// the stub asks each interface it marshals for IMarshal, after Invoke has
+// returned and while the answer is being put on its way. Nothing of ours
+// queries it.
+class DiesWhenMarshalled final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { Die(kDiedReplying); }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const LONG n = InterlockedDecrement(&refs_);
+    if (n == 0) delete this;
+    return static_cast<ULONG>(n);
+  }
+
+ private:
+  LONG refs_ = 1;
+};
+
+// One line a call: the method, a tab, the elements as the journal writes
+// them, separated by tabs.
+void NoteCall(const String& path, Method method, const Arguments& args) {
+  std::string line = fw::ToUtf8(MethodName(method)) + "\t";
+  for (std::size_t i = 0; i < args.request.size(); ++i) {
+    if (i) line += '\t';
+    line += FieldOf(args.request[i]);
+  }
+  AppendLine(path, line + "\r\n");
+}
+
 class Service final : public IDispatch {
  public:
-  Service(Book& book, Lifetime& lifetime) : book_(book), lifetime_(lifetime) { lifetime_.Acquire(); }
+  Service(Book& book, Lifetime& lifetime, const String& callsPath)
+      : book_(book), lifetime_(lifetime), callsPath_(callsPath) {
+    lifetime_.Acquire();
+  }
   ~Service() { lifetime_.Release(); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
@@ -93,10 +132,13 @@ class Service final : public IDispatch {
   HRESULT Call(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, EXCEPINFO* info, UINT* argError) {
     if (id < 1 || id > 3 || !(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     Arguments args;
-    if (const HRESULT hr = ReadArguments(params, args, argError); FAILED(hr)) return hr;
-
+    const HRESULT read = ReadArguments(params, args, argError);
     const TestMode mode;
+    if (mode.Has(L"anotar-llamadas")) NoteCall(callsPath_, MethodOf(id), args);
+    if (FAILED(read)) return read;
+
     if (const DWORD ms = mode.Value(L"dormir", 0)) Sleep(ms);
+    if (mode.Has(L"morir-antes")) Die(kDiedBefore);
     if (mode.Has(L"excepcion")) {
       if (info) {
         *info = EXCEPINFO{};
@@ -122,13 +164,20 @@ class Service final : public IDispatch {
     const Answer answer = args.malformed.empty() ? book_.Process(MethodOf(id), args.request)
                                                  : Answer{kInvalidRequest, u"Solicitud inválida: " + args.malformed,
                                                           u"Solicitud inválida: " + args.malformed};
-    WriteResponse(args, &answer.log);
+    if (mode.Has(L"morir-despues")) Die(kDiedAfter);
+    if (mode.Has(L"morir-respondiendo")) {
+      remote::win32::ComPtr<IUnknown> dies(new DiesWhenMarshalled);
+      WriteResponse(args, &answer.log, dies.get());
+    } else {
+      WriteResponse(args, &answer.log);
+    }
     WriteError(args, answer.error);
     return SetResult(result, answer.result, mode);
   }
 
   Book& book_;
   Lifetime& lifetime_;
+  const String& callsPath_;
   LONG refs_ = 1;
 };
 
@@ -158,7 +207,7 @@ HRESULT Factory::CreateInstance(IUnknown* outer, REFIID riid, void** out) {
   if (!out) return E_POINTER;
   *out = nullptr;
   if (outer) return CLASS_E_NOAGGREGATION;
-  Service* service = new (std::nothrow) Service(book_, lifetime_);
+  Service* service = new (std::nothrow) Service(book_, lifetime_, callsPath_);
   if (!service) return E_OUTOFMEMORY;
   const HRESULT hr = service->QueryInterface(riid, out);
   service->Release();

@@ -31,7 +31,8 @@ class Lifetime {
 
 class Factory final : public IClassFactory {
  public:
-  Factory(Book& book, Lifetime& lifetime) : book_(book), lifetime_(lifetime) {}
+  Factory(Book& book, Lifetime& lifetime, String callsPath)
+      : book_(book), lifetime_(lifetime), callsPath_(std::move(callsPath)) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   // The object lives as long as Serve.
@@ -43,13 +44,19 @@ class Factory final : public IClassFactory {
  private:
   Book& book_;
   Lifetime& lifetime_;
+  String callsPath_;
 };
 
 // Test behaviours: the text value "Prueba" under HKCU\Software\VoucherSrv,
 // read at every call, options separated by ";": "sin-elemento-0",
 // "excepcion", "resultado-texto", "resultado-doble", "resultado-invalido",
 // "dormir=<ms>" (each call waits first), "espera=<ms>" (the idle time before
-// the server leaves, 3 s without it).
+// the server leaves, 3 s without it), "anotar-llamadas" (each call adds a
+// line to llamadas.txt beside the journal before it is processed), and the
+// deaths in the middle of a call, each the process ending as a crash would,
+// with an exit code of its own: "morir-antes" (before anything is
+// journalled), "morir-despues" (journalled and flushed, before the answer
+// leaves), "morir-respondiendo" (while COM marshals the answer).
 class TestMode {
  public:
   TestMode();
@@ -62,5 +69,10 @@ class TestMode {
 };
 
 DWORD LingerMs();
+
+// The exit codes of the deaths, for tests that check where the server died.
+inline constexpr DWORD kDiedBefore = 0xDEAD0001;
+inline constexpr DWORD kDiedAfter = 0xDEAD0002;
+inline constexpr DWORD kDiedReplying = 0xDEAD0003;
 
 }  // namespace vouchersrv::win32

@@ -36,13 +36,6 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-// Appends to a file beside the journal, creating it when missing.
-bool AppendTo(const String& path, std::string_view bytes) {
-  win::UniqueFile file(
-      CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return file && WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
-}
-
 bool ReadAll(HANDLE file, std::string& bytes) {
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file, &size) || size.QuadPart > 0x40000000) return false;
@@ -65,6 +58,14 @@ String DefaultJournalPath() { return os::LocalAppDataFolder(true) + u"\\VoucherS
 String AsidePathOf(const String& journal) { return Folder(journal) + u"\\diario.cola.txt"; }
 
 String NoticesPathOf(const String& journal) { return Folder(journal) + u"\\servidor.log"; }
+
+String CallsPathOf(const String& journal) { return Folder(journal) + u"\\llamadas.txt"; }
+
+bool AppendLine(const String& path, std::string_view bytes) {
+  win::UniqueFile file(CreateFileW(Wide(path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return file && WriteAll(file.get(), bytes) && FlushFileBuffers(file.get());
+}
 
 bool ReadShared(const String& path, std::string& bytes) {
   win::UniqueFile file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -149,7 +150,7 @@ bool FileStore::KeepAside(std::uint64_t offset, std::string_view tail, String& w
                 static_cast<unsigned long>(tail.size()));
   std::string text = head;
   text.append(tail).append("\r\n");
-  return AppendTo(AsidePath(), text) || Fail(why);
+  return AppendLine(AsidePath(), text) || Fail(why);
 }
 
 void FileStore::Notice(const String& line) {
@@ -158,7 +159,7 @@ void FileStore::Notice(const String& line) {
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u ", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
                 t.wSecond);
-  AppendTo(NoticesPathOf(path_), stamp + fw::ToUtf8(line) + "\r\n");
+  AppendLine(NoticesPathOf(path_), stamp + fw::ToUtf8(line) + "\r\n");
   OutputDebugStringW(Wide(u"vouchersrv: " + line + u"\n"));
 }
 

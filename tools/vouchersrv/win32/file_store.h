@@ -12,9 +12,14 @@ namespace vouchersrv::win32 {
 
 // %LOCALAPPDATA%\VoucherSrv\diario.txt
 String DefaultJournalPath();
-// diario.cola.txt and servidor.log beside the journal.
+// diario.cola.txt, servidor.log and llamadas.txt beside the journal.
 String AsidePathOf(const String& journal);
 String NoticesPathOf(const String& journal);
+String CallsPathOf(const String& journal);
+
+// Appends to a file, creating it when missing; several processes may append
+// at once.
+bool AppendLine(const String& path, std::string_view bytes);
 
 // The whole of a file that others may hold open; false when it cannot be read.
 bool ReadShared(const String& path, std::string& bytes);

@@ -106,7 +106,7 @@ int Serve() {
   FileStore store(DefaultJournalPath());
   Book book(store);
   Lifetime lifetime(thread);
-  Factory factory(book, lifetime);
+  Factory factory(book, lifetime, CallsPathOf(store.JournalPath()));
   ProcessSecurity security;
   const Apartment apartment;
   if (FAILED(apartment.Result())) return 1;
