@@ -75,7 +75,7 @@ vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES sc
 vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench FILES peers/win32/tests/ peers/bench/
   USES ui host identity com screen-tests demohost
   DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmark")
-vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test user_test
+vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com
   DOC "end-to-end and user tests through the demo host's window")
 vz_layer(vouchersrv-book PORTABLE TARGETS vouchersrv_book FILES tools/vouchersrv/ USES remote
