@@ -290,6 +290,35 @@ TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
   for (const Case& c : cases) EXPECT_EQ(U8(remote::win32::ComErrorText(c.hr)), c.text);
 }
 
+// After the call went out, only a failure that says the method did not run
+// is a plain error; any other failure of the transport leaves the outcome
+// open, and the server's own answers (its dispatch errors) are plain.
+TEST(ComErrors, OnlyATransportFailureThatSaysNothingRanIsPlain) {
+  struct Case {
+    HRESULT hr;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {HRESULT_FROM_WIN32(RPC_S_CALL_FAILED), true},  // what a server dying in the call gives
+      {RPC_E_SERVER_DIED, true},
+      {RPC_E_DISCONNECTED, true},
+      {RPC_E_CALL_CANCELED, true},
+      {HRESULT_FROM_WIN32(RPC_S_CALL_CANCELLED), true},
+      {HRESULT_FROM_WIN32(RPC_S_COMM_FAILURE), true},
+      {HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE), false},
+      {RPC_E_SERVER_DIED_DNE, false},
+      {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), false},  // a dead server's proxy, before sending
+      {RPC_E_CALL_REJECTED, false},
+      {RPC_E_CLIENT_CANTMARSHAL_DATA, false},
+      {DISP_E_EXCEPTION, false},
+      {DISP_E_TYPEMISMATCH, false},
+      {E_FAIL, false},
+      {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(remote::win32::OutcomeUnknown(c.hr), c.unknown) << U8(remote::win32::ComErrorText(c.hr));
+}
+
 // A server object in this process, behind the real activation and call
 // path, that answers with a response of the shape the test asks for.
 // A COM object that lives as long as the test: no reference counting.
@@ -571,6 +600,24 @@ class ComServerDeath : public ComTest {
  protected:
   static void SetUpTestSuite() { RunServerTool(L"/RegServer /Machine"); }
 };
+
+// The server's process ends once the post is in its journal, before its
+// answer leaves: the call may have run, and the error says which call.
+TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
+  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  const std::string before = ReadJournal();
+  const String doc = Unique("MUERE");
+  SetServerMode(L"morir-despues");
+  try {
+    Call(remote::kProcesar, {0, VarDate{45292.0}, VarDate{45322.0}, 12, doc, String(u"N")});
+    FAIL() << "the call of a server that died succeeded";
+  } catch (const fw::ECallOutcomeUnknown& e) {
+    EXPECT_EQ(dynamic_cast<const fw::ECallAbandoned*>(&e), nullptr);
+    EXPECT_NE(std::string(e.what()).find("Error al invocar Procesar"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(0x800706BE)"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(Gained(before).find(U8(doc)), std::string::npos) << "the post was done: " << Gained(before);
+}
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   VZ_SKIP_IF_WINE_LOST_THE_SERVER();
