@@ -98,12 +98,6 @@ bool Confirmar(TFrmNmWsinc& f, TipoSolicitud tipo, const fw::Variant& solicitud)
   return false;
 }
 
-// The connection is reached only here, after the call line, so its errors
-// leave that line last. While the call waits, the progress band says so.
-// A call that went out and got no answer (the server's process ended, the
-// person gave up waiting) may or may not have been done by the server: the
-// run says exactly that, writes nothing as if it had ended, and the request
-// is remembered so that it is not sent again without asking.
 // The call line; the time it carries is when the request went.
 fw::TDateTime LineaDeLlamada(TFrmNmWsinc& f, StringView texto) {
   const fw::TDateTime ahora = fw::Now();
@@ -111,6 +105,12 @@ fw::TDateTime LineaDeLlamada(TFrmNmWsinc& f, StringView texto) {
   return ahora;
 }
 
+// The connection is reached only here, after the call line, so its errors
+// leave that line last. While the call waits, the progress band says so.
+// A call that went out and got no answer (the server's process ended, the
+// person gave up waiting) may or may not have been done by the server: the
+// run says exactly that, writes nothing as if it had ended, and the request
+// is remembered so that it is not sent again without asking.
 std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::TDateTime enviada, fw::Variant& solicitud,
                     fw::Variant& respuesta, String& error) {
   struct Progreso {

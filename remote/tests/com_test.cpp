@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/headless_ui.h"
 #include "framework/trace.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
@@ -275,6 +276,34 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   EXPECT_EQ(b.authnLevel, static_cast<DWORD>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
   EXPECT_EQ(b.impLevel, static_cast<DWORD>(RPC_C_IMP_LEVEL_IDENTIFY));
   EXPECT_TRUE(trace.empty());
+}
+
+// Given up in the headless stand-in's busy box, a call whose answer is the
+// server's error when it comes: the error reaches the connection through the
+// mailbox, with the request as it was sent, and the connection works again.
+TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
+  fw::HeadlessUi ui;
+  fw::ScopedUi scoped(ui);
+  connection.Open();
+  connection.BusyDelayMs = 200;
+  ui.busyAnswers = {true};
+  std::vector<fw::LateAnswer> late;
+  connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
+  SetServerMode(L"dormir=1500;excepcion");
+  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::ECallAbandoned);
+  EXPECT_EQ(ui.busyBoxes, std::vector<String>{u"Procesar"});
+  const DWORD until = GetTickCount() + 20000;
+  while (late.empty() && GetTickCount() < until) {
+    ui.RunPosted();
+    Sleep(20);
+  }
+  ASSERT_EQ(late.size(), 1u) << "no late answer";
+  ASSERT_TRUE(late[0].error);
+  EXPECT_NE(U8(fw::MessageOf(late[0].error)).find("Fallo simulado del servidor de comprobantes"), std::string::npos)
+      << U8(fw::MessageOf(late[0].error));
+  EXPECT_EQ(late[0].variants[0], fw::VarArrayOf({1, 999999}));
+  SetServerMode(L"");
+  EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
 }
 
 TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
