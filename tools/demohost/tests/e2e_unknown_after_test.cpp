@@ -26,13 +26,12 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
     if (RegGetValueW(HKEY_CURRENT_USER, kHandOverKey, value.c_str(), RRF_RT_REG_SZ, nullptr, doc, &size) !=
         ERROR_SUCCESS)
       continue;
-    RegDeleteKeyValueW(HKEY_CURRENT_USER, kHandOverKey, value.c_str());
     ++found;
     VZ_SKIP_IF_WINE_LOST_THE_SERVER();
     SetServerMode(L"anotar-llamadas");
     const std::string fields = FillAccountingPost(demohost::Utf16(doc));
+    // From here on (other cases may have emptied llamadas.txt since).
     const std::size_t received = CallsReceived("Procesar", fields);
-    EXPECT_EQ(received, 1u) << "the dying server did not note the first call";
 
     Answered no = PressAcceptAnswering(false);
     ASSERT_EQ(no.questions.size(), 1u) << "a new host forgot the post";
@@ -49,6 +48,8 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
     Answered then = PressAcceptAnswering(false);
     EXPECT_TRUE(then.questions.empty());
     EXPECT_EQ(CallsReceived("Procesar", fields), received + 2);
+    // Taken up; a failed attempt leaves it for the next, which then fails too.
+    if (!HasFailure()) RegDeleteKeyValueW(HKEY_CURRENT_USER, kHandOverKey, value.c_str());
   }
   if (!found) GTEST_SKIP() << "no post left by e2e_unknown_test's server deaths";
 }
