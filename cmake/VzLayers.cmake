@@ -44,9 +44,9 @@ vz_layer(os-win32 TARGETS vzos FILES platform/win32/ USES os
 vz_layer(com-owners TARGETS vzcomowners FILES remote/win32/com_owners.h USES os-win32
   DOC "owners of BSTR, VARIANT, SAFEARRAY and interface pointers")
 vz_layer(com TARGETS vzcom FILES remote/win32/ USES remote com-owners
-  DOC "automation objects over COM: activation, the protected proxy, the worker thread, the GUI thread's wait")
+  DOC "automation objects over COM: activation, the protected proxy, the worker thread, the late answers")
 vz_layer(ui TARGETS vzui FILES peers/win32/ USES com-owners
-  DOC "the native controls that mirror the control models, and the user interface the plug-in puts in place (`ui_win32.h`)")
+  DOC "the native controls that mirror the control models, and the user interface the plug-in puts in place (`ui_win32.h`): its boxes, the wait for a server (`server_wait.h`), the mailbox")
 vz_layer(product TARGETS VUzEdida FILES entry/win32/ USES startup ui com
   DOC "`VUzEdida.odql`: the exports, and the composition root that puts the platform in place (`wiring.cpp`)")
 
@@ -68,14 +68,14 @@ vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
 vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup screen-driver
   DOC "the screen's suites written once for both faces, the headless face, the Accept benchmark")
 vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_bench
-  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book
-  DOC "COM against the reference server, the wait, their benchmark")
+  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book ui
+  DOC "COM against the reference server, the wait through the Windows user interface, their benchmark")
 vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
 vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench FILES peers/win32/tests/ peers/bench/
   USES ui host identity com screen-tests demohost
   DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmark")
-vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test user_test
+vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com
   DOC "end-to-end and user tests through the demo host's window")
 vz_layer(vouchersrv-book PORTABLE TARGETS vouchersrv_book FILES tools/vouchersrv/

@@ -4,6 +4,7 @@
 #include "entry/DNmWsinc.h"
 #include "entry/ServerIdentity.h"
 #include "entry/SepararParametros.h"
+#include "framework/components.h"
 #include "framework/convert.h"
 #include "screen/UNmWsinc.h"
 
@@ -70,12 +71,21 @@ void Terminar() {
   });
 }
 
-void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept {
+namespace {
+void AlLog(const String& linea) noexcept {
   try {
-    if (DtmNmWsinc && DtmNmWsinc->grzDevLog)
-      DtmNmWsinc->grzDevLog->Add(u"Error en " + String(pStExport) + u": " + String(pStMensaje)).GuardarLog(u"");
+    if (DtmNmWsinc && DtmNmWsinc->grzDevLog) DtmNmWsinc->grzDevLog->Add(linea).GuardarLog(u"");
   } catch (...) {
   }
+}
+}  // namespace
+
+void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept {
+  AlLog(u"Error en " + String(pStExport) + u": " + String(pStMensaje));
+}
+
+void Trazar(const String& linea) {
+  fw::WhenIdle([linea] { AlLog(linea); });
 }
 
 // Without a form the resize calls have nothing to act on.

@@ -32,6 +32,11 @@ void Terminar();
 // failure of that save is dropped; the host gets the first one.
 void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept;
 
+// The program's trace sink (fw::SetTraceSink): in debug mode the line goes
+// to the developer log, which is saved, once no event handler is running,
+// so a press of Accept never writes it. A failure to save is dropped.
+void Trazar(const String& linea);
+
 void CambiarTamano(int ancho, int alto);
 // Both texts are converted before the form is touched.
 void CambiarTamanoTexto(StringView ancho, StringView alto);

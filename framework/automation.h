@@ -2,8 +2,10 @@
 // invoked with positional arguments passed by reference.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <span>
+#include <vector>
 
 #include "framework/exception.h"
 #include "framework/variant.h"
@@ -27,17 +29,40 @@ struct ByRef {
   ReadBack back = ReadBack::Whole;
 };
 
-// The person gave up waiting for the answer: the call went out and the
-// server may or may not have done the work. Never repeat such a call.
-class ECallAbandoned : public Exception {
+// The call went out and no answer came back: the server may or may not
+// have done the work (its process ended during the call, the connection
+// broke). Never repeat such a call without asking.
+class ECallOutcomeUnknown : public Exception {
  public:
   using Exception::Exception;
 };
 
+// The person gave up waiting for the answer: an outcome unknown too. The
+// answer may still come (LateAnswer).
+class ECallAbandoned : public ECallOutcomeUnknown {
+ public:
+  using ECallOutcomeUnknown::ECallOutcomeUnknown;
+};
+
+// The answer of a call whose wait the person gave up, once it has come.
+struct LateAnswer {
+  String method;
+  TDateTime leftAt = 0;  // when the person stopped waiting
+  // Each argument as the call left it, by position: a variant argument in
+  // variants (the request unchanged, as it was sent), a string one in
+  // strings.
+  std::vector<Variant> variants;
+  std::vector<String> strings;
+  Variant result;
+  // Set when the call failed; an ECallOutcomeUnknown when its outcome is
+  // unknown still.
+  std::exception_ptr error;
+};
+
 // What a connection to an automation server is set with: where the server
-// lives, how long a call waits before the person may stop waiting, and where
-// the connection's notes go. The connection component holds it; the
-// platform's activation reads it, for as long as the object it made lives.
+// lives, how long a call waits before the person may stop waiting, and who
+// hears late answers. The connection component holds it; the platform's
+// activation reads it, for as long as the object it made lives.
 struct ConnectionSettings {
   String ServerGUID;    // class identifier, registry format
   String ServerName;    // ProgID
@@ -45,9 +70,9 @@ struct ConnectionSettings {
   // How long a call waits before the person is offered to stop waiting, and
   // again after each choice to go on.
   unsigned BusyDelayMs = 8000;
-  // Lines for the developer log (what the connection could not secure);
-  // empty: nowhere.
-  std::function<void(const String&)> OnTrace;
+  // Runs on the GUI thread, once no event handler is running, with the
+  // answer of a call given up while the object that made it lives.
+  std::function<void(const LateAnswer&)> OnLateAnswer;
 };
 
 class AutomationObject {
@@ -55,8 +80,10 @@ class AutomationObject {
   virtual ~AutomationObject() = default;
   // Looks the method up by name and invokes it; the callee may change every
   // argument. Returns the method's result; raises Exception when the method
-  // cannot be found or called, or the object raised an error, and
-  // ECallAbandoned when the wait for the answer was given up.
+  // cannot be found or called, or the object raised an error (nothing was
+  // done, or the object said what it did), ECallOutcomeUnknown when the call
+  // went out and no answer can come, and ECallAbandoned when the wait for the
+  // answer was given up.
   virtual Variant Invoke(StringView method, std::span<const ByRef> args) = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -113,6 +114,44 @@ TApplication& Application();
 // What a simple message box reports: information, or a run that failed.
 enum class TMessageKind { Information, Failure };
 
+// A call to a server under way on another thread, as the GUI thread's wait
+// sees it.
+class TPendingCall {
+ public:
+  static constexpr unsigned kForever = ~0u;
+  virtual ~TPendingCall() = default;
+  // True once the call has ended, after waiting at most ms for that.
+  virtual bool WaitDone(unsigned ms) = 0;
+  // The platform's event that is set when the call ends (Windows: an
+  // auto-reset event's HANDLE), for a wait that also runs messages.
+  virtual THandle Event() const = 0;
+};
+
+// What the person is told while a call waits for its server.
+struct TServerWait {
+  String server;
+  String method;  // empty: the server is being reached
+  // When the person is offered to stop waiting, and again after each choice
+  // to go on.
+  unsigned busyDelayMs = 8000;
+  TPendingCall* call = nullptr;
+};
+
+enum class TWaitEnd { Done, GivenUp };
+
+// Has other threads' work done on the GUI thread. Closing it (its
+// destruction, on the GUI thread) drops what is still queued and what comes
+// later.
+class TMailbox {
+ public:
+  using Poster = std::function<void(std::function<void()>)>;
+  virtual ~TMailbox() = default;
+  // Callable from any thread, also once the mailbox is closed. The action
+  // runs on the GUI thread from its message loop (a modal one too), as an
+  // event handler: what it raises goes to the default error handler.
+  virtual Poster Post() = 0;
+};
+
 // What the platform shows the user. On Windows the program puts up real
 // windows and dialogs (SetUi at start); without one a headless stand-in
 // records them (framework/headless_ui.h).
@@ -131,6 +170,16 @@ class Ui {
   // Lets the user pick a day, starting from day (today when none); nothing
   // when the picker was closed without one.
   virtual std::optional<TDateTime> PickDate(TControl& anchor, std::optional<TDateTime> day) = 0;
+  // A question with Yes and No, No the default: true for Yes.
+  virtual bool AskYesNo(const String& text) = 0;
+  // On the GUI thread, until the call has ended or the person stops
+  // waiting: the host's windows keep painting and their timers and messages
+  // run, the person's keyboard and mouse input is dropped (never deferred),
+  // the wait cursor shows, and after busyDelayMs a box offers to keep
+  // waiting or to stop; it goes by itself when the call ends.
+  virtual TWaitEnd WaitForServer(const TServerWait& wait) = 0;
+  // Opened on the GUI thread.
+  virtual std::unique_ptr<TMailbox> OpenMailbox() = 0;
 };
 
 Ui& CurrentUi();

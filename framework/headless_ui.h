@@ -4,10 +4,14 @@
 // with SetUi.
 #pragma once
 
+#include <atomic>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
+#include "framework/components.h"
 #include "framework/forms.h"
 
 namespace fw {
@@ -38,6 +42,41 @@ class HeadlessUi : public Ui {
     return answer;
   }
 
+  bool AskYesNo(const String& text) override {
+    questions.push_back(text);
+    if (yesNoAnswers.empty()) return false;  // Enter takes the default
+    const bool yes = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return yes;
+  }
+  // The busy box comes each time a delay passes without the answer and takes
+  // the next scripted choice; with none left it stays up until the answer.
+  TWaitEnd WaitForServer(const TServerWait& wait) override {
+    for (;;) {
+      if (wait.call->WaitDone(wait.busyDelayMs)) return TWaitEnd::Done;
+      busyBoxes.push_back(wait.method);
+      if (busyAnswers.empty()) {
+        wait.call->WaitDone(TPendingCall::kForever);
+        return TWaitEnd::Done;
+      }
+      const bool giveUp = busyAnswers.front();
+      busyAnswers.pop_front();
+      if (giveUp) return TWaitEnd::GivenUp;
+    }
+  }
+  std::unique_ptr<TMailbox> OpenMailbox() override { return std::make_unique<Mailbox>(posted_); }
+  // Runs what other threads posted to the open mailboxes, as the GUI
+  // thread's loop would; how many ran.
+  int RunPosted() {
+    std::deque<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> guard(posted_->lock);
+      now.swap(posted_->actions);
+    }
+    for (auto& action : now) Dispatch(nullptr, action);
+    return static_cast<int>(now.size());
+  }
+
   std::vector<String> messages;
   std::vector<TMessageKind> messageKinds;  // one per message
   std::vector<String> errors;
@@ -50,9 +89,39 @@ class HeadlessUi : public Ui {
   std::deque<std::optional<TDateTime>> pickAnswers;
   // The day each picker started from.
   std::vector<std::optional<TDateTime>> pickStarts;
+  // One reply per question, true for Yes; with none left the answer is No.
+  std::deque<bool> yesNoAnswers;
+  std::vector<String> questions;
+  // One reply per busy box, true to stop waiting; and the method each box
+  // named.
+  std::deque<bool> busyAnswers;
+  std::vector<String> busyBoxes;
 
  private:
+  struct Posted {
+    std::mutex lock;
+    std::deque<std::function<void()>> actions;
+  };
+  class Mailbox : public TMailbox {
+   public:
+    explicit Mailbox(std::shared_ptr<Posted> posted) : posted_(std::move(posted)) {}
+    ~Mailbox() override { *open_ = false; }
+    Poster Post() override {
+      return [posted = posted_, open = open_](std::function<void()> action) {
+        std::lock_guard<std::mutex> guard(posted->lock);
+        if (*open) posted->actions.push_back([open, action = std::move(action)] {
+          if (*open) action();
+        });
+      };
+    }
+
+   private:
+    std::shared_ptr<Posted> posted_;
+    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
+  };
+
   THandle lastHandle_ = 0x10000;
+  std::shared_ptr<Posted> posted_ = std::make_shared<Posted>();
 };
 
 // Puts a user interface in place for a scope.

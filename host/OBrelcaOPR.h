@@ -28,8 +28,8 @@ void SetServerActivator(ServerActivator activator, ServerRelease release = {});
 void ReleaseServers();
 
 // The connection to the remote application server: its settings are the
-// published properties (ServerGUID, ServerName, ComputerName, BusyDelayMs,
-// OnTrace).
+// published properties (ServerGUID, ServerName, ComputerName, BusyDelayMs)
+// and its event OnLateAnswer.
 class TDCOMConnection : public fw::TComponent, public fw::ConnectionSettings {
  public:
   using TComponent::TComponent;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <span>
 
 #include "framework/automation.h"
@@ -30,9 +32,27 @@ std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo);
 // by reference, in this order; returns the result converted to an integer
 // (0: success). Afterwards the request is as it was and the response holds
 // element 0 of the server's array as text, or no element. Errors of the call
-// go to the caller; fw::ECallAbandoned when the wait was given up.
+// go to the caller; fw::ECallOutcomeUnknown when it went out and no answer
+// came, fw::ECallAbandoned when the wait was given up.
 std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
                      fw::Variant& respuesta, String& error);
+
+// The kind a request of this method is: element 0 of the request, the
+// operation, tells an insert (0) from a cancel. Nothing when the method is
+// none of the service's or the request has no integer element 0.
+std::optional<TipoSolicitud> TipoDe(StringView metodo, const fw::Variant& solicitud);
+
+// The late answer of a call made by Invocar, in its terms.
+struct RespuestaTardia {
+  TipoSolicitud tipo;
+  fw::Variant solicitud;  // as it was sent
+  std::int32_t resultado = 0;
+  fw::Variant respuesta;  // as Invocar leaves it
+  String error;           // the server's error text
+  std::exception_ptr falla;  // the call failed: its error
+};
+// Nothing when the answer is not of a call made by Invocar.
+std::optional<RespuestaTardia> LeerRespuestaTardia(const fw::LateAnswer& answer);
 
 // Element 0 of the response: the server's log of the run, as text. Raises
 // fw::Exception when the response holds no element 0.

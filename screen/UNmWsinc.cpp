@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <optional>
 
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/DNmWsinc.h"
@@ -78,13 +80,39 @@ bool EsAnulacion(TipoSolicitud tipo) {
          tipo == TipoSolicitud::AnularPresup;
 }
 
+String Quedo(TipoSolicitud tipo) { return EsAnulacion(tipo) ? u"anulado" : u"registrado"; }
+
+// Before the call line: a request that went before without a known outcome
+// goes again only when the person says so.
+bool Confirmar(TFrmNmWsinc& f, TipoSolicitud tipo, const fw::Variant& solicitud) {
+  const std::optional<TDuda> duda = f.Dudas().Buscar(tipo, solicitud.Array());
+  if (!duda) return true;
+  const String enviada = fw::DateTimeToStr(duda->enviada);
+  if (fw::CurrentUi().AskYesNo(u"Esta misma solicitud se envió al servidor de aplicaciones el " + enviada +
+                               u" y no se sabe si el comprobante quedó " + Quedo(tipo) + u":\r\n" + duda->motivo +
+                               u".\r\n\r\nVerifique en Zelto antes de enviarla de nuevo.\r\n\r\n¿Desea enviarla de "
+                               u"nuevo?"))
+    return true;
+  Add(f, T() + u" - No se envió: la misma solicitud se envió el " + enviada +
+             u" y no se sabe si el comprobante quedó " + Quedo(tipo));
+  return false;
+}
+
+// The call line; the time it carries is when the request went.
+fw::TDateTime LineaDeLlamada(TFrmNmWsinc& f, StringView texto) {
+  const fw::TDateTime ahora = fw::Now();
+  Add(f, fw::DateTimeToStr(ahora) + String(texto));
+  return ahora;
+}
+
 // The connection is reached only here, after the call line, so its errors
 // leave that line last. While the call waits, the progress band says so.
-// A call whose wait the person gave up may or may not have been done by the
-// server: the run says exactly that, writes nothing as if it had ended, and
-// is not repeated.
-std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::Variant& solicitud, fw::Variant& respuesta,
-                    String& error) {
+// A call that went out and got no answer (the server's process ended, the
+// person gave up waiting) may or may not have been done by the server: the
+// run says exactly that, writes nothing as if it had ended, and the request
+// is remembered so that it is not sent again without asking.
+std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::TDateTime enviada, fw::Variant& solicitud,
+                    fw::Variant& respuesta, String& error) {
   struct Progreso {
     fw::TPanel* panel;
     String antes;
@@ -92,10 +120,18 @@ std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::Variant& solicitud, 
   } progreso{f.PnlProgreso, f.PnlProgreso->Caption()};
   f.PnlProgreso->SetCaption(u"Esperando la respuesta del servidor de aplicaciones...");
   try {
-    return remote::Invocar(f.DCOMCnction->AppServer(), remote::MetodoDe(tipo), solicitud, respuesta, error);
-  } catch (const fw::ECallAbandoned& e) {
-    const String quedo = EsAnulacion(tipo) ? u"anulado" : u"registrado";
-    Add(f, T() + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " + quedo);
+    const std::int32_t resultado =
+        remote::Invocar(f.DCOMCnction->AppServer(), remote::MetodoDe(tipo), solicitud, respuesta, error);
+    f.Dudas().Olvidar(tipo, solicitud.Array());
+    return resultado;
+  } catch (const fw::ECallOutcomeUnknown& e) {
+    f.Dudas().Anotar({tipo, solicitud.Array(), enviada, e.Message()});
+    const String quedo = Quedo(tipo);
+    if (dynamic_cast<const fw::ECallAbandoned*>(&e))
+      Add(f, T() + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " + quedo);
+    else
+      Add(f, T() + u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " + quedo +
+                 u". Verifique en Zelto antes de repetir el proceso");
     throw fw::Exception(e.Message() + u".\r\n\r\nEl comprobante puede haber quedado " + quedo +
                         u" o no. Verifique en Zelto antes de repetir el proceso.");
   }
@@ -116,8 +152,10 @@ void InsertarContable(TFrmNmWsinc& f) {
   });
   fw::Variant respuesta = RespuestaVacia();
   String error;
-  Add(f, T() + u" - Ejecutando proceso de carga de datos a ZELTO, Por favor espere...");
-  const std::int32_t resultado = Llamar(f, TipoSolicitud::InsertarContable, solicitud, respuesta, error);
+  if (!Confirmar(f, TipoSolicitud::InsertarContable, solicitud)) return;
+  const fw::TDateTime enviada =
+      LineaDeLlamada(f, u" - Ejecutando proceso de carga de datos a ZELTO, Por favor espere...");
+  const std::int32_t resultado = Llamar(f, TipoSolicitud::InsertarContable, enviada, solicitud, respuesta, error);
   Add(f, T() + u" - Proceso de carga terminado");
   if (resultado == 0) {
     Add(f, remote::LogDeRespuesta(respuesta));
@@ -144,8 +182,9 @@ void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k,
   fw::Variant solicitud = fw::VarArrayOf(elementos());
   fw::Variant respuesta = RespuestaVacia();
   String error;
-  Add(f, T() + k.ejecutando);
-  const std::int32_t resultado = Llamar(f, k.tipo, solicitud, respuesta, error);
+  if (!Confirmar(f, k.tipo, solicitud)) return;
+  const fw::TDateTime enviada = LineaDeLlamada(f, k.ejecutando);
+  const std::int32_t resultado = Llamar(f, k.tipo, enviada, solicitud, respuesta, error);
   Add(f, T() + k.terminado);
   Add(f, remote::LogDeRespuesta(respuesta));
   if (resultado == 0) {
@@ -207,8 +246,9 @@ void Anular(TFrmNmWsinc& f, const Anulacion& k) {
   });
   fw::Variant respuesta = RespuestaVacia();
   String error;
-  Add(f, T() + k.procediendo);
-  const std::int32_t resultado = Llamar(f, k.tipo, solicitud, respuesta, error);
+  if (!Confirmar(f, k.tipo, solicitud)) return;
+  const fw::TDateTime enviada = LineaDeLlamada(f, k.procediendo);
+  const std::int32_t resultado = Llamar(f, k.tipo, enviada, solicitud, respuesta, error);
   Add(f, T() + k.terminada);
   const String t = T();
   if (resultado == 0) {
@@ -234,10 +274,7 @@ TFrmNmWsinc::TFrmNmWsinc(fw::TComponent* owner) : TFrmFormaProcesos(owner) {
   SetAccessibleName(NotasBrelca->TituloForma);
   DCOMCnction->ServerGUID = entry::kServerGUID;
   DCOMCnction->ServerName = entry::kServerName;
-  // What the connection could not secure goes to the developer log.
-  DCOMCnction->OnTrace = [](const String& line) {
-    if (entry::DtmNmWsinc && entry::DtmNmWsinc->grzDevLog) entry::DtmNmWsinc->grzDevLog->Add(line).GuardarLog(u"");
-  };
+  DCOMCnction->OnLateAnswer = [this](const fw::LateAnswer& a) { DCOMCnctionLateAnswer(a); };
   QSDBQbe1->Visible = false;
   // Help and cancel go below the row of the log buttons.
   BitBtnAyuda->SetBounds(BitBtnAyuda->Left(), 56, BitBtnAyuda->Width(), BitBtnAyuda->Height());
@@ -480,6 +517,40 @@ void TFrmNmWsinc::BitBtnSaveClick(fw::TObject*) {
   const auto& lines = MemInfo->Lines().Items();
   const bool ansi = std::all_of(lines.begin(), lines.end(), [](const String& l) { return os::FitsAnsiCodePage(l); });
   os::WriteTextFile(Exportar->fileName, lines, ansi ? os::Encoding::Ansi : os::Encoding::Utf8);
+}
+
+// What came of a call left unanswered, when it comes: a line that names it,
+// then what the run would have written of it. A known outcome ends the
+// doubt about the request.
+void TFrmNmWsinc::DCOMCnctionLateAnswer(const fw::LateAnswer& answer) {
+  const std::optional<remote::RespuestaTardia> r = remote::LeerRespuestaTardia(answer);
+  if (!r) return;
+  const fw::VariantArray& elementos = r->solicitud.Array();
+  const String llamada = u" - Respuesta tardía de la llamada que se dejó de esperar el " +
+                         fw::DateTimeToStr(answer.leftAt) + u": ";
+  if (r->falla) {
+    try {
+      std::rethrow_exception(r->falla);
+    } catch (const fw::ECallOutcomeUnknown& e) {
+      Add(*this, T() + llamada + e.Message() + u"; no se sabe si el comprobante quedó " + Quedo(r->tipo));
+      return;
+    } catch (...) {
+      Add(*this, T() + llamada + fw::MessageOf(r->falla));
+    }
+    FDudas.Olvidar(r->tipo, elementos);
+    return;
+  }
+  Add(*this, T() + llamada + (r->resultado == 0 ? u"proceso terminado exitosamente" : u"proceso terminado con errores"));
+  String log;
+  try {
+    log = remote::LogDeRespuesta(r->respuesta);
+  } catch (const fw::Exception& e) {
+    log = e.Message();
+  }
+  Add(*this, log);
+  if (r->resultado != 0 && (r->tipo == TipoSolicitud::InsertarCxP || r->tipo == TipoSolicitud::InsertarPresup))
+    Add(*this, u"Error al ejecutar el proceso: " + r->error);
+  FDudas.Olvidar(r->tipo, elementos);
 }
 
 // The whole text is empty exactly when the memo has no line.

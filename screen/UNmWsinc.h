@@ -1,7 +1,9 @@
 // The voucher transfer screen.
 #pragma once
 
+#include "framework/automation.h"
 #include "host/Ugnproce.h"
+#include "screen/Dudas.h"
 
 namespace screen {
 
@@ -71,6 +73,11 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   void EdtFecPCxpKeyPress(fw::TObject* sender, char16_t& Key);
   void BitBtnSaveClick(fw::TObject* sender);
   void MemInfoChange(fw::TObject* sender);
+  // The answer of a call whose wait was given up: to the run log.
+  void DCOMCnctionLateAnswer(const fw::LateAnswer& answer);
+
+  // The requests sent whose outcome is unknown.
+  TDudas& Dudas() { return FDudas; }
 
   // Insert layout (true) or cancel layout (false) of each sheet.
   void HabilitarControles(bool pBoActivar);
@@ -86,6 +93,7 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   // Set while a press of Accept runs. The remote call waits in a message
   // loop that can deliver a second press; that one must not post again.
   bool FEnProceso = false;
+  TDudas FDudas{ArchivoDudas()};
 };
 
 extern TFrmNmWsinc* FrmNmWsinc;

@@ -1,7 +1,9 @@
 #include "entry/win32/wiring.h"
 
+#include "entry/UCrearProceso.h"
 #include "framework/convert.h"
 #include "framework/forms.h"
+#include "framework/trace.h"
 #include "host/OBrelcaOPR.h"
 #include "peers/win32/ui_win32.h"
 #include "platform/os.h"
@@ -16,6 +18,7 @@ void WirePlatform() {
     fw::SetUi(&peers::win32::NativeUi());
     host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
     fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
+    fw::SetTraceSink(&entry::Trazar);
     return true;
   }();
   (void)wired;

@@ -5,8 +5,9 @@
 namespace vz {
 
 // The native user interface, the servers reached over COM and their release
-// at stop, and the user's locale and local time for the conversions. Runs
-// once per module; later calls do nothing.
+// at stop, the user's locale and local time for the conversions, and the
+// trace sink (the developer log). Runs once per module; later calls do
+// nothing.
 void WirePlatform();
 
 }  // namespace vz

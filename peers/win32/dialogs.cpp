@@ -46,6 +46,13 @@ void ShowMessageBox(const String& text, TMessageKind kind) {
   MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
 }
 
+bool AskYesNoBox(const String& text) {
+  ScopedStyles styles;
+  HWND owner = BoxOwner();
+  return MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
+         IDYES;
+}
+
 void ShowErrorBox(const String& message) {
   ScopedStyles styles;
   MessageBoxW(BoxOwner(), win::Wide(message), L"Error", MB_OK | MB_ICONERROR);

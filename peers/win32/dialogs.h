@@ -13,6 +13,8 @@ namespace peers::win32 {
 void ShowMessageBox(const fw::String& text, fw::TMessageKind kind);
 // The default error handler's box.
 void ShowErrorBox(const fw::String& message);
+// A question, titled as the message box; No is the default button.
+bool AskYesNoBox(const fw::String& text);
 // True when the user confirmed a file name, then in dialog.fileName.
 bool RunSaveDialog(fw::TSaveDialog& dialog);
 

@@ -1,5 +1,5 @@
 // Windows: the platform's user interface: native forms, message boxes, the
-// save dialog and the date picker.
+// save dialog, the date picker, the wait for a server and the mailbox.
 #include "peers/win32/ui_win32.h"
 
 #include <memory>
@@ -8,6 +8,8 @@
 #include "peers/win32/date_picker.h"
 #include "peers/win32/dialogs.h"
 #include "peers/win32/form_peer.h"
+#include "peers/win32/mailbox.h"
+#include "peers/win32/server_wait.h"
 #include "peers/win32/visual_styles.h"
 
 namespace peers::win32 {
@@ -32,6 +34,9 @@ class Win32Ui : public Ui {
   std::optional<TDateTime> PickDate(TControl& anchor, std::optional<TDateTime> day) override {
     return RunPicker(anchor, day);
   }
+  bool AskYesNo(const String& text) override { return AskYesNoBox(text); }
+  fw::TWaitEnd WaitForServer(const fw::TServerWait& wait) override { return win32::WaitForServer(wait); }
+  std::unique_ptr<fw::TMailbox> OpenMailbox() override { return win32::OpenMailbox(); }
 };
 
 }  // namespace

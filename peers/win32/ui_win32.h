@@ -1,5 +1,6 @@
 // Windows: the user interface the program puts in place (fw::SetUi): native
-// forms, message boxes, the save dialog and the date picker.
+// forms, message boxes, the save dialog, the date picker, the wait for a
+// server and the mailbox.
 #pragma once
 
 #include "framework/forms.h"

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "framework/trace.h"
+#include "peers/win32/ui_win32.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
@@ -106,8 +108,10 @@ int main() {
   host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
+  // The GUI thread waits as the plug-in's does.
+  fw::SetUi(&peers::win32::NativeUi());
   fw::String trace;
-  connection.OnTrace = [&trace](const fw::String& line) { trace += line + u"\n"; };
+  fw::ScopedTraceSink sink([&trace](const fw::String& line) { trace += line + u"\n"; });
   fw::AutomationObject& server = connection.AppServer();
 
   CLSID clsid{};

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "framework/exception.h"
+#include "framework/headless_ui.h"
+#include "framework/trace.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
@@ -255,7 +257,7 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
 // (E_NOTIMPL): there the connection goes on and says so in the trace.
 TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   std::vector<String> trace;
-  connection.OnTrace = [&trace](const String& line) { trace.push_back(line); };
+  fw::ScopedTraceSink sink([&trace](const String& line) { trace.push_back(line); });
   connection.Open();
   auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.AppServer());
   const remote::win32::Blanket b = object.QueryBlanket();
@@ -276,6 +278,34 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   EXPECT_TRUE(trace.empty());
 }
 
+// Given up in the headless stand-in's busy box, a call whose answer is the
+// server's error when it comes: the error reaches the connection through the
+// mailbox, with the request as it was sent, and the connection works again.
+TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
+  fw::HeadlessUi ui;
+  fw::ScopedUi scoped(ui);
+  connection.Open();
+  connection.BusyDelayMs = 200;
+  ui.busyAnswers = {true};
+  std::vector<fw::LateAnswer> late;
+  connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
+  SetServerMode(L"dormir=1500;excepcion");
+  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::ECallAbandoned);
+  EXPECT_EQ(ui.busyBoxes, std::vector<String>{u"Procesar"});
+  const DWORD until = GetTickCount() + 20000;
+  while (late.empty() && GetTickCount() < until) {
+    ui.RunPosted();
+    Sleep(20);
+  }
+  ASSERT_EQ(late.size(), 1u) << "no late answer";
+  ASSERT_TRUE(late[0].error);
+  EXPECT_NE(U8(fw::MessageOf(late[0].error)).find("Fallo simulado del servidor de comprobantes"), std::string::npos)
+      << U8(fw::MessageOf(late[0].error));
+  EXPECT_EQ(late[0].variants[0], fw::VarArrayOf({1, 999999}));
+  SetServerMode(L"");
+  EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
+}
+
 TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
   struct Case {
     HRESULT hr;
@@ -287,6 +317,35 @@ TEST(ComErrors, CodesGetATextAndKeepTheirNumber) {
       {static_cast<HRESULT>(0x8FFF1234), "0x8FFF1234"},  // nobody's code: the number alone
   };
   for (const Case& c : cases) EXPECT_EQ(U8(remote::win32::ComErrorText(c.hr)), c.text);
+}
+
+// After the call went out, only a failure that says the method did not run
+// is a plain error; any other failure of the transport leaves the outcome
+// open, and the server's own answers (its dispatch errors) are plain.
+TEST(ComErrors, OnlyATransportFailureThatSaysNothingRanIsPlain) {
+  struct Case {
+    HRESULT hr;
+    bool unknown;
+  };
+  const Case cases[] = {
+      {HRESULT_FROM_WIN32(RPC_S_CALL_FAILED), true},  // what a server dying in the call gives
+      {RPC_E_SERVER_DIED, true},
+      {RPC_E_DISCONNECTED, true},
+      {RPC_E_CALL_CANCELED, true},
+      {HRESULT_FROM_WIN32(RPC_S_CALL_CANCELLED), true},
+      {HRESULT_FROM_WIN32(RPC_S_COMM_FAILURE), true},
+      {HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE), false},
+      {RPC_E_SERVER_DIED_DNE, false},
+      {HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE), false},  // a dead server's proxy, before sending
+      {RPC_E_CALL_REJECTED, false},
+      {RPC_E_CLIENT_CANTMARSHAL_DATA, false},
+      {DISP_E_EXCEPTION, false},
+      {DISP_E_TYPEMISMATCH, false},
+      {E_FAIL, false},
+      {HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(remote::win32::OutcomeUnknown(c.hr), c.unknown) << U8(remote::win32::ComErrorText(c.hr));
 }
 
 // A server object in this process, behind the real activation and call
@@ -570,6 +629,24 @@ class ComServerDeath : public ComTest {
  protected:
   static void SetUpTestSuite() { RunServerTool(L"/RegServer /Machine"); }
 };
+
+// The server's process ends once the post is in its journal, before its
+// answer leaves: the call may have run, and the error says which call.
+TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
+  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  const std::string before = ReadJournal();
+  const String doc = Unique("MUERE");
+  SetServerMode(L"morir-despues");
+  try {
+    Call(remote::kProcesar, {0, VarDate{45292.0}, VarDate{45322.0}, 12, doc, String(u"N")});
+    FAIL() << "the call of a server that died succeeded";
+  } catch (const fw::ECallOutcomeUnknown& e) {
+    EXPECT_EQ(dynamic_cast<const fw::ECallAbandoned*>(&e), nullptr);
+    EXPECT_NE(std::string(e.what()).find("Error al invocar Procesar"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("(0x800706BE)"), std::string::npos) << e.what();
+  }
+  EXPECT_NE(Gained(before).find(U8(doc)), std::string::npos) << "the post was done: " << Gained(before);
+}
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   VZ_SKIP_IF_WINE_LOST_THE_SERVER();

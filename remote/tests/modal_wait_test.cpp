@@ -7,13 +7,21 @@
 #include <string>
 #include <thread>
 
+#include "peers/win32/server_wait.h"
+#include "peers/win32/ui_win32.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
-#include "remote/win32/com_wait.h"
 
 namespace {
 
 using namespace remote::testing;
+
+// The calls wait as the plug-in's do: through the Windows user interface.
+class NativeWait : public ::testing::Environment {
+ public:
+  void SetUp() override { fw::SetUi(&peers::win32::NativeUi()); }
+};
+const auto* const kNativeWait = ::testing::AddGlobalTestEnvironment(new NativeWait);
 
 struct Seen {
   int buttonDown = 0, keyDown = 0, clicked = 0, posted = 0, sent = 0, timer = 0, waitCursor = 0, hookedKeys = 0;
@@ -151,11 +159,11 @@ class BusyWatch {
       const DWORD start = GetTickCount();
       bool showing = false;
       while (!stop_) {
-        HWND box = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+        HWND box = FindWindowW(L"#32770", peers::win32::kBusyTitle);
         const bool now = box && IsWindowVisible(box);
         if (now && !showing) {
           ++shown_;
-          text_ = Text(GetDlgItem(box, remote::win32::kBusyMessage));
+          text_ = Text(GetDlgItem(box, peers::win32::kBusyMessage));
           std::printf("busy box %d at %lu ms\n", shown_.load(), GetTickCount() - start);
           if (press && answered_ < presses) {
             Sleep(100);
@@ -224,11 +232,11 @@ class BusyBox : public ::testing::Test {
 // itself when the answer comes.
 TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
   SetServerMode(L"dormir=4500");
-  BusyWatch watch(remote::win32::kBusyKeepWaiting, 1);
+  BusyWatch watch(peers::win32::kBusyKeepWaiting, 1);
   const DWORD start = GetTickCount();
   EXPECT_EQ(CancelUnknownVoucher(), 3);
   const DWORD took = GetTickCount() - start;
-  EXPECT_EQ(FindWindowW(L"#32770", remote::win32::kBusyTitle), nullptr) << "the box outlived the call";
+  EXPECT_EQ(FindWindowW(L"#32770", peers::win32::kBusyTitle), nullptr) << "the box outlived the call";
   watch.Stop();
   EXPECT_GE(took, 4400u);
   EXPECT_GE(watch.Shown(), 2);
@@ -251,7 +259,7 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   const std::string before = ReadJournal();
   const fw::String doc = u"ABANDONO-" + fw::IntToStr(static_cast<int>(GetTickCount() % 100000000));
   SetServerMode(L"dormir=6000");
-  BusyWatch watch(remote::win32::kBusyGiveUp, 1);
+  BusyWatch watch(peers::win32::kBusyGiveUp, 1);
   fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, doc, fw::String(u"N")});
   fw::Variant resp = fw::VarArrayOf({});
   fw::String error = u"(untouched)";
@@ -263,11 +271,35 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   EXPECT_EQ(error, u"(untouched)");
   EXPECT_TRUE(resp.Array().empty());
 
-  // The abandoned answer arrives in the background; the next call goes out
-  // on a new worker once the server has finished the first.
+  // While the server has not answered it, a call says so at once and sends
+  // nothing: it would only wait behind the first.
   SetServerMode(L"");
+  const DWORD refused = GetTickCount();
+  try {
+    CancelUnknownVoucher();
+    ADD_FAILURE() << "a call went out behind the unanswered one";
+  } catch (const fw::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("no ha respondido a la llamada a Procesar"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(GetTickCount() - refused, 1000u);
+
+  // The answer arrives in the background and goes to the connection from the
+  // thread's loop; then the next call goes out on a new worker.
+  std::vector<fw::LateAnswer> late;
+  connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
+  const DWORD until = GetTickCount() + 30000;
+  while (late.empty() && GetTickCount() < until) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+  }
+  ASSERT_EQ(late.size(), 1u) << "the late answer never came";
+  EXPECT_EQ(late[0].method, remote::kProcesar);
+  EXPECT_FALSE(late[0].error);
+  EXPECT_EQ(late[0].variants[0], req) << "the request as it was sent";
+  EXPECT_EQ(late[0].result, fw::Variant(0));
+  EXPECT_NE(fw::ToUtf8(remote::LogDeRespuesta(late[0].variants[1])).find("registrado"), std::string::npos);
   EXPECT_EQ(CancelUnknownVoucher(), 3);
-  Sleep(500);
   const std::string gained = ReadJournal().substr(before.size());
   std::size_t posts = 0;
   for (std::size_t at = gained.find(fw::ToUtf8(doc)); at != std::string::npos;

@@ -1,11 +1,14 @@
 // Windows only: the server's dispatch interface as a framework automation
 // object. The server is reached and called on a worker thread of the
-// connection; the GUI thread waits for it (com_wait.h).
+// connection; the GUI thread waits for it through the user interface in
+// place (fw::Ui::WaitForServer).
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "framework/automation.h"
+#include "framework/forms.h"
 #include "remote/win32/com_owners.h"
 #include "remote/win32/com_worker.h"
 
@@ -23,7 +26,7 @@ struct Blanket {
   DWORD impLevel = 0;
 };
 
-class DispatchObject : public fw::AutomationObject {
+class DispatchObject : public fw::AutomationObject, public std::enable_shared_from_this<DispatchObject> {
  public:
   // Starts the connection's worker and reaches the server on it; raises
   // fw::Exception when it cannot. The settings outlive the object and are
@@ -40,8 +43,12 @@ class DispatchObject : public fw::AutomationObject {
   // call raises fw::Exception naming the method, the server and the cause,
   // and leaves the arguments as they were. When the server has gone away
   // the interface is dropped and the next call connects anew (the failed
-  // call itself is never repeated). When the person stops waiting, raises
-  // fw::ECallAbandoned; the worker and its late answer are left behind.
+  // call itself is never repeated); a failure after the call went out that
+  // leaves open whether the server ran it raises fw::ECallOutcomeUnknown.
+  // When the person stops waiting, raises fw::ECallAbandoned; the worker is
+  // left to receive the answer, which goes to the connection's OnLateAnswer
+  // (from the GUI thread's loop, once no handler runs), and until it has
+  // come every call raises at once that the server has not answered yet.
   fw::Variant Invoke(fw::StringView method, std::span<const fw::ByRef> args) override;
 
   // Tests: the blanket of the worker's proxy.
@@ -53,17 +60,29 @@ class DispatchObject : public fw::AutomationObject {
   struct Session;
 
  private:
+  // What a call left unanswered brings back, read on the worker once it ends.
+  using LateReader = std::function<fw::LateAnswer()>;
   // Runs work on the worker and waits; `method` is what the busy box names
-  // (empty while reaching the server).
-  void Run(std::function<void(Session&)> work, fw::StringView method);
+  // (empty while reaching the server). Given up, `late` (when there is one)
+  // reads the job's answer for OnLateAnswer.
+  void Run(std::function<void(Session&)> work, fw::StringView method, LateReader late);
+  // What the worker runs once a call left unanswered at leftAt ends.
+  std::function<void(std::exception_ptr)> LateDelivery(fw::String method, fw::TDateTime leftAt, LateReader read);
   // Drop, waiting at most waitMs for the release.
   void Leave(DWORD waitMs);
   static constexpr DWORD kReleaseWaitMs = 2000;
+
+  struct Abandoned {
+    fw::String method;
+    fw::TDateTime leftAt;
+  };
 
   const fw::ConnectionSettings& connection_;
   std::shared_ptr<Worker> worker_;
   std::shared_ptr<Session> session_;  // touched by the worker only, released there
   bool connected_ = false;            // as the last job left it
+  std::optional<Abandoned> abandoned_;  // a call given up whose answer has not come
+  std::unique_ptr<fw::TMailbox> mailbox_;  // for late answers, opened at the first
 };
 
 // Drops every live DispatchObject (run at stop).

@@ -36,7 +36,29 @@ constexpr Known kKnown[] = {
     {E_OUTOFMEMORY, u"memoria insuficiente"},
 };
 
+// Transport failures that say the method did not run.
+constexpr HRESULT kNotRun[] = {
+    RPC_E_SERVER_DIED_DNE,                         // "The call did not execute."
+    HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE),     // "execution on the server did not start"
+    HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE),  // never reached: a dead server's proxy answers so at once
+    RPC_E_CALL_REJECTED,                           // the callee's message filter turned it down
+    RPC_E_SERVERCALL_RETRYLATER,
+    RPC_E_SERVERCALL_REJECTED,
+    RPC_E_CANTCALLOUT_INASYNCCALL,  // refused on this side, before anything left
+    RPC_E_CANTCALLOUT_INEXTERNALCALL,
+    RPC_E_CANTPOST_INSENDCALL,
+    RPC_E_CLIENT_CANTMARSHAL_DATA,
+    RPC_E_WRONG_THREAD,
+};
+
 }  // namespace
+
+bool OutcomeUnknown(HRESULT hr) {
+  for (HRESULT notRun : kNotRun)
+    if (hr == notRun) return false;
+  const bool rpcStatus = HRESULT_FACILITY(hr) == FACILITY_WIN32 && HRESULT_CODE(hr) >= 1700 && HRESULT_CODE(hr) <= 1999;
+  return FAILED(hr) && (HRESULT_FACILITY(hr) == FACILITY_RPC || rpcStatus);
+}
 
 fw::String ComErrorText(HRESULT hr) {
   fw::String text;

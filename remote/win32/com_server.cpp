@@ -2,15 +2,18 @@
 // protection of the proxy and the late-bound calls, all on the
 // connection's worker thread.
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
+#include "framework/components.h"
 #include "framework/exception.h"
+#include "framework/forms.h"
+#include "framework/trace.h"
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
-#include "remote/win32/com_wait.h"
 
 namespace remote::win32 {
 
@@ -109,10 +112,13 @@ struct DispatchObject::Session {
 
   fw::Variant Invoke(fw::StringView method, std::span<const fw::ByRef> args) {
     Connect();
+    auto text = [&](const fw::String& description) {
+      return u"Error al invocar " + fw::String(method) + u" en el servidor de aplicaciones " + name + u": " +
+             description;
+    };
     auto fail = [&](HRESULT hr, const fw::String& description) -> fw::Exception {
       if (ServerGone(hr)) dispatch.reset();
-      return fw::Exception(u"Error al invocar " + fw::String(method) + u" en el servidor de aplicaciones " + name +
-                           u": " + description);
+      return fw::Exception(text(description));
     };
 
     // A BSTR is zero-terminated, as GetIDsOfNames wants.
@@ -157,6 +163,10 @@ struct DispatchObject::Session {
       if (text.empty()) text = ComErrorText(info.scode ? info.scode : hr);
       if (!source.Text().empty()) text += u" (" + source.Text() + u")";
       throw fail(hr, text);
+    }
+    if (OutcomeUnknown(hr)) {
+      if (ServerGone(hr)) dispatch.reset();
+      throw fw::ECallOutcomeUnknown(text(ComErrorText(hr)));
     }
     if (FAILED(hr)) throw fail(hr, ComErrorText(hr));
 
@@ -210,17 +220,35 @@ struct CallJob {
   fw::Variant result;
 };
 
+// What a job leaves for the GUI thread. Once the wait was given up, the
+// worker hands the job's end to `late` instead.
 struct Outcome {
+  std::mutex lock;
+  bool finished = false;
+  std::function<void(std::exception_ptr)> late;
   std::exception_ptr error;
   std::vector<fw::String> notes;
   bool connected = false;
+};
+
+// The GUI thread's view of a job: the session's auto-reset event.
+class JobEnd : public fw::TPendingCall {
+ public:
+  explicit JobEnd(HANDLE done) : done_(done) {}
+  bool WaitDone(unsigned ms) override {
+    return WaitForSingleObject(done_, ms == kForever ? INFINITE : ms) == WAIT_OBJECT_0;
+  }
+  fw::THandle Event() const override { return reinterpret_cast<fw::THandle>(done_); }
+
+ private:
+  HANDLE done_;
 };
 
 }  // namespace
 
 std::shared_ptr<DispatchObject> DispatchObject::Connect(const fw::ConnectionSettings& connection) {
   auto object = std::make_shared<DispatchObject>(connection);
-  object->Run([](Session& s) { s.Connect(); }, {});
+  object->Run([](Session& s) { s.Connect(); }, {}, {});
   return object;
 }
 
@@ -253,7 +281,7 @@ void DispatchObject::Leave(DWORD waitMs) {
   connected_ = false;
 }
 
-void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView method) {
+void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView method, LateReader late) {
   if (!worker_) {
     auto session = std::make_shared<Session>();
     session->guid = connection_.ServerGUID;
@@ -272,33 +300,90 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
     } catch (...) {
       outcome->error = std::current_exception();
     }
-    outcome->notes = std::move(session->notes);
-    session->notes.clear();
-    outcome->connected = static_cast<bool>(session->dispatch);
+    std::function<void(std::exception_ptr)> late;
+    {
+      std::lock_guard<std::mutex> guard(outcome->lock);
+      outcome->notes = std::move(session->notes);
+      session->notes.clear();
+      outcome->connected = static_cast<bool>(session->dispatch);
+      outcome->finished = true;
+      late = std::move(outcome->late);
+    }
     SetEvent(session->done.get());
+    if (late) late(outcome->error);
   });
   const fw::String name = NameOf(connection_);
-  const WaitEnd end = WaitFor(session->done.get(), connection_.BusyDelayMs, {name, fw::String(method)});
-  session.reset();
-  if (end == WaitEnd::GivenUp) {
-    Leave(0);  // its worker is still in the call
-    if (method.empty()) ConnectFailed(name, u"se dejó de esperar su respuesta");
-    throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
-                             u" del servidor de aplicaciones " + name +
-                             u": no se sabe si el servidor hizo el proceso");
+  JobEnd end(session->done.get());
+  if (fw::CurrentUi().WaitForServer({name, fw::String(method), connection_.BusyDelayMs, &end}) ==
+      fw::TWaitEnd::GivenUp) {
+    const fw::TDateTime leftAt = fw::Now();
+    const bool awaited = static_cast<bool>(late);
+    std::function<void(std::exception_ptr)> delivery;
+    if (awaited) delivery = LateDelivery(fw::String(method), leftAt, std::move(late));
+    bool left = false;
+    {
+      std::lock_guard<std::mutex> guard(outcome->lock);
+      left = !outcome->finished;
+      if (left) outcome->late = std::move(delivery);
+    }
+    if (left && awaited) abandoned_ = Abandoned{fw::String(method), leftAt};
+    if (!left) {
+      // It ended as the person gave up: as if waited for. Its signal is
+      // taken, so the next job's wait is that job's own.
+      end.WaitDone(fw::TPendingCall::kForever);
+    } else {
+      session.reset();
+      Leave(0);  // its worker is still in the call
+      if (method.empty()) ConnectFailed(name, u"se dejó de esperar su respuesta");
+      throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
+                               u" del servidor de aplicaciones " + name +
+                               u": no se sabe si el servidor hizo el proceso");
+    }
   }
+  session.reset();
   connected_ = outcome->connected;
-  if (connection_.OnTrace)
-    for (const fw::String& line : outcome->notes) connection_.OnTrace(line);
+  for (const fw::String& line : outcome->notes) fw::Trace(line);
   if (outcome->error) std::rethrow_exception(outcome->error);
 }
 
+std::function<void(std::exception_ptr)> DispatchObject::LateDelivery(fw::String method, fw::TDateTime leftAt,
+                                                                    LateReader read) {
+  if (!mailbox_) mailbox_ = fw::CurrentUi().OpenMailbox();
+  // On the worker, once the call ends: the answer goes to the GUI thread,
+  // where this object may be gone by then.
+  return [post = mailbox_->Post(), self = weak_from_this(), method = std::move(method), leftAt,
+          read = std::move(read)](std::exception_ptr error) {
+    fw::LateAnswer answer = read();
+    answer.method = method;
+    answer.leftAt = leftAt;
+    answer.error = error;
+    post([self, answer = std::move(answer)] {
+      const std::shared_ptr<DispatchObject> object = self.lock();
+      if (!object) return;
+      object->abandoned_.reset();
+      // Not inside a handler that is running: its lines come first.
+      fw::WhenIdle([self, answer] {
+        const std::shared_ptr<DispatchObject> o = self.lock();
+        if (o && o->connection_.OnLateAnswer) o->connection_.OnLateAnswer(answer);
+      });
+    });
+  };
+}
+
 fw::Variant DispatchObject::Invoke(fw::StringView method, std::span<const fw::ByRef> args) {
+  // The server takes one call at a time: a new one would wait behind the one
+  // left unanswered, with nothing to show why.
+  if (abandoned_)
+    throw fw::Exception(u"El servidor de aplicaciones " + NameOf(connection_) + u" aún no ha respondido a la llamada a " +
+                        abandoned_->method + u" que se dejó de esperar el " + fw::DateTimeToStr(abandoned_->leftAt) +
+                        u". Espere a que responda, o verifique el servidor, antes de volver a intentarlo");
   // Reaching the server again is a step of its own: giving up there sends
   // nothing, and is no call of unknown outcome.
-  if (!connected_) Run([](Session& s) { s.Connect(); }, {});
+  if (!connected_) Run([](Session& s) { s.Connect(); }, {}, {});
   auto job = std::make_shared<CallJob>(method, args);
-  Run([job](Session& s) { job->result = s.Invoke(job->method, job->args); }, method);
+  Run([job](Session& s) { job->result = s.Invoke(job->method, job->args); }, method, [job] {
+    return fw::LateAnswer{{}, 0, job->variants, job->strings, job->result, {}};
+  });
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i].string) *args[i].string = std::move(job->strings[i]);
     else if (args[i].variant && args[i].back != fw::ReadBack::Nothing) *args[i].variant = std::move(job->variants[i]);
@@ -314,7 +399,7 @@ Blanket DispatchObject::QueryBlanket() {
         blanket->hr = CoQueryProxyBlanket(s.dispatch.get(), nullptr, nullptr, nullptr, &blanket->authnLevel,
                                           &blanket->impLevel, nullptr, nullptr);
       },
-      {});
+      {}, {});
   return *blanket;
 }
 

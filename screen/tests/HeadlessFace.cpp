@@ -1,5 +1,8 @@
 #include "screen/tests/HeadlessFace.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include "entry/UCrearProceso.h"
 #include "host/OBrelcaOPR.h"
 
@@ -176,7 +179,24 @@ Text HeadlessDriver::Focused() const {
   return form_ && form_->ActiveControl() ? form_->ActiveControl()->Name() : Text();
 }
 
+Carpeta::Carpeta() {
+  static int serie = 0;
+  const auto sello = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto ruta = std::filesystem::temp_directory_path() /
+                    ("vzscreen_" + std::to_string(sello) + "_" + std::to_string(++serie));
+  std::filesystem::create_directories(ruta);
+  ruta_ = ruta.u16string();
+}
+
+Carpeta::~Carpeta() {
+  std::error_code ec;
+  std::filesystem::remove_all(std::filesystem::path(ruta_), ec);
+}
+
+fw::String Carpeta::operator()(const fw::String& nombre) const { return ruta_ + u"\\" + nombre; }
+
 HeadlessFace::HeadlessFace() : scopedUi_(ui), settings_(Regional()), driver_(form_, ui) {
+  screen::SetArchivoDudasForTesting(dudas);
   ahora = fw::EncodeDateTime({2024, 3, 5, 14, 7, 9});
   fw::SetClockForTesting([this] { return ahora; });
   servidor = std::make_shared<ServidorPrueba>();
@@ -190,6 +210,7 @@ HeadlessFace::~HeadlessFace() {
   enUso_.reset();
   host::SetServerActivator({});
   fw::SetClockForTesting({});
+  screen::SetArchivoDudasForTesting(u"");
 }
 
 void HeadlessFace::Restart() {

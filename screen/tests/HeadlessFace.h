@@ -4,7 +4,9 @@
 // component name.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "framework/headless_ui.h"
@@ -69,6 +71,22 @@ class HeadlessDriver : public ScreenDriver {
   UiDePrueba& ui_;
 };
 
+// A folder of its own for the files a face's screen keeps, gone with it.
+class Carpeta {
+ public:
+  Carpeta();
+  ~Carpeta();
+  Carpeta(const Carpeta&) = delete;
+  Carpeta& operator=(const Carpeta&) = delete;
+  // A file in it, as the screen names files.
+  fw::String operator()(const fw::String& nombre) const;
+  // The same file, as the test reaches it.
+  std::filesystem::path Nativa(const fw::String& nombre) const { return std::filesystem::path(ruta_) / nombre; }
+
+ private:
+  fw::String ruta_;
+};
+
 class HeadlessFace : public Face {
  public:
   HeadlessFace();
@@ -85,6 +103,10 @@ class HeadlessFace : public Face {
   UiDePrueba ui;
   fw::TDateTime ahora;  // the clock
   std::shared_ptr<ServidorPrueba> servidor;
+  // The requests of unknown outcome go to a file of this face's own, which
+  // outlives a restart.
+  Carpeta carpeta;
+  const fw::String dudas = carpeta(u"dudas.txt");
 
  private:
   fw::ScopedUi scopedUi_;

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "peers/win32/server_wait.h"
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/win_test_util.h"
 #include "remote/tests/com_fixture.h"
+#include "tools/demohost/tests/user_input.h"
 #include "tools/demohost/win32_screen_driver.h"
+#include "tools/demohost/window_tools.h"
 
 namespace e2e {
 
@@ -85,6 +88,35 @@ inline double FreshBudgetDate() {
 // host must be able to cancel.
 constexpr wchar_t kHandOverKey[] = L"Software\\VzE2E";
 constexpr wchar_t kHandOverValue[] = L"ComprobanteServidorMuerto";
+// And, followed by the test behaviour that ended the server, the document
+// number of a post left without answer, which a new host must ask about.
+constexpr wchar_t kUnknownPostValue[] = L"DocumentoSinRespuesta:";
+
+// How many times the server received exactly this call (its method and the
+// request's fields as the journal writes them), by the lines its
+// anotar-llamadas behaviour adds to llamadas.txt beside the journal.
+inline std::size_t CallsReceived(const std::string& method, const std::string& fields) {
+  std::wstring path = JournalPath();
+  path = path.substr(0, path.rfind(L'\\')) + L"\\llamadas.txt";
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  std::string text(GetFileSize(f, nullptr), '\0');
+  DWORD read = 0;
+  ReadFile(f, text.data(), static_cast<DWORD>(text.size()), &read, nullptr);
+  CloseHandle(f);
+  text.resize(read);
+  const auto lines = Lines(text);
+  return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), method + "\t" + fields));
+}
+
+// What a person met during one press, box by box.
+struct Answered {
+  std::vector<std::wstring> questions;
+  bool enterClosed = true;      // Enter, pressed for No, closed every question
+  std::vector<Box> boxes;       // the other message boxes, in order
+  int busy = 0;                 // busy boxes
+};
 
 // The plug-in started by a host of type Host against the reference server:
 // the server registered once for the suite, its test behaviours off around
@@ -125,9 +157,9 @@ class EndToEnd : public StartedPlugin<vztest::PluginHost> {
 
   // Fills a posting of the accounting service with a fresh document number;
   // returns the journal fields it must produce.
-  std::string FillAccountingPost() {
+  std::string FillAccountingPost() { return FillAccountingPost(u"E2E-" + Unique()); }
+  std::string FillAccountingPost(const Text& doc) {
     const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
-    const Text doc = u"E2E-" + Unique();
     EXPECT_TRUE(screen_.Choose(u"RdgServicio", 0));
     EXPECT_TRUE(screen_.Choose(u"RdgOperacion", 0));
     EXPECT_TRUE(screen_.Type(u"EdtFeciNIC", demohost::ShortDate(d1)));
@@ -155,6 +187,54 @@ class EndToEnd : public StartedPlugin<vztest::PluginHost> {
     EXPECT_EQ(box.kind, BoxKind::Information) << U8(box.text);
     EXPECT_TRUE(EndsWith(box.text, u"Comprobante " + Number(number) + u" anulado en Contabilidad")) << U8(box.text);
     EXPECT_EQ(ReadJournal().substr(journal.size()), "ANULA\tProcesar\t" + std::to_string(number) + "\r\n");
+  }
+
+  // Presses Aceptar as a person answers what comes: a question Yes (a
+  // click) or No (Enter: the default button), the busy box by
+  // stopping to wait when giveUp (else it goes by itself), any other box
+  // read and closed with OK.
+  Answered PressAcceptAnswering(bool yes, bool giveUp = false) {
+    Answered seen;
+    HWND accept = screen_.Find(u"BitBtnAcepta");
+    {
+      demohost::DialogWatcher watcher([&](HWND d) {
+        auto shown = [d](int id) {
+          HWND b = GetDlgItem(d, id);
+          return b && IsWindowVisible(b);
+        };
+        if (vztest::TextOf(d) == peers::win32::kBusyTitle) {
+          ++seen.busy;
+          if (giveUp) PostMessageW(GetDlgItem(d, peers::win32::kBusyGiveUp), BM_CLICK, 0, 0);
+          return giveUp;
+        }
+        if (shown(IDYES)) {
+          seen.questions.push_back(vztest::MessageBoxText(d));
+          if (yes) {
+            PostMessageW(GetDlgItem(d, IDYES), BM_CLICK, 0, 0);
+          } else {
+            SetForegroundWindow(d);
+            usertest::Person::Press(VK_RETURN);
+            for (int i = 0; i < 200 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(20);
+            if (IsWindow(d) && IsWindowVisible(d)) {  // Enter went astray
+              seen.enterClosed = false;
+              PostMessageW(d, WM_COMMAND, IDNO, 0);
+            }
+          }
+          return true;
+        }
+        if (!shown(IDOK)) return false;
+        const BoxKind kind = demohost::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32513))   ? BoxKind::Error
+                             : demohost::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32515)) ? BoxKind::Failure
+                                                                                         : BoxKind::Information;
+        seen.boxes.push_back({kind, demohost::Utf16(vztest::MessageBoxText(d)), 1});
+        PostMessageW(d, WM_COMMAND, IDOK, 0);
+        return true;
+      });
+      // Returns once the press has run, its boxes closed.
+      SendMessageW(accept, BM_CLICK, 0, 0);
+    }
+    vztest::Pump();
+    return seen;
   }
 
   Win32ScreenDriver screen_{nullptr};

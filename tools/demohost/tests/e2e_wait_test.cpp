@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "remote/win32/com_wait.h"
+#include "peers/win32/server_wait.h"
 #include "tools/demohost/tests/e2e_fixture.h"
 #include "tools/demohost/tests/user_input.h"
 
@@ -87,7 +87,7 @@ class BoxReader {
   std::thread thread_;
 };
 
-bool NotBusy(const std::wstring& title) { return title != remote::win32::kBusyTitle; }
+bool NotBusy(const std::wstring& title) { return title != peers::win32::kBusyTitle; }
 
 // Runs the GUI thread's messages, as the host's loop does, until done().
 // Notes when the host's loop would have ended.
@@ -244,10 +244,10 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
     Hands::Click(accept);
     const DWORD until = GetTickCount() + 20000;
     while (GetTickCount() < until && !gaveUp) {
-      HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+      HWND busy = FindWindowW(L"#32770", peers::win32::kBusyTitle);
       if (busy && IsWindowVisible(busy)) {
         Sleep(300);
-        Hands::Click(GetDlgItem(busy, remote::win32::kBusyGiveUp));
+        Hands::Click(GetDlgItem(busy, peers::win32::kBusyGiveUp));
         gaveUp = true;
         break;
       }
@@ -278,10 +278,10 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
       << U8(after.back());
   EXPECT_GT(paints, paintsAsked / 2) << "the host's window stopped painting during the wait";
 
-  // The server finishes the abandoned post by itself, once; nothing sends
-  // it again, and the screen works.
+  // The server finishes the abandoned post by itself, once (its late answer
+  // reaches the run log); nothing sends it again, and the screen works.
   SetServerMode(L"");
-  loop.RunUntil([&] { return GetTickCount() - start > 21500; });
+  loop.RunUntil([&] { return Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; }, 60000);
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
   EXPECT_EQ(Count(screen_.Log(), u"Nueva Invocación"), Count(after, u"Nueva Invocación"));
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
@@ -358,10 +358,10 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     std::thread person([&] {
       const DWORD until = GetTickCount() + 20000;
       while (GetTickCount() < until) {
-        HWND busy = FindWindowW(L"#32770", remote::win32::kBusyTitle);
+        HWND busy = FindWindowW(L"#32770", peers::win32::kBusyTitle);
         if (busy && IsWindowVisible(busy)) {
           Sleep(200);
-          PostMessageW(GetDlgItem(busy, remote::win32::kBusyGiveUp), BM_CLICK, 0, 0);
+          PostMessageW(GetDlgItem(busy, peers::win32::kBusyGiveUp), BM_CLICK, 0, 0);
           gaveUp = true;
           return;
         }

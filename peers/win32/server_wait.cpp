@@ -1,5 +1,6 @@
-// Windows only: the GUI thread's wait for a call made on a worker thread.
-#include "remote/win32/com_wait.h"
+// Windows: the GUI thread's wait for a call made on another thread, and the
+// busy box.
+#include "peers/win32/server_wait.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 
-namespace remote::win32 {
+namespace peers::win32 {
 
 namespace {
 
@@ -105,7 +106,7 @@ HWND BusyOwner() {
   return host && IsWindow(host) ? host : nullptr;
 }
 
-void ShowBusyBox(BusyBox& box, const WaitSubject& subject, DWORD waitedMs) {
+void ShowBusyBox(BusyBox& box, const fw::TServerWait& subject, DWORD waitedMs) {
   const fw::String seconds = fw::IntToStr(static_cast<int>((waitedMs + 500) / 1000));
   fw::String text = u"El servidor de aplicaciones " + subject.server + u" no ha respondido ";
   text += subject.method.empty() ? fw::String(u"a la conexión") : u"a " + subject.method;
@@ -201,7 +202,9 @@ class Wait {
 
 }  // namespace
 
-WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
+fw::TWaitEnd WaitForServer(const fw::TServerWait& subject) {
+  HANDLE done = reinterpret_cast<HANDLE>(subject.call->Event());
+  const unsigned busyDelayMs = subject.busyDelayMs;
   Wait wait;
   const DWORD start = GetTickCount();
   DWORD offerAt = busyDelayMs;  // ms after start
@@ -214,7 +217,7 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
       timeout = waited >= offerAt ? 0 : offerAt - waited;
     }
     const DWORD r = MsgWaitForMultipleObjectsEx(1, &done, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (r == WAIT_OBJECT_0) return WaitEnd::Done;
+    if (r == WAIT_OBJECT_0) return fw::TWaitEnd::Done;
     if (r == WAIT_TIMEOUT) {
       ShowBusyBox(box, subject, GetTickCount() - start);
       if (!box.window) offerAt += busyDelayMs;  // could not show it: offer it later
@@ -222,7 +225,7 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
     }
     if (r != WAIT_OBJECT_0 + 1) {
       // Not expected; wait without messages for a moment rather than spin.
-      if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return WaitEnd::Done;
+      if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return fw::TWaitEnd::Done;
       continue;
     }
     wait.Hook();
@@ -238,7 +241,7 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
     }
     if (box.answered) {
       box.answered = false;
-      if (box.givenUp) return WaitEnd::GivenUp;
+      if (box.givenUp) return fw::TWaitEnd::GivenUp;
       offerAt = GetTickCount() - start + busyDelayMs;
     } else if (boxShown && !box.window) {
       // Gone with its owner: offer it again after the delay.
@@ -247,4 +250,4 @@ WaitEnd WaitFor(HANDLE done, unsigned busyDelayMs, const WaitSubject& subject) {
   }
 }
 
-}  // namespace remote::win32
+}  // namespace peers::win32
