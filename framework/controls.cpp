@@ -182,40 +182,49 @@ void TEdit::UserSetText(String text) {
   Changed();
 }
 
-// --- TComboBox ---------------------------------------------------------------
+// --- Items ------------------------------------------------------------------
 
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
-  SetColor(clWindow);
-  tabStop_ = true;
-}
-
-void TComboBox::SetItems(std::vector<String> items) {
+void TItemsControl::SetItems(std::vector<String> items) {
   items_ = std::move(items);
   itemIndex_ = -1;
   Notify(Change::Items);
 }
 
-void TComboBox::SetItemIndex(int i) {
-  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
+bool TItemsControl::ChooseItem(int i) {
+  if (!IsItem(i)) i = -1;
+  if (i == itemIndex_) return false;
   itemIndex_ = i;
-  if (i >= 0) text_ = items_[static_cast<std::size_t>(i)];
+  return true;
+}
+
+// --- TComboBox ---------------------------------------------------------------
+
+TComboBox::TComboBox(TComponent* owner) : TItemsControl(owner) { SetColor(clWindow); }
+
+void TComboBox::SetItemIndex(int i) {
+  ChooseItem(i);
+  if (ItemIndex() >= 0) text_ = Items()[static_cast<std::size_t>(ItemIndex())];
   Notify(Change::ItemIndex);
 }
 
 void TComboBox::SetText(String text) {
   text_ = std::move(text);
-  itemIndex_ = -1;
+  ChooseItem(-1);
   Notify(Change::Text);
 }
 
 void TComboBox::UserSelect(int i) {
   SetItemIndex(i);
-  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+  Changed();
 }
 
 void TComboBox::UserSetText(String text) {
   text_ = std::move(text);
-  itemIndex_ = -1;
+  ChooseItem(-1);
+  Changed();
+}
+
+void TComboBox::Changed() {
   if (OnChange) Dispatch(this, [&] { OnChange(this); });
 }
 
@@ -262,21 +271,12 @@ String TMemoLines::Text() const {
 
 // --- TRadioGroup -------------------------------------------------------------
 
-void TRadioGroup::SetItems(std::vector<String> items) {
-  items_ = std::move(items);
-  itemIndex_ = -1;
-  Notify(Change::Items);
-}
-
 void TRadioGroup::SetItemIndex(int i) {
-  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
-  if (i == itemIndex_) return;
-  itemIndex_ = i;
-  Notify(Change::ItemIndex);
+  if (ChooseItem(i)) Notify(Change::ItemIndex);
 }
 
 void TRadioGroup::UserClick(int i) {
-  if (i < 0 || i >= static_cast<int>(items_.size()) || i == itemIndex_) return;
+  if (!IsItem(i) || i == ItemIndex()) return;
   SetItemIndex(i);
   Click();
 }

@@ -206,12 +206,30 @@ class TEdit : public TWinControl {
   bool readOnly_ = false;
 };
 
-class TComboBox : public TWinControl {
+// A control that offers items, one of which may be chosen: the combo box
+// and the radio group.
+class TItemsControl : public TWinControl {
  public:
-  explicit TComboBox(TComponent* owner);
   const std::vector<String>& Items() const { return items_; }
+  // New items leave none chosen.
   void SetItems(std::vector<String> items);
   int ItemIndex() const { return itemIndex_; }
+
+ protected:
+  explicit TItemsControl(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  bool IsItem(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
+  // Chooses item i, or none when i is no item; true when the choice
+  // changed. The peer is not told: the caller knows what else changes.
+  bool ChooseItem(int i);
+
+ private:
+  std::vector<String> items_;
+  int itemIndex_ = -1;
+};
+
+class TComboBox : public TItemsControl {
+ public:
+  explicit TComboBox(TComponent* owner);
   // Choosing an item also shows its text; -1 leaves the text alone.
   void SetItemIndex(int i);
   void SetText(String text) override;
@@ -223,8 +241,7 @@ class TComboBox : public TWinControl {
   void UserSetText(String text);
 
  private:
-  std::vector<String> items_;
-  int itemIndex_ = -1;
+  void Changed();
 };
 
 // The lines of a memo. Lines are appended one at a time; the peer hears of
@@ -342,12 +359,9 @@ class TScrollBox : public TWinControl {
   int scrollLeft_ = 0, scrollTop_ = 0;
 };
 
-class TRadioGroup : public TWinControl {
+class TRadioGroup : public TItemsControl {
  public:
-  explicit TRadioGroup(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
-  const std::vector<String>& Items() const { return items_; }
-  void SetItems(std::vector<String> items);
-  int ItemIndex() const { return itemIndex_; }
+  explicit TRadioGroup(TComponent* owner) : TItemsControl(owner) {}
   void SetItemIndex(int i);
   int Columns() const { return columns_; }
   void SetColumns(int c) { columns_ = c; }
@@ -356,8 +370,6 @@ class TRadioGroup : public TWinControl {
   void UserClick(int i);
 
  private:
-  std::vector<String> items_;
-  int itemIndex_ = -1;
   int columns_ = 1;
 };
 

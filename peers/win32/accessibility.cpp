@@ -1,8 +1,6 @@
 // Windows: accessible names through the annotation service.
 #include "peers/win32/accessibility.h"
 
-#include <oleacc.h>
-
 #include "platform/win32/wide.h"
 #include "remote/win32/com_owners.h"
 
@@ -29,8 +27,7 @@ class ScopedApartment {
 // further system library.
 remote::win32::ComPtr<IAccPropServices> Service() {
   remote::win32::ComPtr<IAccPropServices> service;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(service.receive()))))
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(service.receive()))))
     service.reset();
   return service;
 }

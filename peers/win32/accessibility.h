@@ -6,8 +6,13 @@
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include "framework/text.h"
+
+// mingw-w64's oleacc.h gives the annotation service's interface no
+// __uuidof, which IID_PPV_ARGS needs.
+__CRT_UUID_DECL(IAccPropServices, 0x6e26e776, 0x04f0, 0x495d, 0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69)
 
 namespace peers::win32 {
 
