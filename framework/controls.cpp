@@ -114,6 +114,7 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::SetFocus() {
+  if (!TakesFocus()) return;
   if (TCustomForm* form = ParentForm()) form->SetActiveControl(this);
   Notify(Change::Focus);
 }
@@ -194,6 +195,18 @@ bool TItemsControl::ChooseItem(int i) {
   if (!IsItem(i)) i = -1;
   if (i == itemIndex_) return false;
   itemIndex_ = i;
+  return true;
+}
+
+bool TEdit::UserDropDown() {
+  const TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  auto* picker = static_cast<TSpeedButton*>(FindControl(*root, [&](const TControl& c) {
+    auto* b = dynamic_cast<const TSpeedButton*>(&c);
+    return b && b->Box() == this;
+  }));
+  if (!picker || !picker->Enabled() || !picker->Visible()) return false;
+  picker->Click();
   return true;
 }
 
@@ -442,16 +455,23 @@ String WithoutAccessKey(StringView caption) {
 }
 
 const TLabel* LabelNaming(const TWinControl& in, const TControl& c) {
-  for (int i = 0; i < in.ControlCount(); ++i) {
-    const TControl* x = in.Controls(i);
-    if (auto* label = dynamic_cast<const TLabel*>(x); label && label->FocusControl() == &c) return label;
-    if (auto* w = dynamic_cast<const TWinControl*>(x))
-      if (const TLabel* label = LabelNaming(*w, c)) return label;
-  }
-  return nullptr;
+  return static_cast<const TLabel*>(FindControl(in, [&](const TControl& x) {
+    auto* label = dynamic_cast<const TLabel*>(&x);
+    return label && label->FocusControl() == &c;
+  }));
 }
 
 }  // namespace
+
+TControl* FindControl(const TWinControl& in, const std::function<bool(const TControl&)>& match) {
+  for (int i = 0; i < in.ControlCount(); ++i) {
+    TControl* c = in.Controls(i);
+    if (match(*c)) return c;
+    if (auto* w = dynamic_cast<const TWinControl*>(c))
+      if (TControl* found = FindControl(*w, match)) return found;
+  }
+  return nullptr;
+}
 
 String AccessibleNameOf(const TControl& c) {
   if (!c.AccessibleName().empty()) return c.AccessibleName();

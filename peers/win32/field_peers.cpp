@@ -105,12 +105,20 @@ class EditPeer : public WinPeer {
     if (what == Change::ReadOnly) EditWnd(hwnd_).SetReadOnly(edit_.ReadOnly());
   }
   // A typed character passes the model's key filter first; a null one is
-  // dropped, a changed one goes on in its place.
+  // dropped, a changed one goes on in its place. F4 and Alt+Down open the
+  // box's picker, as in a date field.
   bool OnMessage(const Message& m, LRESULT& result) override {
-    if (m.id != WM_CHAR) return false;
-    const char16_t key = edit_.KeyPress(m.Char());
-    result = key == 0 ? 0 : Default(m.id, key, m.lp);
-    return true;
+    if (m.id == WM_CHAR) {
+      const char16_t key = edit_.KeyPress(m.Char());
+      result = key == 0 ? 0 : Default(m.id, key, m.lp);
+      return true;
+    }
+    if (m.DropDownKey()) {
+      result = Default(m.id, m.wp, m.lp);
+      edit_.UserDropDown();
+      return true;
+    }
+    return false;
   }
 
  private:
@@ -261,12 +269,13 @@ class ButtonPeer : public WinPeer {
  protected:
   ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
       : WinPeer(model, form) {
-    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent, text);
+    Make(0, WC_BUTTONW, (model.TabStop() ? WS_TABSTOP : 0) | style, parent, text);
   }
 };
 
-// Flat, its glyph in place of a caption, an edge only while pressed or
-// focused. Its window text, which it never paints, is its accessible name.
+// Flat, its glyph in place of a caption, an edge only while pressed; it
+// never has the focus. Its window text, which it never paints, is its
+// accessible name.
 class SpeedButtonPeer : public ButtonPeer {
  public:
   SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
@@ -281,10 +290,6 @@ class SpeedButtonPeer : public ButtonPeer {
     RECT pic = r;
     if (pressed) OffsetRect(&pic, 1, 1);
     DrawPicture(di->hDC, pic, speed_.Glyph, (di->itemState & ODS_DISABLED) == 0);
-    if (di->itemState & ODS_FOCUS) {
-      InflateRect(&r, -2, -2);
-      DrawFocusRect(di->hDC, &r);
-    }
     return true;
   }
 

@@ -48,11 +48,15 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
 }
 
 // Every focus change on the thread, whatever made it (a key, a click, the
-// code): the form the window belongs to remembers it.
+// code): the form the window belongs to remembers it. A control that never
+// takes the focus (a flat button, which a click presses) does not get it:
+// the focus stays where it was.
 LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_SETFOCUS) {
-    Guarded(0, [&]() -> LRESULT {
+    const LRESULT refused = Guarded(0, [&]() -> LRESULT {
       HWND to = reinterpret_cast<HWND>(wp);
+      if (WinPeer* p = PeerOf(to))
+        if (auto* c = dynamic_cast<TWinControl*>(p->model()); c && !c->TakesFocus()) return 1;
       for (FormPeer* f : Forms())
         if (to && f->hwnd() && IsChild(f->hwnd(), to)) {
           f->FocusMoving(to);
@@ -60,6 +64,7 @@ LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
         }
       return 0;
     });
+    if (refused) return refused;
   }
   return CallNextHookEx(gFocusHook.get(), code, wp, lp);
 }
@@ -260,20 +265,17 @@ void FormPeer::BuildMenu() {
   DrawMenuBar(hwnd_);
 }
 
-TButton* FormPeer::FindButton(TWinControl& in, bool wantDefault) const {
-  for (int i = 0; i < in.ControlCount(); ++i) {
-    TControl* c = in.Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c); b && (wantDefault ? b->Default() : b->Cancel())) return b;
-    if (auto* w = dynamic_cast<TWinControl*>(c))
-      if (TButton* b = FindButton(*w, wantDefault)) return b;
-  }
-  return nullptr;
+TButton* FormPeer::FindButton(bool wantDefault) const {
+  return static_cast<TButton*>(FindControl(form_, [&](const TControl& c) {
+    auto* b = dynamic_cast<const TButton*>(&c);
+    return b && (wantDefault ? b->Default() : b->Cancel());
+  }));
 }
 
 // Enter and Esc from the dialog manager: the default or the cancel button,
 // when it can be pressed.
 void FormPeer::PressButton(bool wantDefault) {
-  TButton* b = FindButton(form_, wantDefault);
+  TButton* b = FindButton(wantDefault);
   if (!b || !b->Peer()) return;
   HWND h = reinterpret_cast<HWND>(b->Peer()->Handle());
   if (h && IsWindowEnabled(h) && IsWindowVisible(h)) b->Click();
@@ -320,7 +322,7 @@ LRESULT FormPeer::Proc(const Message& m) {
       PressButton(m.CommandId() != IDCANCEL);
       return 0;
     case DM_GETDEFID:
-      if (TButton* b = FindButton(form_, true); b && b->Peer())
+      if (TButton* b = FindButton(true); b && b->Peer())
         return MAKELRESULT(GetDlgCtrlID(reinterpret_cast<HWND>(b->Peer()->Handle())), DC_HASDEFID);
       return 0;
     case WM_SIZE:

@@ -55,7 +55,7 @@ class FormPeer : public ControlPeer {
   void Place();
   void BuildMenu();
   void AppendItems(HMENU menu, TMenuItem* parent);
-  TButton* FindButton(TWinControl& in, bool wantDefault) const;
+  TButton* FindButton(bool wantDefault) const;
   void PressButton(bool wantDefault);
   bool CanFocus(HWND h) const;
   HWND FocusWindowOf(TWinControl* c) const;
