@@ -15,23 +15,21 @@ namespace peers::win32 {
 
 namespace {
 
+// A label draws its own text: the static control is never given a font.
+// Wine's keeps a font set on it in memory of its own that it never frees,
+// a block for every label of every start.
 class LabelPeer : public WinPeer {
  public:
   LabelPeer(TLabel& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
-    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent);
     if (model.FontSize() > 0 || model.FontBold()) {
       LOGFONTW lf = {};
       GetObjectW(Font(), sizeof lf, &lf);
       if (model.FontSize() > 0) lf.lfHeight = -MulDiv(model.FontSize(), Dpi(), 72);
       if (model.FontBold()) lf.lfWeight = FW_BOLD;
       font_.reset(CreateFontIndirectW(&lf));
-      Wnd(hwnd_).SetFont(font_.get());
     }
+    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent, nullptr, false);
     Place();
-  }
-  ~LabelPeer() override {
-    // The window outlives this font by a moment: it must not draw with it.
-    if (font_ && hwnd()) Wnd(hwnd()).SetFont(nullptr);
   }
   // As wide as its text at least: a caption is never cut to the designed box.
   void Place() override {
@@ -39,7 +37,7 @@ class LabelPeer : public WinPeer {
     RECT r{0, 0, 0, 0};
     {
       win::ScopedWindowDc dc(hwnd_);
-      win::ScopedSelect font(dc.get(), font_ ? font_.get() : Font());
+      win::ScopedSelect font(dc.get(), LabelFont());
       DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
@@ -47,7 +45,7 @@ class LabelPeer : public WinPeer {
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
     if (msg != WM_CTLCOLORSTATIC) return false;
-    result = TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT));
+    result = Colors(dc);
     return true;
   }
 
@@ -60,9 +58,46 @@ class LabelPeer : public WinPeer {
     GetWindowRect(hwnd_, &r);
     MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
     InvalidateRect(GetParent(hwnd_), &r, TRUE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  // The static control paints at once on a new text or state, with no font
+  // of ours: those only store and repaint.
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    switch (m.id) {
+      case WM_PAINT: {
+        win::ScopedPaint paint(hwnd_);
+        Paint(paint.get());
+        result = 0;
+        return true;
+      }
+      case WM_PRINTCLIENT: Paint(m.PrintDc()); result = 0; return true;
+      case WM_GETFONT: result = reinterpret_cast<LRESULT>(LabelFont()); return true;
+      case WM_SETTEXT:
+        result = DefWindowProcW(hwnd_, m.id, m.wp, m.lp);
+        return true;
+      case WM_ENABLE:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        result = 0;
+        return true;
+      default: return false;
+    }
   }
 
  private:
+  HFONT LabelFont() const { return font_ ? font_.get() : Font(); }
+  // Transparent text on the background of what it sits on.
+  LRESULT Colors(HDC dc) const { return TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT)); }
+  // As the static control draws a left-aligned line, with this font.
+  void Paint(HDC dc) const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    FillRect(dc, &r, reinterpret_cast<HBRUSH>(Colors(dc)));
+    if (!IsWindowEnabled(hwnd_)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    const std::wstring text = win::WideCopy(model_->Caption());
+    win::ScopedSelect font(dc, LabelFont());
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE);
+  }
+
   win::UniqueFont font_;
 };
 

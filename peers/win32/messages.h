@@ -25,6 +25,8 @@ struct Message {
   HWND ColorWindow() const { return reinterpret_cast<HWND>(lp); }
   // WM_ERASEBKGND
   HDC EraseDc() const { return reinterpret_cast<HDC>(wp); }
+  // WM_PRINTCLIENT
+  HDC PrintDc() const { return reinterpret_cast<HDC>(wp); }
   // WM_DRAWITEM
   DRAWITEMSTRUCT* DrawItem() const { return reinterpret_cast<DRAWITEMSTRUCT*>(lp); }
   // WM_CHAR: one UTF-16 code unit.
