@@ -9,6 +9,7 @@
 #include <oleacc.h>
 
 #include "framework/text.h"
+#include "remote/win32/com_owners.h"
 
 // mingw-w64's oleacc.h gives the annotation service's interface no
 // __uuidof, which IID_PPV_ARGS needs.
@@ -20,5 +21,22 @@ namespace peers::win32 {
 bool AnnounceName(HWND h, fw::StringView name);
 // Drops the name given to h, before h is destroyed.
 void ForgetName(HWND h);
+
+// While one lives, the names go through one apartment and one service
+// object, instead of each name entering and leaving COM on its own: a
+// form's controls get theirs all at once.
+class NameBatch {
+ public:
+  NameBatch();
+  ~NameBatch();
+  NameBatch(const NameBatch&) = delete;
+  NameBatch& operator=(const NameBatch&) = delete;
+
+ private:
+  NameBatch* outer_;
+  HRESULT apartment_;
+  remote::win32::ComPtr<IAccPropServices> service_;
+  friend class ServiceInUse;
+};
 
 }  // namespace peers::win32

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "peers/win32/control_wrappers.h"
+#include "peers/win32/form_peer.h"
 #include "peers/win32/pictures.h"
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
@@ -36,9 +37,8 @@ class LabelPeer : public WinPeer {
     const std::wstring text = win::WideCopy(model_->Caption());
     RECT r{0, 0, 0, 0};
     {
-      win::ScopedWindowDc dc(hwnd_);
-      win::ScopedSelect font(dc.get(), LabelFont());
-      DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+      win::ScopedSelect font(form_.measureDc(), LabelFont());
+      DrawTextW(form_.measureDc(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
                std::max<int>(Px(model_->Height()), r.bottom), TRUE);

@@ -88,24 +88,18 @@ std::unique_ptr<WinPeer> MakePeer(TControl& c, FormPeer& form, HWND parent) {
   return MakeContainerPeer(c, form, parent);
 }
 
-// Tab order and z-order follow reading order.
+// Tab order and z-order follow reading order: the windows are made in it,
+// each new child going below its siblings, with no restacking after.
 void BuildChildren(TWinControl& parent, HWND parentHwnd, FormPeer& form) {
-  std::vector<TControl*> made;
-  for (int i = 0; i < parent.ControlCount(); ++i) {
-    TControl* c = parent.Controls(i);
+  std::vector<TControl*> children;
+  for (int i = 0; i < parent.ControlCount(); ++i) children.push_back(parent.Controls(i));
+  for (TControl* c : ReadingOrder(std::move(children))) {
     auto peer = MakePeer(*c, form, parentHwnd);
     if (!peer || !peer->hwnd()) continue;
     WinPeer* raw = peer.get();
     c->AttachPeer(std::move(peer));
     if (auto* w = dynamic_cast<TWinControl*>(c)) BuildChildren(*w, raw->ChildParent(), form);
     raw->ChildrenMade();
-    made.push_back(c);
-  }
-  HWND after = HWND_TOP;
-  for (TControl* c : ReadingOrder(made)) {
-    HWND h = reinterpret_cast<HWND>(c->Peer()->Handle());
-    SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = h;
   }
 }
 
@@ -144,6 +138,7 @@ FormPeer::~FormPeer() {
     DestroyWindow(hwnd_);
   }
   menu_.reset();
+  measure_.reset();
   font_.reset();
   if (forms.empty()) ReleaseModuleResources();
 }
@@ -158,6 +153,7 @@ void FormPeer::Create() {
   const std::wstring face = win::WideCopy(form_.FontName());
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   font_.reset(CreateFontIndirectW(&lf));
+  measure_.reset(CreateCompatibleDC(nullptr));
 
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
@@ -187,7 +183,10 @@ void FormPeer::MakeChildren() {
   tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                  ThisModule(), nullptr));
-  BuildChildren(form_, hwnd_, *this);
+  {
+    const NameBatch names;
+    BuildChildren(form_, hwnd_, *this);
+  }
   if (TMainMenu* m = form_.Menu()) {
     std::vector<TMenuItem*> todo{m->Items()};
     while (!todo.empty()) {
