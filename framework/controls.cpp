@@ -183,6 +183,18 @@ void TEdit::UserSetText(String text) {
   Changed();
 }
 
+bool TEdit::UserDropDown() {
+  const TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  auto* picker = static_cast<TSpeedButton*>(FindControl(*root, [&](const TControl& c) {
+    auto* b = dynamic_cast<const TSpeedButton*>(&c);
+    return b && b->Box() == this;
+  }));
+  if (!picker || !picker->Enabled() || !picker->Visible()) return false;
+  picker->Click();
+  return true;
+}
+
 // --- Items ------------------------------------------------------------------
 
 void TItemsControl::SetItems(std::vector<String> items) {
@@ -195,18 +207,6 @@ bool TItemsControl::ChooseItem(int i) {
   if (!IsItem(i)) i = -1;
   if (i == itemIndex_) return false;
   itemIndex_ = i;
-  return true;
-}
-
-bool TEdit::UserDropDown() {
-  const TWinControl* root = this;
-  while (root->Parent()) root = root->Parent();
-  auto* picker = static_cast<TSpeedButton*>(FindControl(*root, [&](const TControl& c) {
-    auto* b = dynamic_cast<const TSpeedButton*>(&c);
-    return b && b->Box() == this;
-  }));
-  if (!picker || !picker->Enabled() || !picker->Visible()) return false;
-  picker->Click();
   return true;
 }
 

@@ -94,8 +94,9 @@ std::optional<TDateTime> MovedBy(UINT key, TDateTime day) {
       const DateTimeParts p = DecodeDateTime(day);
       const int months = p.year * 12 + (p.month - 1) + (key == VK_NEXT ? 1 : -1);
       const int year = months / 12, month = months % 12 + 1;
+      if (year < 1601 || year > 9999) return std::nullopt;  // the calendar's range
       const TDateTime first = EncodeDate(year, month, 1);
-      const int length = static_cast<int>((month == 12 ? EncodeDate(year + 1, 1, 1) : EncodeDate(year, month + 1, 1)) - first);
+      const int length = month == 12 ? 31 : static_cast<int>(EncodeDate(year, month + 1, 1) - first);
       return first + std::min(p.day, length) - 1;
     }
     default: return std::nullopt;
