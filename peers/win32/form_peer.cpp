@@ -170,7 +170,6 @@ void FormPeer::Create() {
     announced_ = AnnounceName(hwnd_, form_.AccessibleName());
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
-  if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
 
   PostMessageW(hwnd_, kMakeChildren, 0, 0);
   if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
@@ -187,6 +186,9 @@ void FormPeer::MakeChildren() {
     const NameBatch names;
     BuildChildren(form_, hwnd_, *this);
   }
+  // Only now: until there are controls to focus there is no focus to watch,
+  // and the hook would be called for every window made.
+  if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
   if (TMainMenu* m = form_.Menu()) {
     std::vector<TMenuItem*> todo{m->Items()};
     while (!todo.empty()) {
