@@ -72,9 +72,9 @@ vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_ben
   DOC "COM against the reference server, the wait through the Windows user interface, their benchmark")
 vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
-vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench FILES peers/win32/tests/ peers/bench/
-  USES ui host identity com screen-tests demohost
-  DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmark")
+vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench heap_bench
+  FILES peers/win32/tests/ peers/bench/ USES ui host identity com screen-tests demohost
+  DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmarks")
 vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com
   DOC "end-to-end and user tests through the demo host's window")

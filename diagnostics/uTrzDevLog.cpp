@@ -1,6 +1,7 @@
 #include "diagnostics/uTrzDevLog.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "diagnostics/uTrzDateTimeHelper.h"
 #include "diagnostics/uTrzUtils.h"
@@ -184,12 +185,19 @@ TrzDevLog& TrzDevLog::ShowLog() {
 
 // Every occurrence is masked, so an argument that carries the password
 // inside it ("/p=secreto") does not show it either.
+namespace {
+constexpr char16_t kMascara[] = u"********";
+constexpr std::size_t kLargoMascara = std::size(kMascara) - 1;
+}  // namespace
+
 String OcultarClave(StringView pStTexto, StringView pStClave) {
   String texto(pStTexto);
   if (pStClave.empty()) return texto;
-  for (std::size_t at = texto.find(pStClave); at != String::npos; at = texto.find(pStClave, at + 8))
-    texto.replace(at, pStClave.size(), u"********");
+  for (std::size_t at = texto.find(pStClave); at != String::npos; at = texto.find(pStClave, at + kLargoMascara))
+    texto.replace(at, pStClave.size(), kMascara);
   return texto;
 }
+
+String OcultarSiempre(StringView pStTexto) { return pStTexto.empty() ? String() : String(kMascara); }
 
 }  // namespace diagnostics

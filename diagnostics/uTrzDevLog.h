@@ -77,5 +77,9 @@ class TrzDevLog : public fw::TComponent {
 // An argument to be traced: a non-empty password is never written in the
 // clear.
 String OcultarClave(StringView pStTexto, StringView pStClave);
+// An argument in the password's place, whatever password the start got: the
+// mask when it holds anything, empty when it is empty. The mask is always
+// the same, so it tells nothing of the length.
+String OcultarSiempre(StringView pStTexto);
 
 }  // namespace diagnostics

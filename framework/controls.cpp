@@ -114,6 +114,7 @@ TWinControl::~TWinControl() {
 }
 
 void TWinControl::SetFocus() {
+  if (!TakesFocus()) return;
   if (TCustomForm* form = ParentForm()) form->SetActiveControl(this);
   Notify(Change::Focus);
 }
@@ -182,40 +183,61 @@ void TEdit::UserSetText(String text) {
   Changed();
 }
 
-// --- TComboBox ---------------------------------------------------------------
-
-TComboBox::TComboBox(TComponent* owner) : TWinControl(owner) {
-  SetColor(clWindow);
-  tabStop_ = true;
+bool TEdit::UserDropDown() {
+  const TWinControl* root = this;
+  while (root->Parent()) root = root->Parent();
+  auto* picker = static_cast<TSpeedButton*>(FindControl(*root, [&](const TControl& c) {
+    auto* b = dynamic_cast<const TSpeedButton*>(&c);
+    return b && b->Box() == this;
+  }));
+  if (!picker || !picker->Enabled() || !picker->Visible()) return false;
+  picker->Click();
+  return true;
 }
 
-void TComboBox::SetItems(std::vector<String> items) {
+// --- Items ------------------------------------------------------------------
+
+void TItemsControl::SetItems(std::vector<String> items) {
   items_ = std::move(items);
   itemIndex_ = -1;
   Notify(Change::Items);
 }
 
-void TComboBox::SetItemIndex(int i) {
-  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
+bool TItemsControl::ChooseItem(int i) {
+  if (!IsItem(i)) i = -1;
+  if (i == itemIndex_) return false;
   itemIndex_ = i;
-  if (i >= 0) text_ = items_[static_cast<std::size_t>(i)];
+  return true;
+}
+
+// --- TComboBox ---------------------------------------------------------------
+
+TComboBox::TComboBox(TComponent* owner) : TItemsControl(owner) { SetColor(clWindow); }
+
+void TComboBox::SetItemIndex(int i) {
+  ChooseItem(i);
+  if (ItemIndex() >= 0) text_ = Items()[static_cast<std::size_t>(ItemIndex())];
   Notify(Change::ItemIndex);
 }
 
 void TComboBox::SetText(String text) {
   text_ = std::move(text);
-  itemIndex_ = -1;
+  ChooseItem(-1);
   Notify(Change::Text);
 }
 
 void TComboBox::UserSelect(int i) {
   SetItemIndex(i);
-  if (OnChange) Dispatch(this, [&] { OnChange(this); });
+  Changed();
 }
 
 void TComboBox::UserSetText(String text) {
   text_ = std::move(text);
-  itemIndex_ = -1;
+  ChooseItem(-1);
+  Changed();
+}
+
+void TComboBox::Changed() {
   if (OnChange) Dispatch(this, [&] { OnChange(this); });
 }
 
@@ -262,21 +284,12 @@ String TMemoLines::Text() const {
 
 // --- TRadioGroup -------------------------------------------------------------
 
-void TRadioGroup::SetItems(std::vector<String> items) {
-  items_ = std::move(items);
-  itemIndex_ = -1;
-  Notify(Change::Items);
-}
-
 void TRadioGroup::SetItemIndex(int i) {
-  if (i < -1 || i >= static_cast<int>(items_.size())) i = -1;
-  if (i == itemIndex_) return;
-  itemIndex_ = i;
-  Notify(Change::ItemIndex);
+  if (ChooseItem(i)) Notify(Change::ItemIndex);
 }
 
 void TRadioGroup::UserClick(int i) {
-  if (i < 0 || i >= static_cast<int>(items_.size()) || i == itemIndex_) return;
+  if (!IsItem(i) || i == ItemIndex()) return;
   SetItemIndex(i);
   Click();
 }
@@ -442,16 +455,23 @@ String WithoutAccessKey(StringView caption) {
 }
 
 const TLabel* LabelNaming(const TWinControl& in, const TControl& c) {
-  for (int i = 0; i < in.ControlCount(); ++i) {
-    const TControl* x = in.Controls(i);
-    if (auto* label = dynamic_cast<const TLabel*>(x); label && label->FocusControl() == &c) return label;
-    if (auto* w = dynamic_cast<const TWinControl*>(x))
-      if (const TLabel* label = LabelNaming(*w, c)) return label;
-  }
-  return nullptr;
+  return static_cast<const TLabel*>(FindControl(in, [&](const TControl& x) {
+    auto* label = dynamic_cast<const TLabel*>(&x);
+    return label && label->FocusControl() == &c;
+  }));
 }
 
 }  // namespace
+
+TControl* FindControl(const TWinControl& in, const std::function<bool(const TControl&)>& match) {
+  for (int i = 0; i < in.ControlCount(); ++i) {
+    TControl* c = in.Controls(i);
+    if (match(*c)) return c;
+    if (auto* w = dynamic_cast<const TWinControl*>(c))
+      if (TControl* found = FindControl(*w, match)) return found;
+  }
+  return nullptr;
+}
 
 String AccessibleNameOf(const TControl& c) {
   if (!c.AccessibleName().empty()) return c.AccessibleName();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -138,9 +139,11 @@ class TWinControl : public TControl {
 
   int ControlCount() const { return static_cast<int>(controls_.size()); }
   TControl* Controls(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
-  // Gives the control the input focus (the form's active control).
+  // Gives the control the input focus (the form's active control), when it
+  // takes the focus at all.
   void SetFocus();
   bool Focused() const;
+  virtual bool TakesFocus() const { return true; }
   bool TabStop() const { return tabStop_; }
   void SetTabStop(bool t) { tabStop_ = t; }
 
@@ -199,6 +202,10 @@ class TEdit : public TWinControl {
   void TypeText(StringView text);
   // The text the user left in the native control.
   void UserSetText(String text);
+  // The user asked for the box's picker with the keys of a date field (F4,
+  // Alt+Down): the button that picks this box's value is pressed, when
+  // there is one, enabled and visible. True when it was.
+  bool UserDropDown();
 
  private:
   void Changed();
@@ -206,12 +213,30 @@ class TEdit : public TWinControl {
   bool readOnly_ = false;
 };
 
-class TComboBox : public TWinControl {
+// A control that offers items, one of which may be chosen: the combo box
+// and the radio group.
+class TItemsControl : public TWinControl {
  public:
-  explicit TComboBox(TComponent* owner);
   const std::vector<String>& Items() const { return items_; }
+  // New items leave none chosen.
   void SetItems(std::vector<String> items);
   int ItemIndex() const { return itemIndex_; }
+
+ protected:
+  explicit TItemsControl(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  bool IsItem(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
+  // Chooses item i, or none when i is no item; true when the choice
+  // changed. The peer is not told: the caller knows what else changes.
+  bool ChooseItem(int i);
+
+ private:
+  std::vector<String> items_;
+  int itemIndex_ = -1;
+};
+
+class TComboBox : public TItemsControl {
+ public:
+  explicit TComboBox(TComponent* owner);
   // Choosing an item also shows its text; -1 leaves the text alone.
   void SetItemIndex(int i);
   void SetText(String text) override;
@@ -223,8 +248,7 @@ class TComboBox : public TWinControl {
   void UserSetText(String text);
 
  private:
-  std::vector<String> items_;
-  int itemIndex_ = -1;
+  void Changed();
 };
 
 // The lines of a memo. Lines are appended one at a time; the peer hears of
@@ -283,11 +307,17 @@ class TButton : public TWinControl {
 };
 
 // A flat button showing a picture the platform draws, named by Glyph
-// (e.g. "calendar"), in place of a caption.
+// (e.g. "calendar"), in place of a caption. It is pressed with the mouse and
+// never takes the focus: Tab passes it by, and Enter pressed anywhere is
+// the default button's.
 class TSpeedButton : public TButton {
  public:
-  explicit TSpeedButton(TComponent* owner) : TButton(owner) {}
+  explicit TSpeedButton(TComponent* owner) : TButton(owner) { tabStop_ = false; }
   String Glyph;
+  bool TakesFocus() const override { return false; }
+  // The box whose value the button picks, whose drop-down keys press it
+  // (TEdit::UserDropDown); none by default.
+  virtual TEdit* Box() const { return nullptr; }
 };
 
 class TGroupBox : public TWinControl {
@@ -342,12 +372,9 @@ class TScrollBox : public TWinControl {
   int scrollLeft_ = 0, scrollTop_ = 0;
 };
 
-class TRadioGroup : public TWinControl {
+class TRadioGroup : public TItemsControl {
  public:
-  explicit TRadioGroup(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
-  const std::vector<String>& Items() const { return items_; }
-  void SetItems(std::vector<String> items);
-  int ItemIndex() const { return itemIndex_; }
+  explicit TRadioGroup(TComponent* owner) : TItemsControl(owner) {}
   void SetItemIndex(int i);
   int Columns() const { return columns_; }
   void SetColumns(int c) { columns_ = c; }
@@ -356,8 +383,6 @@ class TRadioGroup : public TWinControl {
   void UserClick(int i);
 
  private:
-  std::vector<String> items_;
-  int itemIndex_ = -1;
   int columns_ = 1;
 };
 
@@ -434,6 +459,10 @@ class TMainMenu : public TComponent {
  private:
   TMenuItem* items_;
 };
+
+// The first control inside `in`, at any depth, that matches: each child
+// before the children it holds.
+TControl* FindControl(const TWinControl& in, const std::function<bool(const TControl&)>& match);
 
 // What a screen reader calls c: the name it was given; else the caption of
 // the label that names it, without its "&" markers; else, for the one

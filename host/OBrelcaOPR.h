@@ -80,7 +80,9 @@ class TClientDataSet : public fw::TComponent {
 // Date-picker button: a click lets the user pick a day, starting from the
 // date in Caja when it holds one (today otherwise); then its click event
 // runs with Fecha holding the picked date in the short date format, or
-// "Unknown" when the picker was closed without one.
+// "Unknown" when the picker was closed without one. Like every flat button
+// it never takes the focus; from the keyboard, F4 or Alt+Down in Caja
+// opens it, as in a date field.
 class TQsFecha : public fw::TSpeedButton {
  public:
   explicit TQsFecha(fw::TComponent* owner) : TSpeedButton(owner) {
@@ -90,6 +92,7 @@ class TQsFecha : public fw::TSpeedButton {
   String Fecha;
   // The box whose date the picker starts from; none: today.
   fw::TEdit* Caja = nullptr;
+  fw::TEdit* Box() const override { return Caja; }
   void Click() override;
 };
 

@@ -422,9 +422,11 @@ void TFrmNmWsinc::FormCreate(fw::TObject* sender) {
   diagnostics::TrzDevLog& devLog = *entry::DtmNmWsinc->grzDevLog;
   devLog.Add(u"Entra a : TFrmNmWsinc.FormCreate").GuardarLog(u"");
   if (host::gStNombProg.empty()) host::gStNombProg = u"QNmWsinc";
-  // The host passes the user and the password in these positions.
+  // The host passes the user and the password in these positions. The
+  // password's is masked whatever the start got: the host's command line
+  // may carry another one, or one the start was not given.
   devLog.Add(u"ParamStr(5)" + diagnostics::OcultarClave(os::CommandLineArgument(5), host::gStParPas));
-  devLog.Add(u"ParamStr(6)" + diagnostics::OcultarClave(os::CommandLineArgument(6), host::gStParPas));
+  devLog.Add(u"ParamStr(6)" + diagnostics::OcultarSiempre(os::CommandLineArgument(6)));
   devLog.Add(host::gStNombProg).GuardarLog(u"");
   QSDBQbe1->SetDataset(entry::DtmNmWsinc->QryNulo);
   TFrmFormaProcesos::FormCreate(sender);

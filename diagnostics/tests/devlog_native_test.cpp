@@ -110,6 +110,19 @@ TEST_F(WorkFolderLog, AStartUnderTheDevelopmentEnvironmentWritesItsSevenLines) {
                 "[14:07:09]pasa el inherited\r\n");
 }
 
+// The host's command line may carry a password the start was not given, or
+// another one: its place is masked all the same.
+TEST_F(WorkFolderLog, ThePasswordsPlaceOnTheCommandLineIsMaskedWhateverTheStartGot) {
+  for (const char16_t* start : {u"", u"otra", u"S3cr3t"}) {
+    SCOPED_TRACE(fw::ToUtf8(start));
+    DebugStartLog(start, {u"host.exe", u"a", u"b", u"c", u"d", u"usuario", u"S3cr3t-Pw!"});
+    const std::string bytes = ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));
+    EXPECT_NE(bytes.find("[14:07:09]ParamStr(5)usuario\r\n[14:07:09]ParamStr(6)********\r\n"), std::string::npos)
+        << bytes;
+    EXPECT_EQ(bytes.find("S3cr3t"), std::string::npos) << bytes;
+  }
+}
+
 TEST_F(WorkFolderLog, MissingArgumentsAndAnEmptyPasswordAreTracedAsTheyAre) {
   DebugStartLog(u"", {u"host.exe", u"a", u"b", u"c", u"d", u"usuario"});
   const std::string bytes = ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));

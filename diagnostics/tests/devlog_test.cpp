@@ -287,5 +287,13 @@ TEST(OcultarClave, MasksOnlyANonEmptyPassword) {
   EXPECT_EQ(OcultarClave(u"aaa", u"a"), u"************************");
 }
 
+TEST(OcultarSiempre, MasksAnyTextTheSameAndLeavesNothingAsNothing) {
+  EXPECT_EQ(OcultarSiempre(u"S3cr3t-Pw!"), u"********");
+  EXPECT_EQ(OcultarSiempre(u"x"), u"********");
+  EXPECT_EQ(OcultarSiempre(u"una clave mucho más larga que la máscara"), u"********");
+  EXPECT_EQ(OcultarSiempre(u" "), u"********") << "a blank is a password too";
+  EXPECT_EQ(OcultarSiempre(u""), u"");
+}
+
 }  // namespace
 }  // namespace diagnostics

@@ -144,12 +144,16 @@ std::string SevenLines(const std::string& arg5, const std::string& arg6) {
          "[14:07:09]pasa el inherited\r\n";
 }
 
+// What this process's own command line puts in the two traced lines.
+std::string SevenLinesOfThisProcess() {
+  return SevenLines(fw::ToUtf8(os::CommandLineArgument(5)), os::CommandLineArgument(6).empty() ? "" : "********");
+}
+
 TEST(Win32Start, InTheDevelopmentEnvironmentTheLogHoldsSevenLines) {
   std::error_code ec;
   std::filesystem::remove(Native(WorkLog()), ec);
   StartAndStopInDebugMode(u"secreto");
-  EXPECT_EQ(ReadBytes(Native(WorkLog())),
-            SevenLines(fw::ToUtf8(os::CommandLineArgument(5)), fw::ToUtf8(os::CommandLineArgument(6))));
+  EXPECT_EQ(ReadBytes(Native(WorkLog())), SevenLinesOfThisProcess());
 }
 
 TEST(Win32Start, ANormalStartWritesNoLog) {
@@ -170,36 +174,42 @@ TEST(Win32Start, ANormalStartWritesNoLog) {
 const wchar_t kHostCommandLine[] =
     LR"("C:\Program Files\Host\Host.exe" "C:\Program Files\Host\" srv01 ana 12 usuario secreto)";
 
-// Run as a child process by the test below, on the host's command line.
+// Run as a child process by the test below, on the host's command line,
+// started with the password VZ_DIAG_CHILD names ("-": none).
 TEST(Win32StartChild, StartWithCredentialsOnTheCommandLine) {
-  if (Env(L"VZ_DIAG_CHILD").empty()) GTEST_SKIP() << "runs only as the child of the test below";
+  const fw::String password = Env(L"VZ_DIAG_CHILD");
+  if (password.empty()) GTEST_SKIP() << "runs only as the child of the test below";
   const fw::String expected[] = {u"C:\\Program Files\\Host\\Host.exe", u"C:\\Program Files\\Host\\", u"srv01", u"ana",
                                  u"12", u"usuario", u"secreto", u""};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(os::CommandLineArgument(i), expected[i]) << "argument " << i;
-  StartAndStopInDebugMode(u"secreto");
+  StartAndStopInDebugMode(password == u"-" ? fw::String() : password);
 }
 
+// The host's command line carries the password also when the start got none
+// or another one: the log never shows it.
 TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
-  std::error_code ec;
-  std::filesystem::remove(Native(WorkLog()), ec);
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring cmd = kHostCommandLine;
-  // The child's own options go by the environment: its command line is the
-  // host's.
-  SetEnvironmentVariableW(L"VZ_DIAG_CHILD", L"1");
-  SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
-  SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
-  const win::UniqueKernelHandle child = win::StartProcess(cmd, {.program = exe});
-  const DWORD startError = GetLastError();
-  SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
-  SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
-  SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
-  ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
-  ASSERT_EQ(win::WaitForExit(child, 120000), 0u) << "the child's test failed";
-  const std::string bytes = ReadBytes(Native(WorkLog()));
-  EXPECT_EQ(bytes, SevenLines("usuario", "********"));
-  EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+  for (const wchar_t* startPassword : {L"secreto", L"-", L"otra"}) {
+    SCOPED_TRACE(fw::ToUtf8(win::FromWide(startPassword)));
+    std::error_code ec;
+    std::filesystem::remove(Native(WorkLog()), ec);
+    // The child's own options go by the environment: its command line is the
+    // host's.
+    SetEnvironmentVariableW(L"VZ_DIAG_CHILD", startPassword);
+    SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
+    SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
+    const win::UniqueKernelHandle child = win::StartProcess(kHostCommandLine, {.program = exe});
+    const DWORD startError = GetLastError();
+    SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
+    ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
+    ASSERT_EQ(win::WaitForExit(child, 120000), 0u) << "the child's test failed";
+    const std::string bytes = ReadBytes(Native(WorkLog()));
+    EXPECT_EQ(bytes, SevenLines("usuario", "********"));
+    EXPECT_EQ(bytes.find("secreto"), std::string::npos);
+  }
 }
 
 // A viewer that follows the log of an earlier run holds it open: a start in
@@ -210,8 +220,7 @@ TEST(Win32Start, AViewerFollowingTheLogDoesNotStopADebugStart) {
   test::Viewer viewer(WorkLog());
   ASSERT_TRUE(viewer.Holding());
   StartAndStopInDebugMode(u"secreto");
-  const std::string expected =
-      SevenLines(fw::ToUtf8(os::CommandLineArgument(5)), fw::ToUtf8(os::CommandLineArgument(6)));
+  const std::string expected = SevenLinesOfThisProcess();
   EXPECT_EQ(ReadBytes(Native(WorkLog())), expected);
   EXPECT_EQ(viewer.Read(), expected);
   for (const auto& e : std::filesystem::directory_iterator(Native(WorkLog()).parent_path()))

@@ -111,6 +111,14 @@ TEST(Controls, AnchoredControlsGetTheirBoundsBackAfterAParentTooSmallForThem) {
   EXPECT_EQ(right->Left(), 560);
 }
 
+// A date picker's button: the box it picks a date for.
+class Picker : public TSpeedButton {
+ public:
+  explicit Picker(TComponent* owner) : TSpeedButton(owner) {}
+  TEdit* Box() const override { return box; }
+  TEdit* box = nullptr;
+};
+
 class OrderForm : public TCustomForm {
  public:
   explicit OrderForm(TComponent* owner) : TCustomForm(owner) {
@@ -125,7 +133,8 @@ class OrderForm : public TCustomForm {
     box = Put<TGroupBox>(this, sheets[0], 4, 4, 200, 100);
     second = Put<TEdit>(box, box, 60, 60, 100, 21);  // lower row, made first
     first = Put<TEdit>(box, box, 60, 28, 100, 21);
-    pick = Put<TSpeedButton>(box, box, 164, 28, 23, 23);
+    pick = Put<Picker>(box, box, 164, 28, 23, 23);
+    pick->box = first;
     other = Put<TComboBox>(this, sheets[1], 4, 4, 100, 21);
     memo = Put<TMemo>(this, this, 8, 204, 380, 50);
     memo->SetReadOnly(true);
@@ -136,24 +145,23 @@ class OrderForm : public TCustomForm {
   TTabSheet* sheets[2];
   TGroupBox* box;
   TEdit *first, *second;
-  TSpeedButton* pick;
+  Picker* pick;
   TComboBox* other;
   TMemo* memo;
   TButton* ok;
 };
 
 // Tab follows reading order into containers, skips what is disabled or
-// hidden and the pages not shown; the focus starts in the first box the user
-// types into.
+// hidden, the pages not shown and the flat buttons; the focus starts in the
+// first box the user types into.
 TEST(Form, TabOrderAndTheFirstField) {
   TComponent owner(nullptr);
   auto* f = new OrderForm(&owner);
   using Order = std::vector<TWinControl*>;
-  EXPECT_EQ(f->TabOrder(), (Order{f->rdg, f->first, f->pick, f->second, f->memo, f->ok}));
+  EXPECT_EQ(f->TabOrder(), (Order{f->rdg, f->first, f->second, f->memo, f->ok}));
   EXPECT_EQ(f->FirstField(), f->first);
 
   f->first->SetEnabled(false);
-  f->pick->SetVisible(false);
   EXPECT_EQ(f->TabOrder(), (Order{f->rdg, f->second, f->memo, f->ok}));
   EXPECT_EQ(f->FirstField(), f->second);
 
@@ -167,6 +175,40 @@ TEST(Form, TabOrderAndTheFirstField) {
   f->rdg->SetEnabled(false);
   f->pages->SetActivePage(nullptr);
   EXPECT_EQ(f->FirstField(), f->memo);
+}
+
+// A flat button is pressed, never focused: the focus stays where it was.
+// From the keyboard, the drop-down keys of its box press it, while a person
+// could press it with the mouse.
+TEST(Form, AFlatButtonTakesNoFocusAndItsBoxsDropDownKeysPressIt) {
+  TComponent owner(nullptr);
+  auto* f = new OrderForm(&owner);
+  int presses = 0;
+  f->pick->OnClick = [&](TObject*) { ++presses; };
+  f->first->SetFocus();
+  f->pick->SetFocus();
+  EXPECT_EQ(f->ActiveControl(), f->first);
+
+  struct Case {
+    const char* what;
+    bool enabled, visible;
+    TEdit* box;
+    bool pressed;
+  };
+  const Case cases[] = {
+      {"its box", true, true, f->first, true},
+      {"another box", true, true, f->second, false},
+      {"disabled", false, true, f->first, false},
+      {"hidden", true, false, f->first, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    f->pick->SetEnabled(c.enabled);
+    f->pick->SetVisible(c.visible);
+    const int before = presses;
+    EXPECT_EQ(c.box->UserDropDown(), c.pressed);
+    EXPECT_EQ(presses - before, c.pressed ? 1 : 0);
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
-// Start to handle against one empty top-level window, and appending run-log
-// lines to a visible memo: first thousand against last thousand. Figures
-// only; nothing is asserted.
+// Start to handle against one empty top-level window; the first show of
+// the screen through the peers against the same controls made by plain
+// Win32 calls (the classes, styles, texts, fonts, items and tips the peers
+// made, read back from their windows); appending run-log lines to a visible
+// memo: first thousand against last thousand. Figures only; nothing is
+// asserted.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework/forms.h"
@@ -23,6 +28,180 @@ double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// One window of the screen as the peers made it.
+struct Window {
+  std::wstring cls, text;
+  DWORD style = 0, exStyle = 0;
+  RECT at{};  // in its parent's client area
+  int parent = -1;  // index of the parent; -1: the form
+  bool font = false;
+  std::vector<std::wstring> items;  // a combo box's list, a tab control's tabs
+};
+
+// A tool of the screen's tip window: the windows by their index.
+struct Tip {
+  UINT flags;
+  int owner, tool;  // tool: the window the tool is, or -1 for an area
+  UINT_PTR id;
+  RECT area;
+  std::wstring text;
+};
+
+struct Screen {
+  std::vector<Window> windows;
+  std::vector<Tip> tips;
+  LOGFONTW font{};
+};
+
+std::wstring ClassName(HWND h) {
+  wchar_t name[64] = {};
+  GetClassNameW(h, name, 64);
+  return name;
+}
+
+std::wstring WindowText(HWND h) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(h)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+int IndexOf(const std::vector<HWND>& made, HWND h) {
+  const auto at = std::find(made.begin(), made.end(), h);
+  return at == made.end() ? -1 : static_cast<int>(at - made.begin());
+}
+
+// The form's windows, parents before children, each in z-order as made.
+void ReadTree(HWND parent, int parentIndex, Screen& screen, std::vector<HWND>& made) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    Window w;
+    w.cls = ClassName(h);
+    w.text = WindowText(h);
+    w.style = static_cast<DWORD>(GetWindowLongW(h, GWL_STYLE));
+    w.exStyle = static_cast<DWORD>(GetWindowLongW(h, GWL_EXSTYLE));
+    GetWindowRect(h, &w.at);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&w.at), 2);
+    w.parent = parentIndex;
+    w.font = SendMessageW(h, WM_GETFONT, 0, 0) != 0;
+    if (w.cls == WC_COMBOBOXW) {
+      for (LRESULT i = 0, n = SendMessageW(h, CB_GETCOUNT, 0, 0); i < n; ++i) {
+        wchar_t item[256] = {};
+        SendMessageW(h, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+        w.items.push_back(item);
+      }
+    }
+    if (w.cls == WC_TABCONTROLW) {
+      for (int i = 0, n = TabCtrl_GetItemCount(h); i < n; ++i) {
+        wchar_t item[256] = {};
+        TCITEMW ti = {};
+        ti.mask = TCIF_TEXT;
+        ti.pszText = item;
+        ti.cchTextMax = 256;
+        TabCtrl_GetItem(h, i, &ti);
+        w.items.push_back(item);
+      }
+    }
+    screen.windows.push_back(w);
+    made.push_back(h);
+    // A combo box makes its own edit and list.
+    if (w.cls != WC_COMBOBOXW) ReadTree(h, static_cast<int>(made.size()) - 1, screen, made);
+  }
+}
+
+Screen ReadScreen(HWND form) {
+  Screen screen;
+  std::vector<HWND> made;
+  ReadTree(form, -1, screen, made);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(made.front(), WM_GETFONT, 0, 0)), sizeof screen.font, &screen.font);
+  HWND tip = nullptr;
+  for (HWND t : demohost::ThreadWindows(GetCurrentThreadId(), TOOLTIPS_CLASSW, false))
+    if (GetWindow(t, GW_OWNER) == form) tip = t;
+  for (int i = 0, n = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)); i < n; ++i) {
+    wchar_t text[256] = {};
+    TOOLINFOW ti = {};
+    ti.cbSize = sizeof ti;
+    ti.lpszText = text;
+    SendMessageW(tip, TTM_ENUMTOOLSW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti));
+    const bool window = ti.uFlags & TTF_IDISHWND;
+    screen.tips.push_back({ti.uFlags, IndexOf(made, ti.hwnd), window ? IndexOf(made, reinterpret_cast<HWND>(ti.uId)) : -1,
+                           ti.uId, ti.rect, text});
+  }
+  return screen;
+}
+
+// What a hand-written program does at its first show: the same windows with
+// CreateWindowEx, their font, items and tips, then the show.
+class PlainScreen {
+ public:
+  explicit PlainScreen(const Screen& screen, HWND owner) : screen_(screen) {
+    font_ = CreateFontIndirectW(&screen.font);
+    RECT r{0, 0, 776, 556};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, FALSE, WS_EX_CONTROLPARENT);
+    form_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"VzBenchForm", L"FrmNmWsinc", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                            0, 0, r.right - r.left, r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr),
+                            nullptr);
+  }
+  ~PlainScreen() {
+    DestroyWindow(form_);
+    DeleteObject(font_);
+  }
+  void Show() {
+    std::vector<HWND> made;
+    for (const Window& w : screen_.windows) {
+      const wchar_t* cls = w.cls == L"VzPane" ? L"VzBenchPane" : w.cls.c_str();
+      HWND parent = w.parent < 0 ? form_ : made[static_cast<std::size_t>(w.parent)];
+      HWND h = CreateWindowExW(w.exStyle, cls, w.text.c_str(), w.style, w.at.left, w.at.top, w.at.right - w.at.left,
+                               w.at.bottom - w.at.top, parent,
+                               reinterpret_cast<HMENU>(static_cast<UINT_PTR>(100 + made.size())),
+                               GetModuleHandleW(nullptr), nullptr);
+      if (w.font) SendMessageW(h, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+      for (std::size_t i = 0; i < w.items.size(); ++i) {
+        if (w.cls == WC_COMBOBOXW) SendMessageW(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(w.items[i].c_str()));
+        if (w.cls == WC_TABCONTROLW) {
+          TCITEMW ti = {};
+          ti.mask = TCIF_TEXT;
+          ti.pszText = const_cast<wchar_t*>(w.items[i].c_str());
+          TabCtrl_InsertItem(h, static_cast<int>(i), &ti);
+        }
+      }
+      made.push_back(h);
+    }
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form_, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    auto window = [&](int i) { return i < 0 ? form_ : made[static_cast<std::size_t>(i)]; };
+    for (const Tip& t : screen_.tips) {
+      TOOLINFOW ti = {};
+      ti.cbSize = sizeof ti;
+      ti.uFlags = t.flags;
+      ti.hwnd = window(t.owner);
+      ti.uId = t.tool >= 0 ? reinterpret_cast<UINT_PTR>(window(t.tool)) : t.id;
+      ti.rect = t.area;
+      ti.lpszText = const_cast<wchar_t*>(t.text.c_str());
+      SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
+    }
+    ShowWindow(form_, SW_SHOW);
+  }
+
+ private:
+  const Screen& screen_;
+  HFONT font_;
+  HWND form_;
+};
+
+void RegisterPlainClasses() {
+  for (const wchar_t* name : {L"VzBenchForm", L"VzBenchPane"}) {
+    WNDCLASSEXW wc = {};
+    wc.cbSize = sizeof wc;
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    wc.lpszClassName = name;
+    RegisterClassExW(&wc);
+  }
 }
 
 class MemoForm : public fw::TCustomForm {
@@ -54,9 +233,29 @@ int main(int argc, char** argv) {
   wc.lpszClassName = L"VzBenchEmpty";
   RegisterClassW(&wc);
 
+  RegisterPlainClasses();
+  InitCommonControls();
+  Screen screen;
+  {
+    HWND form = host.Start();
+    ShowWindow(form, SW_SHOW);
+    vztest::Pump();
+    screen = ReadScreen(form);
+    host.Stop();
+    vztest::Pump(1);
+  }
+
   const int reps = 7;
-  std::vector<double> empty, start, shown;
+  std::vector<double> empty, start, shown, plain;
   for (int i = 0; i < reps; ++i) {
+    {
+      PlainScreen by(screen, host.Tasks());
+      const auto t = Clock::now();
+      by.Show();
+      plain.push_back(Ms(Clock::now() - t));
+    }
+    vztest::Pump(1);
+
     auto t0 = Clock::now();
     HWND h = CreateWindowExW(0, wc.lpszClassName, L"vacia", WS_OVERLAPPEDWINDOW, 0, 0, 776, 556, host.Tasks(),
                              nullptr, wc.hInstance, nullptr);
@@ -79,7 +278,11 @@ int main(int argc, char** argv) {
   std::printf("empty top-level window: %.3f ms (median of %d)\n", e, reps);
   std::printf("QOpLoadDllW to handle:  %.3f ms (median of %d)\n", s, reps);
   std::printf("ratio start/empty: %.2f\n", s / e);
-  std::printf("first show, the controls' windows made: %.3f ms (median of %d)\n", Median(shown), reps);
+  const double sh = Median(shown), pl = Median(plain);
+  std::printf("first show, the controls' windows made: %.3f ms (median of %d)\n", sh, reps);
+  std::printf("the same %zu windows and %zu tips by plain Win32 calls, and the show: %.3f ms (median of %d)\n",
+              screen.windows.size(), screen.tips.size(), pl, reps);
+  std::printf("ratio first show peers/plain: %.2f\n", sh / pl);
   std::fflush(stdout);
   if (startOnly) return 0;
 

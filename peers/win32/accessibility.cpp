@@ -1,10 +1,7 @@
 // Windows: accessible names through the annotation service.
 #include "peers/win32/accessibility.h"
 
-#include <oleacc.h>
-
 #include "platform/win32/wide.h"
-#include "remote/win32/com_owners.h"
 
 namespace peers::win32 {
 
@@ -12,45 +9,70 @@ namespace {
 
 // The annotation service is a COM class: the thread needs an apartment for
 // the length of the call. The host's own (of either kind) will do.
-class ScopedApartment {
- public:
-  ScopedApartment() : hr_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-  ~ScopedApartment() {
-    if (SUCCEEDED(hr_)) CoUninitialize();
-  }
-  ScopedApartment(const ScopedApartment&) = delete;
-  ScopedApartment& operator=(const ScopedApartment&) = delete;
-
- private:
-  HRESULT hr_;
-};
+HRESULT EnterApartment() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+void LeaveApartment(HRESULT entered) {
+  if (SUCCEEDED(entered)) CoUninitialize();
+}
 
 // Created through COM rather than imported, so the plug-in links to no
 // further system library.
-remote::win32::ComPtr<IAccPropServices> Service() {
+remote::win32::ComPtr<IAccPropServices> NewService() {
   remote::win32::ComPtr<IAccPropServices> service;
-  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                              reinterpret_cast<void**>(service.receive()))))
+  if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(service.receive()))))
     service.reset();
   return service;
 }
 
+NameBatch* gBatch = nullptr;
+
 }  // namespace
 
+// The batch's service, or one of its own for the length of one call.
+class ServiceInUse {
+ public:
+  ServiceInUse() {
+    if (gBatch) {
+      service_ = gBatch->service_.get();
+      return;
+    }
+    apartment_ = EnterApartment();
+    own_ = NewService();
+    service_ = own_.get();
+  }
+  ~ServiceInUse() {
+    own_.reset();
+    LeaveApartment(apartment_);
+  }
+  ServiceInUse(const ServiceInUse&) = delete;
+  ServiceInUse& operator=(const ServiceInUse&) = delete;
+  IAccPropServices* get() const { return service_; }
+
+ private:
+  IAccPropServices* service_ = nullptr;
+  HRESULT apartment_ = E_FAIL;  // entered only without a batch
+  remote::win32::ComPtr<IAccPropServices> own_;
+};
+
+NameBatch::NameBatch() : outer_(gBatch), apartment_(EnterApartment()), service_(NewService()) { gBatch = this; }
+
+NameBatch::~NameBatch() {
+  gBatch = outer_;
+  service_.reset();
+  LeaveApartment(apartment_);
+}
+
 bool AnnounceName(HWND h, fw::StringView name) {
-  ScopedApartment apartment;
-  const auto service = Service();
-  if (!service) return false;
-  return SUCCEEDED(service->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME,
-                                           win::WideCopy(name).c_str()));
+  const ServiceInUse service;
+  if (!service.get()) return false;
+  return SUCCEEDED(service.get()->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME,
+                                                 win::WideCopy(name).c_str()));
 }
 
 void ForgetName(HWND h) {
-  ScopedApartment apartment;
-  if (const auto service = Service()) {
-    MSAAPROPID props[] = {PROPID_ACC_NAME};
-    service->ClearHwndProps(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1);
-  }
+  const ServiceInUse service;
+  if (!service.get()) return;
+  MSAAPROPID props[] = {PROPID_ACC_NAME};
+  service.get()->ClearHwndProps(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, props, 1);
 }
 
 }  // namespace peers::win32

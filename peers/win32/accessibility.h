@@ -6,8 +6,14 @@
 #pragma once
 
 #include <windows.h>
+#include <oleacc.h>
 
 #include "framework/text.h"
+#include "remote/win32/com_owners.h"
+
+// mingw-w64's oleacc.h gives the annotation service's interface no
+// __uuidof, which IID_PPV_ARGS needs.
+__CRT_UUID_DECL(IAccPropServices, 0x6e26e776, 0x04f0, 0x495d, 0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69)
 
 namespace peers::win32 {
 
@@ -15,5 +21,22 @@ namespace peers::win32 {
 bool AnnounceName(HWND h, fw::StringView name);
 // Drops the name given to h, before h is destroyed.
 void ForgetName(HWND h);
+
+// While one lives, the names go through one apartment and one service
+// object, instead of each name entering and leaving COM on its own: a
+// form's controls get theirs all at once.
+class NameBatch {
+ public:
+  NameBatch();
+  ~NameBatch();
+  NameBatch(const NameBatch&) = delete;
+  NameBatch& operator=(const NameBatch&) = delete;
+
+ private:
+  NameBatch* outer_;
+  HRESULT apartment_;
+  remote::win32::ComPtr<IAccPropServices> service_;
+  friend class ServiceInUse;
+};
 
 }  // namespace peers::win32

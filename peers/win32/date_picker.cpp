@@ -78,9 +78,38 @@ SYSTEMTIME SystemTimeOf(TDateTime day) {
   return st;
 }
 
+TDateTime DateOf(const SYSTEMTIME& st) { return EncodeDate(st.wYear, st.wMonth, st.wDay); }
+
+// The day a key moves the highlight to: a day, a week, or a month on (the
+// same day, or the month's last), as the system's calendar does; Wine's
+// has no keys of its own, so the picker moves it on both.
+std::optional<TDateTime> MovedBy(UINT key, TDateTime day) {
+  switch (key) {
+    case VK_LEFT: return day - 1;
+    case VK_RIGHT: return day + 1;
+    case VK_UP: return day - 7;
+    case VK_DOWN: return day + 7;
+    case VK_PRIOR:
+    case VK_NEXT: {
+      const DateTimeParts p = DecodeDateTime(day);
+      const int months = p.year * 12 + (p.month - 1) + (key == VK_NEXT ? 1 : -1);
+      const int year = months / 12, month = months % 12 + 1;
+      if (year < 1601 || year > 9999) return std::nullopt;  // the calendar's range
+      const TDateTime first = EncodeDate(year, month, 1);
+      const int length = month == 12 ? 31 : static_cast<int>(EncodeDate(year, month + 1, 1) - first);
+      return first + std::min(p.day, length) - 1;
+    }
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> day) {
+  // Where the focus goes back to: the box whose keys opened the picker, or
+  // wherever it was when a click on the button did (the button never takes
+  // it).
+  const HWND focused = GetFocus();
   ScopedStyles styles;
   RegisterClasses();
   HWND anchorHwnd = anchor.Peer() ? reinterpret_cast<HWND>(anchor.Peer()->Handle()) : nullptr;
@@ -112,8 +141,9 @@ std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> da
                SWP_SHOWWINDOW);
   SetFocus(st.calendar);
 
-  // A modal loop of its own: Enter takes the highlighted day, Esc or a
-  // click outside closes the picker without one.
+  // A modal loop of its own: the arrows and Page Up and Down move the
+  // highlight, Enter takes the highlighted day, Esc or a click outside
+  // closes the picker without one.
   MSG m;
   while (!st.done) {
     const BOOL got = GetMessageW(&m, nullptr, 0, 0);
@@ -130,6 +160,11 @@ std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> da
       st.done = true;
       continue;
     }
+    if (SYSTEMTIME now{}; m.message == WM_KEYDOWN && inside && calendar.CurSel(now))
+      if (const auto to = MovedBy(static_cast<UINT>(m.wParam), DateOf(now))) {
+        calendar.SetCurSel(SystemTimeOf(*to));
+        continue;
+      }
     if ((m.message == WM_LBUTTONDOWN || m.message == WM_RBUTTONDOWN || m.message == WM_NCLBUTTONDOWN) && !inside) {
       st.done = true;
       continue;
@@ -139,9 +174,9 @@ std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> da
   }
   SetWindowLongPtrW(popup.get(), GWLP_USERDATA, 0);
   popup.reset();
-  if (anchorHwnd && IsWindow(anchorHwnd)) SetFocus(anchorHwnd);
+  if (focused && IsWindow(focused)) SetFocus(focused);
   if (!st.day) return std::nullopt;
-  return EncodeDate(st.day->wYear, st.day->wMonth, st.day->wDay);
+  return DateOf(*st.day);
 }
 
 }  // namespace peers::win32

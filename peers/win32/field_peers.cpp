@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "peers/win32/control_wrappers.h"
+#include "peers/win32/form_peer.h"
 #include "peers/win32/pictures.h"
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
@@ -15,39 +16,36 @@ namespace peers::win32 {
 
 namespace {
 
+// A label draws its own text: the static control is never given a font.
+// Wine's keeps a font set on it in memory of its own that it never frees,
+// a block for every label of every start.
 class LabelPeer : public WinPeer {
  public:
   LabelPeer(TLabel& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
-    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent);
     if (model.FontSize() > 0 || model.FontBold()) {
       LOGFONTW lf = {};
       GetObjectW(Font(), sizeof lf, &lf);
       if (model.FontSize() > 0) lf.lfHeight = -MulDiv(model.FontSize(), Dpi(), 72);
       if (model.FontBold()) lf.lfWeight = FW_BOLD;
       font_.reset(CreateFontIndirectW(&lf));
-      Wnd(hwnd_).SetFont(font_.get());
     }
+    Make(0, WC_STATICW, SS_LEFTNOWORDWRAP, parent, nullptr, false);
     Place();
-  }
-  ~LabelPeer() override {
-    // The window outlives this font by a moment: it must not draw with it.
-    if (font_ && hwnd()) Wnd(hwnd()).SetFont(nullptr);
   }
   // As wide as its text at least: a caption is never cut to the designed box.
   void Place() override {
     const std::wstring text = win::WideCopy(model_->Caption());
     RECT r{0, 0, 0, 0};
     {
-      win::ScopedWindowDc dc(hwnd_);
-      win::ScopedSelect font(dc.get(), font_ ? font_.get() : Font());
-      DrawTextW(dc.get(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+      win::ScopedSelect font(form_.measureDc(), LabelFont());
+      DrawTextW(form_.measureDc(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
                std::max<int>(Px(model_->Height()), r.bottom), TRUE);
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
     if (msg != WM_CTLCOLORSTATIC) return false;
-    result = TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT));
+    result = Colors(dc);
     return true;
   }
 
@@ -60,9 +58,46 @@ class LabelPeer : public WinPeer {
     GetWindowRect(hwnd_, &r);
     MapWindowPoints(nullptr, GetParent(hwnd_), reinterpret_cast<POINT*>(&r), 2);
     InvalidateRect(GetParent(hwnd_), &r, TRUE);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+  }
+  // The static control paints at once on a new text or state, with no font
+  // of ours: those only store and repaint.
+  bool OnMessage(const Message& m, LRESULT& result) override {
+    switch (m.id) {
+      case WM_PAINT: {
+        win::ScopedPaint paint(hwnd_);
+        Paint(paint.get());
+        result = 0;
+        return true;
+      }
+      case WM_PRINTCLIENT: Paint(m.PrintDc()); result = 0; return true;
+      case WM_GETFONT: result = reinterpret_cast<LRESULT>(LabelFont()); return true;
+      case WM_SETTEXT:
+        result = DefWindowProcW(hwnd_, m.id, m.wp, m.lp);
+        return true;
+      case WM_ENABLE:
+        InvalidateRect(hwnd_, nullptr, TRUE);
+        result = 0;
+        return true;
+      default: return false;
+    }
   }
 
  private:
+  HFONT LabelFont() const { return font_ ? font_.get() : Font(); }
+  // Transparent text on the background of what it sits on.
+  LRESULT Colors(HDC dc) const { return TransparentOn(dc, PeerOf(GetParent(hwnd_)), GetSysColor(COLOR_BTNTEXT)); }
+  // As the static control draws a left-aligned line, with this font.
+  void Paint(HDC dc) const {
+    RECT r;
+    GetClientRect(hwnd_, &r);
+    FillRect(dc, &r, reinterpret_cast<HBRUSH>(Colors(dc)));
+    if (!IsWindowEnabled(hwnd_)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    const std::wstring text = win::WideCopy(model_->Caption());
+    win::ScopedSelect font(dc, LabelFont());
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE);
+  }
+
   win::UniqueFont font_;
 };
 
@@ -105,12 +140,20 @@ class EditPeer : public WinPeer {
     if (what == Change::ReadOnly) EditWnd(hwnd_).SetReadOnly(edit_.ReadOnly());
   }
   // A typed character passes the model's key filter first; a null one is
-  // dropped, a changed one goes on in its place.
+  // dropped, a changed one goes on in its place. F4 and Alt+Down open the
+  // box's picker, as in a date field.
   bool OnMessage(const Message& m, LRESULT& result) override {
-    if (m.id != WM_CHAR) return false;
-    const char16_t key = edit_.KeyPress(m.Char());
-    result = key == 0 ? 0 : Default(m.id, key, m.lp);
-    return true;
+    if (m.id == WM_CHAR) {
+      const char16_t key = edit_.KeyPress(m.Char());
+      result = key == 0 ? 0 : Default(m.id, key, m.lp);
+      return true;
+    }
+    if (m.DropDownKey()) {
+      result = Default(m.id, m.wp, m.lp);
+      edit_.UserDropDown();
+      return true;
+    }
+    return false;
   }
 
  private:
@@ -261,12 +304,13 @@ class ButtonPeer : public WinPeer {
  protected:
   ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
       : WinPeer(model, form) {
-    Make(0, WC_BUTTONW, WS_TABSTOP | style, parent, text);
+    Make(0, WC_BUTTONW, (model.TabStop() ? WS_TABSTOP : 0) | style, parent, text);
   }
 };
 
-// Flat, its glyph in place of a caption, an edge only while pressed or
-// focused. Its window text, which it never paints, is its accessible name.
+// Flat, its glyph in place of a caption, an edge only while pressed; it
+// never has the focus. Its window text, which it never paints, is its
+// accessible name.
 class SpeedButtonPeer : public ButtonPeer {
  public:
   SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
@@ -281,10 +325,6 @@ class SpeedButtonPeer : public ButtonPeer {
     RECT pic = r;
     if (pressed) OffsetRect(&pic, 1, 1);
     DrawPicture(di->hDC, pic, speed_.Glyph, (di->itemState & ODS_DISABLED) == 0);
-    if (di->itemState & ODS_FOCUS) {
-      InflateRect(&r, -2, -2);
-      DrawFocusRect(di->hDC, &r);
-    }
     return true;
   }
 

@@ -48,11 +48,15 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
 }
 
 // Every focus change on the thread, whatever made it (a key, a click, the
-// code): the form the window belongs to remembers it.
+// code): the form the window belongs to remembers it. A control that never
+// takes the focus (a flat button, which a click presses) does not get it:
+// the focus stays where it was.
 LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
   if (code == HCBT_SETFOCUS) {
-    Guarded(0, [&]() -> LRESULT {
+    const LRESULT refused = Guarded(0, [&]() -> LRESULT {
       HWND to = reinterpret_cast<HWND>(wp);
+      if (WinPeer* p = PeerOf(to))
+        if (auto* c = dynamic_cast<TWinControl*>(p->model()); c && !c->TakesFocus()) return 1;
       for (FormPeer* f : Forms())
         if (to && f->hwnd() && IsChild(f->hwnd(), to)) {
           f->FocusMoving(to);
@@ -60,6 +64,7 @@ LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
         }
       return 0;
     });
+    if (refused) return refused;
   }
   return CallNextHookEx(gFocusHook.get(), code, wp, lp);
 }
@@ -83,24 +88,18 @@ std::unique_ptr<WinPeer> MakePeer(TControl& c, FormPeer& form, HWND parent) {
   return MakeContainerPeer(c, form, parent);
 }
 
-// Tab order and z-order follow reading order.
+// Tab order and z-order follow reading order: the windows are made in it,
+// each new child going below its siblings, with no restacking after.
 void BuildChildren(TWinControl& parent, HWND parentHwnd, FormPeer& form) {
-  std::vector<TControl*> made;
-  for (int i = 0; i < parent.ControlCount(); ++i) {
-    TControl* c = parent.Controls(i);
+  std::vector<TControl*> children;
+  for (int i = 0; i < parent.ControlCount(); ++i) children.push_back(parent.Controls(i));
+  for (TControl* c : ReadingOrder(std::move(children))) {
     auto peer = MakePeer(*c, form, parentHwnd);
     if (!peer || !peer->hwnd()) continue;
     WinPeer* raw = peer.get();
     c->AttachPeer(std::move(peer));
     if (auto* w = dynamic_cast<TWinControl*>(c)) BuildChildren(*w, raw->ChildParent(), form);
     raw->ChildrenMade();
-    made.push_back(c);
-  }
-  HWND after = HWND_TOP;
-  for (TControl* c : ReadingOrder(made)) {
-    HWND h = reinterpret_cast<HWND>(c->Peer()->Handle());
-    SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    after = h;
   }
 }
 
@@ -139,6 +138,7 @@ FormPeer::~FormPeer() {
     DestroyWindow(hwnd_);
   }
   menu_.reset();
+  measure_.reset();
   font_.reset();
   if (forms.empty()) ReleaseModuleResources();
 }
@@ -153,6 +153,7 @@ void FormPeer::Create() {
   const std::wstring face = win::WideCopy(form_.FontName());
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   font_.reset(CreateFontIndirectW(&lf));
+  measure_.reset(CreateCompatibleDC(nullptr));
 
   const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   const DWORD exStyle = WS_EX_CONTROLPARENT;
@@ -169,7 +170,6 @@ void FormPeer::Create() {
     announced_ = AnnounceName(hwnd_, form_.AccessibleName());
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
-  if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
 
   PostMessageW(hwnd_, kMakeChildren, 0, 0);
   if (form_.Visible()) ShowWindow(hwnd_, SW_SHOW);
@@ -182,7 +182,13 @@ void FormPeer::MakeChildren() {
   tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                  ThisModule(), nullptr));
-  BuildChildren(form_, hwnd_, *this);
+  {
+    const NameBatch names;
+    BuildChildren(form_, hwnd_, *this);
+  }
+  // Only now: until there are controls to focus there is no focus to watch,
+  // and the hook would be called for every window made.
+  if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
   if (TMainMenu* m = form_.Menu()) {
     std::vector<TMenuItem*> todo{m->Items()};
     while (!todo.empty()) {
@@ -260,20 +266,17 @@ void FormPeer::BuildMenu() {
   DrawMenuBar(hwnd_);
 }
 
-TButton* FormPeer::FindButton(TWinControl& in, bool wantDefault) const {
-  for (int i = 0; i < in.ControlCount(); ++i) {
-    TControl* c = in.Controls(i);
-    if (auto* b = dynamic_cast<TButton*>(c); b && (wantDefault ? b->Default() : b->Cancel())) return b;
-    if (auto* w = dynamic_cast<TWinControl*>(c))
-      if (TButton* b = FindButton(*w, wantDefault)) return b;
-  }
-  return nullptr;
+TButton* FormPeer::FindButton(bool wantDefault) const {
+  return static_cast<TButton*>(FindControl(form_, [&](const TControl& c) {
+    auto* b = dynamic_cast<const TButton*>(&c);
+    return b && (wantDefault ? b->Default() : b->Cancel());
+  }));
 }
 
 // Enter and Esc from the dialog manager: the default or the cancel button,
 // when it can be pressed.
 void FormPeer::PressButton(bool wantDefault) {
-  TButton* b = FindButton(form_, wantDefault);
+  TButton* b = FindButton(wantDefault);
   if (!b || !b->Peer()) return;
   HWND h = reinterpret_cast<HWND>(b->Peer()->Handle());
   if (h && IsWindowEnabled(h) && IsWindowVisible(h)) b->Click();
@@ -320,7 +323,7 @@ LRESULT FormPeer::Proc(const Message& m) {
       PressButton(m.CommandId() != IDCANCEL);
       return 0;
     case DM_GETDEFID:
-      if (TButton* b = FindButton(form_, true); b && b->Peer())
+      if (TButton* b = FindButton(true); b && b->Peer())
         return MAKELRESULT(GetDlgCtrlID(reinterpret_cast<HWND>(b->Peer()->Handle())), DC_HASDEFID);
       return 0;
     case WM_SIZE:

@@ -33,6 +33,9 @@ class FormPeer : public ControlPeer {
   HWND hwnd() const { return hwnd_; }
   HWND tooltip() const { return tooltip_.get(); }
   HFONT font() const { return font_.get(); }
+  // A device context to measure text in: a window's would be fetched and
+  // clipped anew for every label.
+  HDC measureDc() const { return measure_.get(); }
   TCustomForm& model() const { return form_; }
   // The next child window's control id.
   UINT NextId() { return nextId_++; }
@@ -55,7 +58,7 @@ class FormPeer : public ControlPeer {
   void Place();
   void BuildMenu();
   void AppendItems(HMENU menu, TMenuItem* parent);
-  TButton* FindButton(TWinControl& in, bool wantDefault) const;
+  TButton* FindButton(bool wantDefault) const;
   void PressButton(bool wantDefault);
   bool CanFocus(HWND h) const;
   HWND FocusWindowOf(TWinControl* c) const;
@@ -69,6 +72,7 @@ class FormPeer : public ControlPeer {
   HWND focus_ = nullptr;
   win::UniqueWindow tooltip_;
   win::UniqueFont font_;
+  win::UniqueDc measure_;
   win::UniqueMenu menu_;
   UINT nextId_ = 100;
   bool sizing_ = false;

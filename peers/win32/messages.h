@@ -25,10 +25,19 @@ struct Message {
   HWND ColorWindow() const { return reinterpret_cast<HWND>(lp); }
   // WM_ERASEBKGND
   HDC EraseDc() const { return reinterpret_cast<HDC>(wp); }
+  // WM_PRINTCLIENT
+  HDC PrintDc() const { return reinterpret_cast<HDC>(wp); }
   // WM_DRAWITEM
   DRAWITEMSTRUCT* DrawItem() const { return reinterpret_cast<DRAWITEMSTRUCT*>(lp); }
   // WM_CHAR: one UTF-16 code unit.
   char16_t Char() const { return static_cast<char16_t>(wp); }
+  // WM_KEYDOWN, WM_SYSKEYDOWN: the virtual key.
+  UINT Key() const { return static_cast<UINT>(wp); }
+  // The keys with which a date field opens its calendar: F4, or Alt+Down
+  // (a system key: Alt is held).
+  bool DropDownKey() const {
+    return (id == WM_KEYDOWN && Key() == VK_F4) || (id == WM_SYSKEYDOWN && Key() == VK_DOWN && (lp & (1 << 29)));
+  }
   // WM_SIZE: SIZE_MINIMIZED and the like, and the new client size.
   UINT SizeKind() const { return static_cast<UINT>(wp); }
   int ClientWidth() const { return LOWORD(lp); }

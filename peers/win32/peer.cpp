@@ -85,12 +85,16 @@ void WinPeer::Place() {
 
 LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
   auto* self = reinterpret_cast<WinPeer*>(ref);
+  // Its tips go while the window is still whole. Wine's tool tip does not
+  // unhook itself from a window whose tool is deleted, only from one that is
+  // destroyed: a tool deleted at WM_NCDESTROY, once that unhooking is done,
+  // hooks the window again for good, and its memory is never freed.
+  if (msg == WM_DESTROY) self->DropHint(h);
   if (msg == WM_NCDESTROY) {
     // The window goes with its parent's: the peer forgets it.
     RemoveWindowSubclass(h, &WinPeer::Subclass, id);
     RemovePropW(h, kPeerProp);
     RemovePropW(h, kNameProp);
-    self->DropHint(h);
     if (self->announced_) ForgetName(h);
     if (self->hwnd_ == h) self->hwnd_ = nullptr;
     return DefSubclassProc(h, msg, wp, lp);
@@ -111,7 +115,7 @@ LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_
 
 HFONT WinPeer::Font() const { return form_.font(); }
 
-void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text) {
+void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text, bool formFont) {
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   if (model_->Visible()) style |= WS_VISIBLE;
   if (!model_->Enabled()) style |= WS_DISABLED;
@@ -123,7 +127,7 @@ void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, 
   SetPropW(hwnd_, kPeerProp, this);
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
   SetWindowSubclass(hwnd_, &WinPeer::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
-  Wnd(hwnd_).SetFont(Font());
+  if (formFont) Wnd(hwnd_).SetFont(Font());
   UpdateHint();
   // An edit's or a combo's text is its value; the name comes from a label,
   // a group or the model, which the system's own proxies may not see.

@@ -70,9 +70,11 @@ class WinPeer : public ControlPeer {
   virtual void Place();
 
   // Operations
-  // Makes the native control with the model's state, and tells screen
-  // readers its name where the window's text does not say it.
-  void Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text = nullptr);
+  // Makes the native control with the model's state and, unless it draws
+  // its own text, the form's font, and tells screen readers its name where
+  // the window's text does not say it.
+  void Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text = nullptr,
+            bool formFont = true);
   // The hint shows over the control, enabled or not.
   void UpdateHint();
   HFONT Font() const;

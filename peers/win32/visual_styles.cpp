@@ -14,7 +14,8 @@ namespace {
 
 // A DLL does not get the process's manifest: the common controls version 6
 // come from an activation context made from the module's own manifest
-// (resource 2), active while windows and dialogs are made.
+// (resource 2), active while windows and dialogs are made. It is made once
+// and released with the module: made anew, it cost a sixth of every start.
 win::UniqueActCtx& Context() {
   static win::UniqueActCtx context;
   return context;
@@ -85,7 +86,6 @@ void RegisterClasses() {
 void ReleaseModuleResources() {
   UnregisterClasses();
   ReleaseBrushes();
-  Context().reset();
 }
 
 }  // namespace peers::win32

@@ -26,9 +26,9 @@ class ScopedStyles {
 // Registers the classes above once, until ReleaseModuleResources.
 void RegisterClasses();
 
-// What the module keeps for its forms (classes, brushes, the visual-styles
-// context) goes with the last of them, so loading and unloading the plug-in
-// leaks nothing.
+// What the module keeps for its forms (classes, brushes) goes with the last
+// of them, and the visual-styles context with the module, so loading and
+// unloading the plug-in leaks nothing.
 void ReleaseModuleResources();
 
 }  // namespace peers::win32

@@ -276,6 +276,21 @@ TEST_P(Pantalla, PickersFillTheirBoxUnlessClosedWithoutADay) {
   }
 }
 
+// The picker buttons are pressed, never focused: the focus stays in the
+// field the person was in, also once a day is picked, so Enter is never the
+// button's.
+TEST_P(Pantalla, PickerButtonsTakeNoFocus) {
+  for (const Selector& p : kSelectores) {
+    SCOPED_TRACE(fw::ToUtf8(p.picker));
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
+    ASSERT_TRUE(screen().Focus(p.caja));
+    EXPECT_FALSE(screen().Focus(p.picker));
+    EXPECT_EQ(screen().Focused(), p.caja);
+    EXPECT_TRUE(screen().PickDate(p.picker, Day{2024, 7, 14}).has_value());
+    EXPECT_EQ(screen().Focused(), p.caja) << "once a day is picked";
+  }
+}
+
 // The short date without leading zeros, as a person may type it.
 String SinCeros(const String& fecha) {
   String out;

@@ -294,11 +294,13 @@ TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
   SetForegroundWindow(hwnd_);
   SetFocus(edt);
   ASSERT_EQ(GetFocus(), edt);
+  // The flat picker button beside the box is passed by, and not even code
+  // gives it the focus.
   PostMessageW(edt, WM_KEYDOWN, VK_TAB, 1);
   Pump();
-  EXPECT_EQ(GetFocus(), Find(L"Pick"));
-  PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
-  Pump();
+  EXPECT_EQ(GetFocus(), Find(L"Edt2"));
+  EXPECT_FALSE(GetWindowLongW(Find(L"Pick"), GWL_STYLE) & WS_TABSTOP);
+  SetFocus(Find(L"Pick"));
   EXPECT_EQ(GetFocus(), Find(L"Edt2"));
 
   PostMessageW(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "peers/win32/accessibility.h"
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
@@ -385,8 +386,7 @@ TEST_F(ScreenLook, DarkHighContrastKeepsTextReadableOnTheFixedWhite) {
 // The name a screen reader reads: the client object's accessible name.
 std::wstring AccessibleName(HWND h) {
   IAccessible* acc = nullptr;
-  if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                        reinterpret_cast<void**>(&acc))))
+  if (FAILED(AccessibleObjectFromWindow(h, static_cast<DWORD>(OBJID_CLIENT), IID_PPV_ARGS(&acc))))
     return L"(no accessible object)";
   VARIANT self;
   VariantInit(&self);
@@ -405,8 +405,7 @@ std::wstring AccessibleName(HWND h) {
 bool SystemKeepsGivenNames() {
   HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   IAccPropServices* svc = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_IAccPropServices,
-                                reinterpret_cast<void**>(&svc));
+  HRESULT hr = CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&svc));
   if (SUCCEEDED(hr)) {
     hr = svc->SetHwndPropStr(probe, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME, L"x");
     svc->Release();

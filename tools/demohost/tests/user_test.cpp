@@ -171,8 +171,8 @@ void ExpectScrollBarShows(const Picture& picture, HWND w, LONG bar) {
 // --- Focus and the tab order ------------------------------------------------
 
 const std::vector<std::wstring> kTabCycle = {
-    L"EdtFeciNIC", L"QsFchFecInic", L"EdtFecFINA",   L"QsFchFecFina", L"EdtTOP_CODI", L"EdtNumDoc",
-    L"CmbTipo",    L"MemInfo",      L"BitBtnAcepta", L"BitBtnClear",  L"BitBtnSave",  L"BitBtnAyuda",
+    L"EdtFeciNIC",  L"EdtFecFINA",  L"EdtTOP_CODI",   L"EdtNumDoc",   L"CmbTipo",
+    L"MemInfo",     L"BitBtnAcepta", L"BitBtnClear",  L"BitBtnSave",  L"BitBtnAyuda",
     L"BitBtnCancela", L"RdgServicio", L"RdgOperacion", L"EdtFeciNIC"};
 
 TEST_F(UserTest, TheFocusStartsInTheFirstFieldAndTabGoesRoundTheScreenBothWays) {
@@ -334,6 +334,112 @@ TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
       EXPECT_EQ(p.Focused(), c.focus);
     });
   }
+}
+
+// --- The date pickers -----------------------------------------------------------
+
+bool IsCalendarButton(const std::wstring& name) { return name.rfind(L"QsF", 0) == 0; }
+
+// The picker's calendar, once it shows on the host's thread; null when none
+// came.
+HWND WaitForCalendar(const Person& p) {
+  const DWORD gui = GetWindowThreadProcessId(p.Form(), nullptr);
+  HWND popup = nullptr;
+  Person::Within(10000, [&] { return (popup = vztest::FindThreadWindow(gui, L"VzDatePopup")) != nullptr; });
+  return popup;
+}
+
+// From the radio group's chosen item the arrows walk the services.
+void ChooseService(Person& p, int from, int to) {
+  ASSERT_TRUE(p.TabTo(L"RdgServicio", true));
+  for (int i = from; i != to; i += to > from ? 1 : -1) {
+    p.Press(to > from ? VK_RIGHT : VK_LEFT);
+    p.Settle();
+  }
+}
+
+// The flat calendar buttons never take the focus: Tab all the way round the
+// sheets that have them passes them by.
+TEST_F(UserTest, TabRoundTheWholeOrderNeverStopsOnACalendarButton) {
+  AsPerson([&](Person& p) {
+    for (int service : {0, 2}) {
+      SCOPED_TRACE(service);
+      if (service == 2) ChooseService(p, 0, 2);
+      const std::wstring start = p.Focused();
+      std::vector<std::wstring> seen;
+      for (int i = 0; i < 40; ++i) {
+        p.Press(VK_TAB);
+        p.Settle();
+        seen.push_back(p.Focused());
+        if (seen.back() == start) break;
+      }
+      ASSERT_EQ(seen.back(), start) << "Tab came back where it started";
+      for (const std::wstring& name : seen) EXPECT_FALSE(IsCalendarButton(name)) << U8(name);
+      if (service == 2) EXPECT_NE(std::find(seen.begin(), seen.end(), L"EdtFecProcPres"), seen.end());
+    }
+  });
+}
+
+// F4 and Alt+Down in a date box open its picker, as in a date field; the
+// arrows choose a day, and Enter takes it into the box without pressing
+// Aceptar: no run starts and the server hears nothing.
+TEST_F(UserTest, TheDateKeysOpenThePickerAndEnterThereTakesTheDayWithoutPosting) {
+  struct Case {
+    int service;
+    const wchar_t* box;
+    unsigned mods;
+    WORD key;
+  };
+  const Case cases[] = {
+      {0, L"EdtFeciNIC", kNoMods, VK_F4},       {0, L"EdtFeciNIC", kAlt, VK_DOWN},
+      {0, L"EdtFecFINA", kNoMods, VK_F4},       {0, L"EdtFecFINA", kAlt, VK_DOWN},
+      {2, L"EdtFecProcPres", kNoMods, VK_F4},   {2, L"EdtFecProcPres", kAlt, VK_DOWN},
+  };
+  const double from = demohost::AutomationDate(2024, 7, 14);
+  AsPerson([&](Person& p) {
+    const std::string journal = ReadJournal();
+    int service = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(U8(c.box) + (c.mods ? " Alt+Down" : " F4"));
+      if (c.service != service) ChooseService(p, service, c.service);
+      service = c.service;
+      ASSERT_TRUE(p.TabTo(c.box));
+      p.Press(VK_HOME);
+      p.Press(VK_END, kShift);
+      p.Type(demohost::Wide(demohost::ShortDate(from)));
+      p.Press(c.key, c.mods);
+      HWND calendar = WaitForCalendar(p);
+      ASSERT_NE(calendar, nullptr) << "no calendar came";
+      // A week on, then a day back: 20 July.
+      p.Press(VK_DOWN);
+      p.Press(VK_LEFT);
+      p.Press(VK_RETURN);
+      EXPECT_TRUE(Person::Within(5000, [&] { return !IsWindow(calendar) || !IsWindowVisible(calendar); }));
+      EXPECT_TRUE(p.Settle()) << "nothing holds the screen: no run started";
+      EXPECT_EQ(TextOf(p, c.box), demohost::Wide(demohost::ShortDate(from + 6)));
+      EXPECT_EQ(p.Focused(), c.box) << "the focus is back in the box";
+      EXPECT_EQ(p.BoxUp(), nullptr);
+    }
+    EXPECT_TRUE(Log(p).empty()) << "no run wrote to the log";
+    EXPECT_EQ(ReadJournal(), journal) << "the server got no voucher";
+  });
+}
+
+// The mouse still opens the picker with a click on its button; the focus
+// stays in the field the person was in, and Esc closes the calendar alone.
+TEST_F(UserTest, AClickOnTheCalendarButtonOpensThePickerAndLeavesTheFocusAlone) {
+  AsPerson([&](Person& p) {
+    ASSERT_TRUE(p.TabTo(L"EdtNumDoc"));
+    p.Click(p.Find(L"QsFchFecFina"));
+    HWND calendar = WaitForCalendar(p);
+    ASSERT_NE(calendar, nullptr) << "no calendar came";
+    p.Press(VK_ESCAPE);
+    EXPECT_TRUE(Person::Within(5000, [&] { return !IsWindow(calendar) || !IsWindowVisible(calendar); }));
+    EXPECT_TRUE(p.Settle());
+    EXPECT_TRUE(IsWindowVisible(p.Form())) << "Esc closed the calendar, not the form";
+    EXPECT_EQ(p.Focused(), L"EdtNumDoc") << "the button took no focus to give back";
+    EXPECT_EQ(TextOf(p, L"EdtFecFINA"), L"");
+  });
 }
 
 // --- A smaller host ------------------------------------------------------------
