@@ -8,8 +8,8 @@ bash scripts/setup.sh
 jobs=$(nproc)
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release -j "$jobs" --target separar_bench diagnostics_bench bench_aceptar
-for b in separar_bench diagnostics_bench bench_aceptar; do
+cmake --build --preset native-release -j "$jobs" --target separar_bench diagnostics_bench bench_aceptar vouchersrv_bench
+for b in separar_bench diagnostics_bench bench_aceptar vouchersrv_bench; do
   echo "== $b (native)"
   "build/native-release/bin/$b"
 done
@@ -19,7 +19,7 @@ cmake --build --preset win32 -j "$jobs"
 source scripts/winenv.sh
 vz_start_display
 vz_boot_prefix
-for b in diagnostics_bench remote_com_bench peers_bench; do
+for b in diagnostics_bench remote_com_bench peers_bench heap_bench vouchersrv_bench; do
   echo "== $b (Wine)"
   (cd build/win32/bin && wine "$b.exe")
 done
