@@ -6,14 +6,17 @@
 # Every GoogleTest case is a CTest test of its own, named NAME.Suite.Case.
 # Windows cases are listed at test time (NAME.exe --gtest_list_tests under
 # Wine), inside the prefix and on the display the test command starts.
-#   DISPLAY            the cases make real windows (Windows: one at a time)
-#   RUN_SERIAL         nothing else runs beside each case (Windows)
-#   SERVER             the cases drive the prefix's one reference server
+#   DISPLAY            the cases make real windows
+#   SERVER             the cases drive the reference server
+#   RUN_SERIAL         nothing else may run in the case's Wine session
 #   KILLS_SERVER f     the cases matching the positive filter f kill that
 #                      server on purpose: they run after every other server case
 #   AFTER_SERVER_KILL  all cases check what is left after those: they run last
-# The kill and after-kill cases carry the label com_after_kill (the test
-# command gives them a second attempt, see scripts/test.sh).
+# Under Wine, a case that is DISPLAY, SERVER or RUN_SERIAL takes a shard for
+# itself (see VZ_WINE_SHARD_PROPERTIES): a Wine session of its own, with its
+# desktop, its reference server and its journal. The kill and after-kill
+# cases carry the label com_after_kill (the test command gives them a second
+# attempt, see scripts/test.sh) and run alone, in the run's own prefix.
 enable_testing()
 include(GoogleTest)
 
@@ -43,6 +46,12 @@ if(NOT TARGET GTest::gmock OR NOT TARGET GTest::gtest_main)
   endforeach()
 endif()
 
+# The shards are copies of the run's booted prefix, each with a display and a
+# session of its own (scripts/winenv.sh, vz_start_shards), one CTest resource
+# each; cmake/wine-emulator.sh runs a case in the one it was given, and stops
+# a case that wants one but was given none.
+set(VZ_WINE_SHARD_PROPERTIES RESOURCE_GROUPS shard:1 ENVIRONMENT VZ_WANTS_SHARD=1)
+
 if(WIN32)
   # Orders the kill cases after every other server case without naming them:
   # CTest runs a fixture's cleanup after all tests that require it.
@@ -51,16 +60,13 @@ if(WIN32)
 endif()
 
 # Windows: the cases of NAME that match FILTER ("" all) become CTest tests at
-# test time; the labels, locks and further property text are set on them once
-# they are listed.
-function(_vz_wine_cases name stage filter labels locks more)
+# test time; the labels and further property text are set on them once they
+# are listed.
+function(_vz_wine_cases name stage filter labels more)
   set(cases ${name}_${stage}_cases)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX "${name}."
                        TEST_FILTER "${filter}" TEST_LIST ${cases})
   set(props "TIMEOUT 300 LABELS \"${labels}\"")
-  if(locks)
-    string(APPEND props " RESOURCE_LOCK \"${locks}\"")
-  endif()
   set(file ${CMAKE_CURRENT_BINARY_DIR}/${cases}_properties.cmake)
   file(WRITE ${file} "if(${cases})\n  set_tests_properties(\${${cases}} PROPERTIES ${props}${more})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
@@ -85,43 +91,45 @@ function(vz_test name)
   endif()
 
   set(labels wine)
-  set(locks "")
+  set(shard OFF)
   set(more "")
   if(T_DISPLAY)
-    # One desktop for every Wine process of the prefix: a case's windows
-    # take the focus and the foreground from another's.
     list(APPEND labels display)
-    list(APPEND locks desktop)
+    set(shard ON)
   endif()
   if(T_RUN_SERIAL)
-    string(APPEND more " RUN_SERIAL TRUE")
+    set(shard ON)
   endif()
   set(server OFF)
   if(T_SERVER OR T_KILLS_SERVER OR T_AFTER_SERVER_KILL)
-    # The cases switch the one server's test behaviour and read its journal.
+    # The cases switch the server's test behaviour and read its journal.
     set(server ON)
+    set(shard ON)
     list(APPEND labels server)
-    list(APPEND locks vouchersrv)
   endif()
 
   # Under Wine a killed server's class stays refused until every process of
   # the prefix has ended: the kill cases run after every other server case, the
   # after-kill cases after them, and each of these in a fresh Wine session
-  # (see wine-emulator.sh), alone.
+  # (see wine-emulator.sh), alone, in the run's own prefix: the after-kill
+  # cases read what the kill cases left there.
   set(fresh " RUN_SERIAL TRUE ENVIRONMENT VZ_FRESH_WINE_SESSION=1")
   if(T_AFTER_SERVER_KILL)
-    _vz_wine_cases(${name} after "" "${labels};com_after_kill" "${locks}"
-                   "${fresh} FIXTURES_REQUIRED vouchersrv_killed")
+    _vz_wine_cases(${name} after "" "${labels};com_after_kill" "${fresh} FIXTURES_REQUIRED vouchersrv_killed")
     return()
   endif()
   set(others "")
   if(T_KILLS_SERVER)
-    _vz_wine_cases(${name} kill "${T_KILLS_SERVER}" "${labels};com_after_kill" "${locks}"
+    _vz_wine_cases(${name} kill "${T_KILLS_SERVER}" "${labels};com_after_kill"
                    "${fresh} DEPENDS vouchersrv_cases_done FIXTURES_SETUP vouchersrv_killed")
     set(others "-${T_KILLS_SERVER}")
   endif()
   if(server)
     string(APPEND more " FIXTURES_REQUIRED vouchersrv")
   endif()
-  _vz_wine_cases(${name} all "${others}" "${labels}" "${locks}" "${more}")
+  if(shard)
+    list(JOIN VZ_WINE_SHARD_PROPERTIES " " shard_props)
+    string(APPEND more " ${shard_props}")
+  endif()
+  _vz_wine_cases(${name} all "${others}" "${labels}" "${more}")
 endfunction()

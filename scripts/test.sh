@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds both configurations and runs every test: the native unit tests
 # (ASan + UBSan), then the Windows build's tests under Wine and Xvfb, each
-# GoogleTest case a CTest test of its own.
+# GoogleTest case a CTest test of its own, the cases that make windows or
+# drive the reference server spread over shards (scripts/winenv.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -17,6 +18,8 @@ cmake --build --preset win32 -j "$jobs"
 source scripts/winenv.sh
 vz_start_display
 vz_boot_prefix
+vz_start_shards
+echo "test: $VZ_SHARD_COUNT Wine shards, $CTEST_PARALLEL_LEVEL cases at a time"
 status=0
 # Every Windows case but those that follow a killed server, once each.
 ctest --preset win32 -LE com_after_kill || status=1
