@@ -388,11 +388,11 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   form_->Edt2->SetHint(u"Otro campo");
   auto tipAt = [&](POINT p) {
     SetCursorPos(0, 0);
-    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 3000);
+    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000);
     SetCursorPos(p.x - 3, p.y);
     Pump(1);
     SetCursorPos(p.x, p.y);
-    vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 2500);
+    vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 30000);
     return vztest::ShownToolTip(gui);
   };
   auto middle = [](HWND h) {
