@@ -23,6 +23,9 @@ echo "test: $VZ_SHARD_COUNT Wine shards, $CTEST_PARALLEL_LEVEL cases at a time"
 status=0
 # Every Windows case but those that follow a killed server, once each.
 ctest --preset win32 -LE com_after_kill || status=1
+# CTest's log keeps what every case printed, passed or not.
+cases_log=build/win32/Testing/Temporary/LastTest.log
+cp "$cases_log" "$VZ_TMP/cases.log"
 
 # The cases after a killed server, last: under load, Wine's COM activation
 # can keep answering "class not registered" for a while after a kill, so a
@@ -30,9 +33,14 @@ ctest --preset win32 -LE com_after_kill || status=1
 # that needed one are named below.
 log="$VZ_TMP/after_kill.log"
 ctest --preset win32 -L com_after_kill --repeat until-pass:2 | tee "$log" || status=1
+cp "$cases_log" "$VZ_TMP/after_kill_cases.log"
 attempts=$(sed -nE 's/^ *([0-9]+\/[0-9]+ +)?Test +#[0-9]+: ([^ ]+) \.+\*\*\*.*/\2/p' "$log" | sort -u)
 failed=$(sed -nE '/tests FAILED:/,$ s/^[[:space:]]+[0-9]+ - ([^ ]+) .*/\1/p' "$log" | sort -u)
 for name in $(comm -23 <(echo "$attempts") <(echo "$failed")); do
   echo "Passed on its second attempt: $name"
 done
+# The checks marked as Wine's own failures (testing/wine_marks.h) that failed
+# as expected; one that passed has failed its case above.
+echo "Known failures under Wine (VZ_TODO_WINE), as expected:"
+grep -hoE '\[ TODO WINE \] .*' "$VZ_TMP/cases.log" "$VZ_TMP/after_kill_cases.log" | sort | uniq -c || true
 exit "$status"
