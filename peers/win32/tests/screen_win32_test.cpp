@@ -572,7 +572,7 @@ TEST_F(ScreenTest, NoToolTipOverTheOpenCalendar) {
   std::wstring overCalendar = L"(not looked at)";
   {
     vztest::Watcher w(L"VzDatePopup", [&](HWND) {
-      Sleep(1500);  // well past the tip's delay
+      Sleep(4 * vztest::ToolTipDelay(gui));  // the pointer rests on the calendar
       overCalendar = vztest::ShownToolTip(gui);
       vztest::PressKey(VK_ESCAPE);
     });
@@ -590,7 +590,8 @@ TEST_F(ScreenTest, ToolTipsShowOnDisabledControlsToo) {
   for (const wchar_t* name : {L"EdtComprobante", L"EdtTOP_CODI"}) {
     SCOPED_TRACE(Utf8(name));
     SetCursorPos(0, 0);
-    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000);
+    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000))
+        << "the tip stays after the pointer left";
     vztest::PointAt(Find(name));
     EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == hint; }, 30000))
         << "enabled: " << IsWindowEnabled(Find(name)) << ", shown: " << Utf8(vztest::ShownToolTip(gui));
