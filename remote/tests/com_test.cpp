@@ -2,8 +2,10 @@
 // by COM in the test's Wine prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -241,14 +243,25 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
     ASSERT_NE(r.result, 0);
   };
   for (int i = 0; i < 200; ++i) call();
-  const ProcessUse before = CurrentUse();
-  for (int i = 0; i < 1000; ++i) call();
-  const ProcessUse after = CurrentUse();
-  const long long grown = static_cast<long long>(after.pagefile) - static_cast<long long>(before.pagefile);
-  std::printf("1000 calls: PagefileUsage %lu -> %lu, handles %lu -> %lu\n", (unsigned long)before.pagefile,
-              (unsigned long)after.pagefile, before.handles, after.handles);
-  EXPECT_LT(grown, 512 * 1024) << "PagefileUsage grew by " << grown << " bytes";
-  EXPECT_LE(after.handles, before.handles + 5);
+  // Leaks grow in every thousand calls. What the process takes once grows in
+  // one of two: measured, 1,000 KB in the first thousand on a loaded
+  // machine, none in the next, and none in either when the machine is idle.
+  constexpr long long kMost = std::numeric_limits<long long>::max();
+  struct {
+    long long grown, handles;
+  } least{kMost, kMost};
+  for (int round = 0; round < 2; ++round) {
+    const ProcessUse before = CurrentUse();
+    for (int i = 0; i < 1000; ++i) call();
+    const ProcessUse after = CurrentUse();
+    const long long grown = static_cast<long long>(after.pagefile) - static_cast<long long>(before.pagefile);
+    std::printf("1000 calls: PagefileUsage %lu -> %lu, handles %lu -> %lu\n", (unsigned long)before.pagefile,
+                (unsigned long)after.pagefile, before.handles, after.handles);
+    least.grown = std::min(least.grown, grown);
+    least.handles = std::min(least.handles, static_cast<long long>(after.handles) - before.handles);
+  }
+  EXPECT_LT(least.grown, 512 * 1024) << "PagefileUsage grew by " << least.grown << " bytes in each thousand calls";
+  EXPECT_LE(least.handles, 5) << "handles grew in each thousand calls";
 }
 
 // The proxy carries packet privacy and identify. Where the platform cannot
