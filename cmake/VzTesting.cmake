@@ -20,6 +20,12 @@
 enable_testing()
 include(GoogleTest)
 
+# The cross build's test programs (their own sources and GoogleTest) are
+# compiled without optimisation: at -O2 the code generator spends most of the
+# build on their many small checks, while what they test, the product's
+# libraries and the plug-in, is built as configured.
+set(VZ_TEST_CODE_OPTIONS -O0)
+
 # GoogleTest: natively the installed package when there is one; otherwise,
 # and always for the cross build (the host's libraries cannot link into it),
 # built from its sources.
@@ -43,6 +49,9 @@ if(NOT TARGET GTest::gmock OR NOT TARGET GTest::gtest_main)
     if(NOT TARGET GTest::${lib})
       add_library(GTest::${lib} ALIAS ${lib})
     endif()
+    if(CMAKE_CROSSCOMPILING)
+      target_compile_options(${lib} PRIVATE ${VZ_TEST_CODE_OPTIONS})
+    endif()
   endforeach()
 endif()
 
@@ -51,6 +60,26 @@ endif()
 # each; cmake/wine-emulator.sh runs a case in the one it was given, and stops
 # a case that wants one but was given none.
 set(VZ_WINE_SHARD_PROPERTIES RESOURCE_GROUPS shard:1 ENVIRONMENT VZ_WANTS_SHARD=1)
+
+# Test programs start from precompiled headers, compiled once with their
+# options: GoogleTest's and the C++ library's most used, and for those that
+# run on Windows only, the system's headers they use too. Each header's
+# target needs a source; it lives in the build tree.
+set(vz_test_headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <functional> <map> <memory> <optional>
+                    <string> <thread> <vector>)
+file(WRITE ${CMAKE_BINARY_DIR}/vz_test_pch.cpp "")
+function(_vz_test_pch target)
+  add_library(${target} OBJECT ${CMAKE_BINARY_DIR}/vz_test_pch.cpp)
+  target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  if(CMAKE_CROSSCOMPILING)
+    target_compile_options(${target} PRIVATE ${VZ_TEST_CODE_OPTIONS})
+  endif()
+endfunction()
+_vz_test_pch(vz_test_pch ${vz_test_headers})
+if(WIN32)
+  _vz_test_pch(vz_win32_test_pch ${vz_test_headers} <windows.h> <commctrl.h> <oleauto.h> <psapi.h> <shlobj.h>)
+endif()
 
 if(WIN32)
   # Orders the kill cases after every other server case without naming them:
@@ -82,6 +111,14 @@ function(vz_test name)
     return()
   endif()
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  if(CMAKE_CROSSCOMPILING)
+    target_compile_options(${name} PRIVATE ${VZ_TEST_CODE_OPTIONS})
+  endif()
+  if(T_WINDOWS_ONLY)
+    target_precompile_headers(${name} REUSE_FROM vz_win32_test_pch)
+  else()
+    target_precompile_headers(${name} REUSE_FROM vz_test_pch)
+  endif()
   # A test of the real plug-in links none of its layers but reads our headers.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
