@@ -76,16 +76,15 @@ vz_boot_prefix() {
   "$VZ_ROOT/cmake/wine-emulator.sh" --start-session
 }
 
-# How many shards the Windows cases get: VZ_WINE_SHARDS, or one per two
-# cores, at least two and at most eight. Their cases mostly wait on timers
-# and on each other's processes, not on the processor (WINE.md), so even two
-# cores run two side by side.
+# How many shards the Windows cases get: VZ_WINE_SHARDS, or one per core, at
+# least four and at most eight. Their cases mostly wait on timers and on
+# other processes, not on the processor (measured on two cores with two busy
+# loops competing: the Windows cases took 300 s on two shards, 194 s on four).
 vz_shard_count() {
   if [ -n "${VZ_WINE_SHARDS:-}" ]; then echo "$VZ_WINE_SHARDS"; return; fi
-  local cores
-  cores=$(nproc)
-  local n=$((cores / 2))
-  if [ "$n" -lt 2 ]; then n=2; fi
+  local n
+  n=$(nproc)
+  if [ "$n" -lt 4 ]; then n=4; fi
   if [ "$n" -gt 8 ]; then n=8; fi
   echo "$n"
 }
