@@ -79,6 +79,11 @@ endfunction()
 _vz_test_pch(vz_test_pch ${vz_test_headers})
 if(WIN32)
   _vz_test_pch(vz_win32_test_pch ${vz_test_headers} <windows.h> <commctrl.h> <oleauto.h> <psapi.h> <shlobj.h>)
+  # Every Windows test program ends once the threads it started have started
+  # (testing/started_threads.cpp says why).
+  add_library(vz_started_threads OBJECT ${CMAKE_SOURCE_DIR}/testing/started_threads.cpp)
+  target_link_libraries(vz_started_threads PRIVATE GTest::gmock GTest::gtest_main)
+  target_compile_options(vz_started_threads PRIVATE ${VZ_TEST_CODE_OPTIONS})
 endif()
 
 if(WIN32)
@@ -122,6 +127,9 @@ function(vz_test name)
   # A test of the real plug-in links none of its layers but reads our headers.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  if(WIN32)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:vz_started_threads>)
+  endif()
   if(NOT WIN32)
     gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES LABELS native)
     return()

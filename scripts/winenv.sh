@@ -104,7 +104,7 @@ vz_start_shards() {
     dir="$VZ_SHARDS/$i"
     mkdir -p "$dir"
     cp -a "$WINEPREFIX" "$dir/prefix"
-    # The session's shared-memory name, written by the original's server.
+    # Written by the original's running server; the copy's server writes its own.
     rm -f "$dir/prefix/wineserver"
     VZ_SHARD_PREFIXES+=("$dir/prefix")
     _vz_new_display "$dir" || return 1

@@ -30,7 +30,6 @@ class BoxReader {
     bool shown = false, error = false, stayed = false, closed = false;
     std::wstring title, text;
     HWND owner = nullptr;
-    DWORD closedAt = 0;
   };
   BoxReader(std::function<bool(const std::wstring&)> wanted, int readMs, int timeoutMs = 60000)
       : gui_(GetCurrentThreadId()) {
@@ -39,6 +38,7 @@ class BoxReader {
       while (GetTickCount() < end) {
         HWND h = Wanted(wanted);
         if (h) {
+          box_ = h;
           seen_.shown = true;
           seen_.title = vztest::TextOf(h);
           seen_.text = vztest::MessageBoxText(h);
@@ -50,8 +50,8 @@ class BoxReader {
           Hands::Press(VK_RETURN);
           for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(20);
           if (IsWindow(h) && IsWindowVisible(h)) PostMessageW(h, WM_COMMAND, IDOK, 0);  // Enter went astray
-          seen_.closedAt = GetTickCount();
           seen_.closed = true;
+          closed_ = true;
           return;
         }
         Sleep(20);
@@ -62,7 +62,12 @@ class BoxReader {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
-  bool Closed() const { return seen_.closed; }
+  bool Closed() const { return closed_; }
+  // The box was up and is gone.
+  bool Gone() const {
+    HWND h = box_;
+    return h && !IsWindow(h);
+  }
   const Seen& Result() {
     Join();
     return seen_;
@@ -82,16 +87,20 @@ class BoxReader {
 
   DWORD gui_;
   Seen seen_;
+  std::atomic<HWND> box_{nullptr};
+  std::atomic<bool> closed_{false};
   std::thread thread_;
 };
 
 bool NotBusy(const std::wstring& title) { return title != remote::win32::kBusyTitle; }
 
 // Runs the GUI thread's messages, as the host's loop does, until done().
-// Notes when the host's loop would have ended.
+// Notes when the host's loop would have ended, and whether what must come
+// first had come by then.
 struct Loop {
   bool quit = false;
-  DWORD quitAt = 0;
+  std::function<bool()> beforeQuit;
+  bool quitInOrder = false;
   void RunUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000) {
     const DWORD end = GetTickCount() + timeoutMs;
     while (!done() && GetTickCount() < end) {
@@ -99,7 +108,7 @@ struct Loop {
       while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
           quit = true;
-          quitAt = GetTickCount();
+          quitInOrder = !beforeQuit || beforeQuit();
           continue;
         }
         TranslateMessage(&m);
@@ -321,6 +330,7 @@ void EndToEndWait::StopDuringTheCall(UINT message) {
     PostMessageW(tasks, message, 0, 0);
   });
   Loop loop;
+  loop.beforeQuit = [&] { return box.Gone(); };
   loop.RunUntil([&] { return box.Closed() && !IsWindow(form_); });
   person.join();
   loop.RunUntil(QueueEmpty);
@@ -336,7 +346,7 @@ void EndToEndWait::StopDuringTheCall(UINT message) {
     EXPECT_EQ(seen.owner, tasks) << "the box is not the host's";
   } else {
     EXPECT_TRUE(loop.quit) << "the host's request to end its loop was lost";
-    EXPECT_GE(loop.quitAt, seen.closedAt) << "the host's loop ended under the outcome box";
+    EXPECT_TRUE(loop.quitInOrder) << "the host's loop ended before the outcome box was closed";
   }
 }
 
