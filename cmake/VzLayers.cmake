@@ -51,12 +51,14 @@ vz_layer(product TARGETS VUzEdida FILES entry/win32/ USES startup ui com
   DOC "`VUzEdida.odql`: the exports, and the composition root that puts the platform in place (`wiring.cpp`)")
 
 # --- Tests, benchmarks and tools ---------------------------------------------
+vz_layer(test-support FILES testing/
+  DOC "for every Windows test: the mark of a check that Wine fails where Windows passes (`wine_marks.h`), and an end that waits for the threads a program started to have started (`started_threads.cpp`)")
 vz_layer(framework-tests TARGETS framework_test FILES framework/tests/ USES framework
   DOC "the framework's tests")
 vz_layer(os-tests TARGETS platform_test FILES platform/tests/ USES os
   DOC "the OS layer's tests")
 vz_layer(diagnostics-tests TARGETS diagnostics_test diagnostics_native_test diagnostics_win32_test diagnostics_bench
-  FILES diagnostics/tests/ diagnostics/bench/ USES startup os-posix os-win32
+  FILES diagnostics/tests/ diagnostics/bench/ USES startup os-posix os-win32 test-support
   DOC "the developer log's tests and benchmark, a log viewer per platform")
 vz_layer(startup-tests TARGETS entry_test separar_fuzz separar_fuzz_run separar_bench
   FILES entry/tests/ entry/bench/ entry/fuzz/ USES startup diagnostics-tests
@@ -68,12 +70,12 @@ vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
 vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup screen-driver
   DOC "the screen's suites written once for both faces, the headless face, the Accept benchmark")
 vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_bench
-  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book ui
+  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book ui test-support
   DOC "COM against the reference server, the wait through the Windows user interface, their benchmark")
 vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
 vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench heap_bench
-  FILES peers/win32/tests/ peers/bench/ USES ui host identity com screen-tests demohost
+  FILES peers/win32/tests/ peers/bench/ USES ui host identity com screen-tests demohost test-support
   DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmarks")
 vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com

@@ -40,4 +40,4 @@ set_tests_properties(release.artifact PROPERTIES LABELS release)
 # One process for the whole suite: its cases are run one by one on the build.
 add_test(NAME release.plugin_dll_test COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} ${check}/plugin_dll_test.exe
          WORKING_DIRECTORY ${check})
-set_tests_properties(release.plugin_dll_test PROPERTIES LABELS "wine;display;release" RESOURCE_LOCK desktop TIMEOUT 300)
+set_tests_properties(release.plugin_dll_test PROPERTIES LABELS "wine;display;release" TIMEOUT 300 ${VZ_WINE_SHARD_PROPERTIES})

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The cross build's emulator: runs a Windows program under Wine, in the prefix
-# the caller chose (WINEPREFIX, see scripts/winenv.sh).
+# the caller chose (WINEPREFIX, see scripts/winenv.sh), or in the shard CTest
+# gave the case.
 #   wine-emulator.sh --start-session   start the prefix's server and services
 #   wine-emulator.sh program args...   run the program
+# A case that takes a shard (RESOURCE_GROUPS shard:1, see VzTesting.cmake)
+# runs in that shard's prefix and on its display (vz_start_shards); CTest
+# hands out shards only with the resource file (the win32 test preset reads
+# VZ_RESOURCE_SPEC), and without one such a case does not run.
 # With VZ_FRESH_WINE_SESSION set, every process of the prefix is ended and its
 # services started anew before the program runs: once a COM server was killed,
 # Wine 8 refuses its class to every new client until the prefix's processes
@@ -26,6 +31,25 @@ if [ "${1:-}" = --start-session ]; then
   start_session
   exit 0
 fi
+
+# CTest names the shard as "id:N,slots:1".
+shard=${CTEST_RESOURCE_GROUP_0_SHARD:-}
+if [ -n "$shard" ]; then
+  shard=${shard#id:}
+  shard=${shard%%,*}
+  if [ ! -f "${VZ_SHARDS:-}/$shard/display" ]; then
+    echo "wine-emulator.sh: shard $shard is not started; run the tests through scripts/winenv.sh (vz_start_shards)" >&2
+    exit 2
+  fi
+  export WINEPREFIX="$VZ_SHARDS/$shard/prefix"
+  DISPLAY=$(cat "$VZ_SHARDS/$shard/display")
+  export DISPLAY
+elif [ -n "${VZ_WANTS_SHARD:-}" ]; then
+  echo "wine-emulator.sh: this case needs a Wine shard of its own: start them (scripts/winenv.sh:" \
+       "vz_start_display; vz_boot_prefix; vz_start_shards) and run ctest --preset win32" >&2
+  exit 2
+fi
+
 if [ -n "${VZ_FRESH_WINE_SESSION:-}" ]; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w

@@ -14,7 +14,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in cmake ninja-build g++ googletest libgtest-dev libgmock-dev \
-         g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32 xvfb xauth x11-utils imagemagick; do
+         g++-mingw-w64-i686 mingw-w64-i686-dev wine wine32 xvfb xauth x11-utils twm imagemagick; do
   have "$p" || need+=("$p")
 done
 

@@ -6,11 +6,14 @@
 #include <psapi.h>
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "entry/ServerIdentity.h"
 #include "framework/text.h"
 #include "host/OBrelcaOPR.h"
+#include "platform/win32/owners.h"
 #include "platform/win32/process.h"
 #include "tools/vouchersrv/journal.h"
 
@@ -32,7 +35,7 @@ inline DWORD RunServerTool(const std::wstring& args) {
 // activation keeps refusing the class ("not registered") for a while after
 // a test killed the server on purpose; each try is a process of its own,
 // since a process whose activation failed may keep failing.
-inline bool WaitForServer(DWORD timeoutMs = 30000) {
+inline bool WaitForServer(DWORD timeoutMs = 60000) {
   const DWORD start = GetTickCount();
   for (;;) {
     if (RunServerTool(L"/Ping") == 0) return true;
@@ -40,21 +43,6 @@ inline bool WaitForServer(DWORD timeoutMs = 30000) {
     Sleep(500);
   }
 }
-
-inline bool RunningUnderWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
-
-// The killed-server cases run last (see the CMake registration): Wine 8 can
-// keep a killed server's class unusable for the rest of the prefix's life,
-// so after one of them has run, another may find no server to start. That
-// is marked as Wine's, not hidden: the case is skipped with the reason.
-#define VZ_SKIP_IF_WINE_LOST_THE_SERVER()                                                                \
-  do {                                                                                                  \
-    if (RunningUnderWine() && !WaitForServer(15000))                                                \
-      GTEST_SKIP() << "Wine still refuses the reference server's class (REGDB_E_CLASSNOTREG) after an " \
-                      "earlier test killed its process; Windows starts a new server";                  \
-  } while (0)
 
 // Machine-wide: Wine's activation does not see per-user classes. Returns once
 // the server can be activated.
@@ -71,6 +59,20 @@ inline DWORD ServerPid() {
   DWORD pid = 0, size = sizeof pid;
   RegGetValueW(HKEY_CURRENT_USER, L"Software\\VoucherSrv", L"Pid", RRF_RT_REG_DWORD, nullptr, &pid, &size);
   return pid;
+}
+
+// A number that no other call in this prefix has had, from any process: a
+// counter in the prefix's registry, taken under a mutex that every process of
+// the prefix sees. Each run's prefix, and so its journal, starts afresh.
+inline unsigned long NextSerial() {
+  const win::UniqueKernelHandle lock(CreateMutexW(nullptr, FALSE, L"VzTestSerial"));
+  WaitForSingleObject(lock.get(), INFINITE);
+  DWORD n = 0, size = sizeof n;
+  RegGetValueW(HKEY_CURRENT_USER, L"Software\\VzTests", L"Serial", RRF_RT_REG_DWORD, nullptr, &n, &size);
+  ++n;
+  RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\VzTests", L"Serial", REG_DWORD, &n, sizeof n);
+  ReleaseMutex(lock.get());
+  return n;
 }
 
 inline std::wstring JournalPath() {
@@ -91,6 +93,18 @@ inline std::string ReadJournal() {
   CloseHandle(f);
   text.resize(read);
   return vouchersrv::journal::WithoutChecks(text);
+}
+
+// A budget process date that no post in the journal has used: the budget
+// request carries nothing else that could tell two posts apart.
+inline double FreshBudgetDate() {
+  double last = 73051;  // 2100-01-01
+  const std::string journal = ReadJournal(), head = "ALTA\tProcesarPresup\t";
+  for (std::size_t at = journal.find(head); at != std::string::npos; at = journal.find(head, at + 1)) {
+    const std::size_t date = journal.find("\tDATE:", at), end = journal.find("\r\n", at);
+    if (date < end) last = std::max(last, std::atof(journal.c_str() + date + 6));
+  }
+  return last + 1;
 }
 
 inline void Identify(host::TDCOMConnection& c) {

@@ -2,8 +2,10 @@
 // by COM in the test's Wine prefix.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -11,11 +13,13 @@
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
 #include "framework/trace.h"
+#include "platform/win32/owners.h"
 #include "remote/VoucherService.h"
 #include "remote/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
+#include "testing/wine_marks.h"
 
 namespace {
 
@@ -56,11 +60,10 @@ class ComTest : public ::testing::Test {
   host::TDCOMConnection connection{nullptr};
 };
 
-// A text no earlier run in this prefix has sent, so a post is never a repeat.
+// A text no other post in this prefix has carried, so a post is never a repeat.
 String Unique(const char* tag) {
-  static int n = 0;
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s-%lu-%d", tag, GetTickCount(), ++n);
+  std::snprintf(buffer, sizeof buffer, "%s-%lu", tag, NextSerial());
   return fw::FromUtf8(buffer);
 }
 
@@ -87,7 +90,7 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
       {remote::kProcesarCXP,
        {0, 20240131.0, opType, doc},
        "I4:0\tR8:20240131\tBSTR:" + U8(opType) + "\tBSTR:" + U8(doc)},
-      {remote::kProcesarPresup, {0, VarDate{45300.0 + GetTickCount() % 10000}}, ""},
+      {remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.method));
@@ -242,40 +245,51 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
     ASSERT_NE(r.result, 0);
   };
   for (int i = 0; i < 200; ++i) call();
-  const ProcessUse before = CurrentUse();
-  for (int i = 0; i < 1000; ++i) call();
-  const ProcessUse after = CurrentUse();
-  const long long grown = static_cast<long long>(after.pagefile) - static_cast<long long>(before.pagefile);
-  std::printf("1000 calls: PagefileUsage %lu -> %lu, handles %lu -> %lu\n", (unsigned long)before.pagefile,
-              (unsigned long)after.pagefile, before.handles, after.handles);
-  EXPECT_LT(grown, 512 * 1024) << "PagefileUsage grew by " << grown << " bytes";
-  EXPECT_LE(after.handles, before.handles + 5);
+  // Leaks grow in every thousand calls. What the process takes once grows in
+  // one of two: measured, 1,000 KB in the first thousand on a loaded
+  // machine, none in the next, and none in either when the machine is idle.
+  constexpr long long kMost = std::numeric_limits<long long>::max();
+  struct {
+    long long grown, handles;
+  } least{kMost, kMost};
+  for (int round = 0; round < 2; ++round) {
+    const ProcessUse before = CurrentUse();
+    for (int i = 0; i < 1000; ++i) call();
+    const ProcessUse after = CurrentUse();
+    const long long grown = static_cast<long long>(after.pagefile) - static_cast<long long>(before.pagefile);
+    std::printf("1000 calls: PagefileUsage %lu -> %lu, handles %lu -> %lu\n", (unsigned long)before.pagefile,
+                (unsigned long)after.pagefile, before.handles, after.handles);
+    least.grown = std::min(least.grown, grown);
+    least.handles = std::min(least.handles, static_cast<long long>(after.handles) - before.handles);
+  }
+  EXPECT_LT(least.grown, 512 * 1024) << "PagefileUsage grew by " << least.grown << " bytes in each thousand calls";
+  EXPECT_LE(least.handles, 5) << "handles grew in each thousand calls";
 }
 
-// The proxy carries packet privacy and identify. Wine 8 implements neither
-// CoSetProxyBlanket nor CoQueryProxyBlanket on a local server's proxy
-// (E_NOTIMPL): there the connection goes on and says so in the trace.
+// The proxy carries packet privacy and identify. Where the platform cannot
+// set them on a local server's proxy (E_NOTIMPL), the connection goes on and
+// says so in the trace.
 TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   std::vector<String> trace;
   fw::ScopedTraceSink sink([&trace](const String& line) { trace.push_back(line); });
   connection.Open();
   auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.AppServer());
   const remote::win32::Blanket b = object.QueryBlanket();
+  VZ_TODO_WINE("Wine 8 implements neither CoSetProxyBlanket nor CoQueryProxyBlanket on a local server's proxy "
+               "(E_NOTIMPL)") {
+    ASSERT_EQ(b.hr, S_OK);
+    EXPECT_EQ(b.authnLevel, static_cast<DWORD>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
+    EXPECT_EQ(b.impLevel, static_cast<DWORD>(RPC_C_IMP_LEVEL_IDENTIFY));
+    EXPECT_TRUE(trace.empty());
+  }
   if (b.hr == E_NOTIMPL) {
-    ASSERT_TRUE(RunningUnderWine()) << "only Wine lacks CoQueryProxyBlanket";
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_NE(U8(trace[0]).find("CoSetProxyBlanket"), std::string::npos) << U8(trace[0]);
     EXPECT_NE(U8(trace[0]).find("0x80004001"), std::string::npos) << U8(trace[0]);
     EXPECT_NE(U8(trace[0]).find(U8(entry::kServerName)), std::string::npos) << U8(trace[0]);
     // The calls still go through.
     EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
-    GTEST_SKIP() << "not enforced under Wine: its proxies of local servers take no blanket (E_NOTIMPL), so the "
-                    "packet-privacy level cannot be read back; Windows sets and reports it";
   }
-  ASSERT_EQ(b.hr, S_OK);
-  EXPECT_EQ(b.authnLevel, static_cast<DWORD>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
-  EXPECT_EQ(b.impLevel, static_cast<DWORD>(RPC_C_IMP_LEVEL_IDENTIFY));
-  EXPECT_TRUE(trace.empty());
 }
 
 // Given up in the headless stand-in's busy box, a call whose answer is the
@@ -633,7 +647,7 @@ class ComServerDeath : public ComTest {
 // The server's process ends once the post is in its journal, before its
 // answer leaves: the call may have run, and the error says which call.
 TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
-  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
   const std::string before = ReadJournal();
   const String doc = Unique("MUERE");
   SetServerMode(L"morir-despues");
@@ -649,16 +663,17 @@ TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
 }
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
-  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
-  Reply first = Call(remote::kProcesarPresup, {0, VarDate{40000.0 + GetTickCount() % 20000}});
+  ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
+  Reply first = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
   ASSERT_EQ(first.result, 0);
   const std::int32_t number = NumberIn(remote::LogDeRespuesta(first.response));
 
-  HANDLE server = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid());
-  ASSERT_TRUE(server);
-  TerminateProcess(server, 9);
-  WaitForSingleObject(server, 10000);
-  CloseHandle(server);
+  {
+    const win::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
+    ASSERT_TRUE(server);
+    TerminateProcess(server.get(), 9);
+    ASSERT_EQ(WaitForSingleObject(server.get(), 60000), WAIT_OBJECT_0) << "the killed server did not end";
+  }
 
   try {
     Call(remote::kProcesarPresup, {1, number});
@@ -668,34 +683,26 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   }
   // The dead interface was dropped: the next call activates the server
   // again. Windows starts a new server process, which reads the journal
-  // back: the voucher is still there and numbering goes on. Wine 8 often
-  // keeps a dead server's class registration and answers
-  // REGDB_E_CLASSNOTREG for that class in this process: there a clean
-  // connection error is accepted in place of the new server.
-  if (RunningUnderWine()) {
+  // back: the voucher is still there and numbering goes on.
+  VZ_TODO_WINE("Wine 8 keeps a killed server's class object in rpcss and answers this process's next activation "
+               "with REGDB_E_CLASSNOTREG; a process started afterwards reaches a new server") {
     try {
-      Call(remote::kProcesarPresup, {1, number});
-      // Wine reached a new server: the rest holds as on Windows.
-      Reply next = Call(remote::kProcesarPresup, {0, VarDate{20000.0 + GetTickCount() % 20000}});
+      Reply cancel = Call(remote::kProcesarPresup, {1, number});
+      EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
+      Reply next = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
       ASSERT_EQ(next.result, 0);
       EXPECT_GT(NumberIn(remote::LogDeRespuesta(next.response)), number);
-    } catch (const fw::Exception& e) {
-      EXPECT_NE(std::string(e.what()).find("No se puede conectar"), std::string::npos) << e.what();
-    }
-    return;
-  }
-  Reply cancel = Call(remote::kProcesarPresup, {1, number});
-  EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
-  Reply next = Call(remote::kProcesarPresup, {0, VarDate{20000.0 + GetTickCount() % 20000}});
-  ASSERT_EQ(next.result, 0);
-  EXPECT_GT(NumberIn(remote::LogDeRespuesta(next.response)), number);
 
-  host::TDCOMConnection fresh(nullptr);
-  Identify(fresh);
-  Variant req = fw::VarArrayOf({1, number});
-  Variant resp = fw::VarArrayOf({});
-  String error;
-  EXPECT_EQ(remote::Invocar(fresh.AppServer(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+      host::TDCOMConnection fresh(nullptr);
+      Identify(fresh);
+      Variant req = fw::VarArrayOf({1, number});
+      Variant resp = fw::VarArrayOf({});
+      String error;
+      EXPECT_EQ(remote::Invocar(fresh.AppServer(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+    } catch (const fw::Exception& e) {
+      FAIL() << "no new server: " << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Seen {
 };
 Seen g_during, g_seen;
 bool g_inCall = false;
+// A timer ran inside the call's wait: the call waits for the server.
+std::atomic<bool> g_callWaits{false};
 WNDPROC g_buttonProc = nullptr;
 constexpr int kAccept = 101;
 constexpr UINT kSent = WM_APP + 1;
@@ -50,6 +52,7 @@ LRESULT CALLBACK FormProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   if (m == kSent) Count(&Seen::sent);
   if (m == WM_TIMER) {
     Count(&Seen::timer);
+    if (g_inCall) g_callWaits = true;
     if (GetCursor() == LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT))) Count(&Seen::waitCursor);
   }
   return DefWindowProcW(w, m, wp, lp);
@@ -91,10 +94,9 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   SetTimer(form, 1, 100, nullptr);
 
   // While the call waits, another thread does what a user's click, an Enter
-  // and a program's post or send do; one more key is queued just before the
-  // answer comes, as type-ahead.
+  // and a program's post or send do.
   std::thread user([&] {
-    Sleep(400);
+    for (int i = 0; i < 6000 && !g_callWaits; ++i) Sleep(10);
     PostMessageW(accept, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(accept, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     PostMessageW(accept, WM_KEYDOWN, VK_RETURN, 0);
@@ -114,16 +116,14 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   SetServerMode(L"");
   EXPECT_EQ(result, 3);
 
-  // Then the ordinary message loop runs again.
-  const DWORD until = GetTickCount() + 300;
-  while (GetTickCount() < until) {
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    Sleep(10);
+  // Then the ordinary message loop runs again, until nothing is left of
+  // what was queued.
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
   }
   UnhookWindowsHookEx(hook);
+  EXPECT_TRUE(g_callWaits) << "no timer ran during the call";
   std::printf(
       "during the call: button down %d, key down %d, BN_CLICKED %d, posted %d, sent %d, WM_TIMER %d (wait cursor "
       "%d)\nin all: button down %d, key down %d, BN_CLICKED %d, host hook saw %d keys\n",
@@ -166,9 +166,12 @@ class BusyWatch {
           text_ = Text(GetDlgItem(box, peers::win32::kBusyMessage));
           std::printf("busy box %d at %lu ms\n", shown_.load(), GetTickCount() - start);
           if (press && answered_ < presses) {
-            Sleep(100);
+            // Pressed once the box shows the button.
+            HWND button = GetDlgItem(box, press);
+            for (int i = 0; i < 3000 && IsWindow(button) && !(IsWindowVisible(button) && IsWindowEnabled(button)); ++i)
+              Sleep(20);
             ++answered_;
-            PostMessageW(GetDlgItem(box, press), BM_CLICK, 0, 0);
+            PostMessageW(button, BM_CLICK, 0, 0);
           }
         }
         showing = now;
@@ -225,20 +228,14 @@ class BusyBox : public ::testing::Test {
   host::TDCOMConnection connection{nullptr};
 };
 
-// Under Xvfb, with no window manager, Wine waits up to 2 s for a closed
-// window to be withdrawn: the server's delays leave room for that.
-
 // Offered after the delay, offered again after "keep waiting", gone by
 // itself when the answer comes.
 TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
   SetServerMode(L"dormir=4500");
   BusyWatch watch(peers::win32::kBusyKeepWaiting, 1);
-  const DWORD start = GetTickCount();
-  EXPECT_EQ(CancelUnknownVoucher(), 3);
-  const DWORD took = GetTickCount() - start;
+  EXPECT_EQ(CancelUnknownVoucher(), 3) << "the call ended before the server answered";
   EXPECT_EQ(FindWindowW(L"#32770", peers::win32::kBusyTitle), nullptr) << "the box outlived the call";
   watch.Stop();
-  EXPECT_GE(took, 4400u);
   EXPECT_GE(watch.Shown(), 2);
   const std::string text = fw::ToUtf8(fw::String(watch.Message().begin(), watch.Message().end()));
   EXPECT_NE(text.find("Procesar"), std::string::npos) << text;
@@ -248,7 +245,6 @@ TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
   SetServerMode(L"");
   BusyWatch none(0, 0);
   EXPECT_EQ(CancelUnknownVoucher(), 3);
-  Sleep(400);
   none.Stop();
   EXPECT_EQ(none.Shown(), 0);
 }
@@ -257,31 +253,31 @@ TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
 // does the work once (nothing is sent again), and the next call works.
 TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   const std::string before = ReadJournal();
-  const fw::String doc = u"ABANDONO-" + fw::IntToStr(static_cast<int>(GetTickCount() % 100000000));
+  const fw::String doc = u"ABANDONO-" + fw::IntToStr(static_cast<int>(NextSerial()));
   SetServerMode(L"dormir=6000");
   BusyWatch watch(peers::win32::kBusyGiveUp, 1);
   fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, doc, fw::String(u"N")});
   fw::Variant resp = fw::VarArrayOf({});
   fw::String error = u"(untouched)";
-  const DWORD start = GetTickCount();
   EXPECT_THROW(remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error), fw::ECallAbandoned);
-  const DWORD took = GetTickCount() - start;
   watch.Stop();
-  EXPECT_LT(took, 3500u) << "the wait did not end when the person gave up";
+  // The server still sleeps on the post.
+  EXPECT_EQ(ReadJournal().find(fw::ToUtf8(doc), before.size()), std::string::npos)
+      << "the wait did not end when the person gave up";
   EXPECT_EQ(error, u"(untouched)");
   EXPECT_TRUE(resp.Array().empty());
 
   // While the server has not answered it, a call says so at once and sends
   // nothing: it would only wait behind the first.
   SetServerMode(L"");
-  const DWORD refused = GetTickCount();
   try {
     CancelUnknownVoucher();
     ADD_FAILURE() << "a call went out behind the unanswered one";
   } catch (const fw::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("no ha respondido a la llamada a Procesar"), std::string::npos) << e.what();
   }
-  EXPECT_LT(GetTickCount() - refused, 1000u);
+  // At once: the first call's post is not in the journal yet.
+  EXPECT_EQ(ReadJournal().find(fw::ToUtf8(doc), before.size()), std::string::npos) << "the refusal waited for the first call";
 
   // The answer arrives in the background and goes to the connection from the
   // thread's loop; then the next call goes out on a new worker.

@@ -173,18 +173,33 @@ inline void PressKey(WORD vk) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+// Whether the focus of thread tid is in window h: once a window shown has it,
+// it is set up and takes the keys pressed next.
+inline bool HoldsFocus(DWORD tid, HWND h) {
+  GUITHREADINFO g = {};
+  g.cbSize = sizeof g;
+  return GetGUIThreadInfo(tid, &g) && g.hwndFocus && (g.hwndFocus == h || IsChild(h, g.hwndFocus));
+}
+
+// Waits until the window that thread tid just showed holds its focus, for at
+// most ms; those who act on it then have fallbacks of their own.
+inline void WaitUntilSetUp(DWORD tid, HWND h, int ms = 10000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (IsWindow(h) && !HoldsFocus(tid, h) && std::chrono::steady_clock::now() < end) Sleep(10);
+}
+
 // Waits on its own thread for a window of class cls on the GUI thread and
 // hands it to act (on the watcher's thread). Joins on destruction.
 class Watcher {
  public:
-  Watcher(const wchar_t* cls, std::function<void(HWND)> act, int timeoutMs = 20000)
+  Watcher(const wchar_t* cls, std::function<void(HWND)> act, int timeoutMs = 60000)
       : gui_(GetCurrentThreadId()), cls_(cls), act_(std::move(act)) {
     thread_ = std::thread([this, timeoutMs] {
       try {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end && !cancelled_) {
           if (HWND h = FindThreadWindow(gui_, cls_.c_str())) {
-            Sleep(100);  // let it finish setting itself up
+            WaitUntilSetUp(gui_, h);
             act_(h);
             seen_ = true;
             return;
@@ -238,7 +253,7 @@ class DialogWatcher {
     while (!stop_) {
       for (HWND h : ThreadWindows(gui_, L"#32770")) {
         if (std::find(done.begin(), done.end(), h) != done.end()) continue;
-        Sleep(100);  // let it finish setting itself up
+        WaitUntilSetUp(gui_, h);
         const bool closed = act_(h);
         done.push_back(h);
         // It goes before the next one is looked for.

@@ -388,13 +388,20 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   SetForegroundWindow(hwnd_);
   const DWORD gui = GetCurrentThreadId();
   form_->Edt2->SetHint(u"Otro campo");
-  auto tipAt = [&](POINT p) {
+  // The tip that shows once the pointer rests at p; where none is expected,
+  // the pointer rests a few of the tip's delays.
+  auto tipAt = [&](POINT p, bool expected = true) {
     SetCursorPos(0, 0);
-    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 3000);
+    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000))
+        << "the tip stays after the pointer left";
     SetCursorPos(p.x - 3, p.y);
     Pump(1);
     SetCursorPos(p.x, p.y);
-    vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 2500);
+    if (expected) {
+      vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 30000);
+    } else {
+      vztest::PumpUntil([] { return false; }, 4 * vztest::ToolTipDelay(gui));
+    }
     return vztest::ShownToolTip(gui);
   };
   auto middle = [](HWND h) {
@@ -410,16 +417,16 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   const POINT before = middle(edt);
   form_->Edt2->SetBounds(190, 54, 100, 21);
   EXPECT_EQ(tipAt(middle(edt)), L"Otro campo") << "moved, disabled";
-  EXPECT_EQ(tipAt(before), L"") << "where it was";
+  EXPECT_EQ(tipAt(before, false), L"") << "where it was";
   const POINT last = middle(edt);
   form_->Edt2->SetVisible(false);
-  EXPECT_EQ(tipAt(last), L"") << "hidden";
+  EXPECT_EQ(tipAt(last, false), L"") << "hidden";
   form_->Edt2->SetVisible(true);
   EXPECT_EQ(tipAt(last), L"Otro campo") << "shown again";
   form_->Lbl2->SetFocusControl(nullptr);
   delete form_->Edt2;
   form_->Edt2 = nullptr;
-  EXPECT_EQ(tipAt(last), L"") << "gone with its control";
+  EXPECT_EQ(tipAt(last, false), L"") << "gone with its control";
 }
 
 void ChooseDay(HWND popup, int y, int m, int d, WPARAM key) {

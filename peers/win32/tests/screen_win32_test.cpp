@@ -21,6 +21,7 @@
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
+#include "testing/wine_marks.h"
 #include "tools/demohost/win32_screen_driver.h"
 
 using vztest::FindByName;
@@ -360,13 +361,17 @@ TEST_F(ScreenLook, DarkHighContrastKeepsTextReadableOnTheFixedWhite) {
     // The caret would stand out by itself: the focus goes elsewhere.
     SetFocus(Find(L"BitBtnAcepta"));
     RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    Pump();
-    Sleep(200);
-    const auto pixels = vztest::ClientPixels(Find(name));
+    std::vector<DWORD> pixels;
+    auto whiteHalf = [&] { return std::count(pixels.begin(), pixels.end(), white) * 2 > std::ptrdiff_t(pixels.size()); };
+    auto readable = [&] { return vztest::TextContrastOn(pixels, white) >= 4.5; };
+    // What the screen shows once the painting has reached it.
+    vztest::PumpUntil([&] {
+      pixels = vztest::ClientPixels(Find(name));
+      return !pixels.empty() && whiteHalf() && readable();
+    }, 30000);
     ASSERT_FALSE(pixels.empty());
-    const auto whites = std::count(pixels.begin(), pixels.end(), white);
-    EXPECT_GT(whites * 2, static_cast<std::ptrdiff_t>(pixels.size())) << "the background stays white";
-    EXPECT_GE(vztest::TextContrastOn(pixels, white), 4.5) << "the text vanishes into the white";
+    EXPECT_TRUE(whiteHalf()) << "the background stays white";
+    EXPECT_TRUE(readable()) << "the text vanishes into the white: contrast " << vztest::TextContrastOn(pixels, white);
   };
   auto op = Radios(Find(L"RdgOperacion"));
   SendMessageW(op[1], BM_CLICK, 0, 0);  // the voucher box turns white
@@ -416,7 +421,8 @@ bool SystemKeepsGivenNames() {
 
 TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  const bool given = SystemKeepsGivenNames();
+  const char* const stub = "Wine 8's annotation service is a stub: IAccPropServices::SetHwndPropStr answers E_NOTIMPL";
+  VZ_TODO_WINE(stub) EXPECT_TRUE(SystemKeepsGivenNames());
   struct Case {
     int service;
     const wchar_t* control;
@@ -442,13 +448,11 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
     SendMessageW(servicio[static_cast<std::size_t>(c.service)], BM_CLICK, 0, 0);
     Pump();
     const std::wstring read = AccessibleName(Find(c.control));
-    if (c.throughAnnotation && !given) {
-      // Not enforced under Wine: its annotation service is a stub.
-      std::printf("[ not enforced under Wine ] %s: read \"%s\" (IAccPropServices::SetHwndPropStr is E_NOTIMPL)\n",
-                  Utf8(c.control).c_str(), Utf8(read).c_str());
-      continue;
+    if (c.throughAnnotation) {
+      VZ_TODO_WINE(stub) EXPECT_EQ(read, c.name) << Utf8(c.control);
+    } else {
+      EXPECT_EQ(read, c.name) << Utf8(c.control);
     }
-    EXPECT_EQ(read, c.name) << Utf8(c.control);
   }
   CoUninitialize();
 }
@@ -563,16 +567,16 @@ TEST_F(ScreenTest, NoToolTipOverTheOpenCalendar) {
   SetForegroundWindow(form_);
   const DWORD gui = GetCurrentThreadId();
   vztest::PointAt(pick);
-  EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == L"Fecha"; }, 5000)) << "the hint shows";
+  EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == L"Fecha"; }, 30000)) << "the hint shows";
   std::wstring overCalendar = L"(not looked at)";
   {
     vztest::Watcher w(L"VzDatePopup", [&](HWND) {
-      Sleep(1500);  // well past the tip's delay
+      Sleep(4 * vztest::ToolTipDelay(gui));  // the pointer rests on the calendar
       overCalendar = vztest::ShownToolTip(gui);
       vztest::PressKey(VK_ESCAPE);
     });
     vztest::ClickHere();
-    vztest::PumpUntil([&] { return w.Seen(); }, 10000);
+    vztest::PumpUntil([&] { return w.Seen(); }, 60000);
   }
   EXPECT_EQ(overCalendar, L"");
 }
@@ -585,9 +589,10 @@ TEST_F(ScreenTest, ToolTipsShowOnDisabledControlsToo) {
   for (const wchar_t* name : {L"EdtComprobante", L"EdtTOP_CODI"}) {
     SCOPED_TRACE(Utf8(name));
     SetCursorPos(0, 0);
-    vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 3000);
+    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000))
+        << "the tip stays after the pointer left";
     vztest::PointAt(Find(name));
-    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == hint; }, 5000))
+    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == hint; }, 30000))
         << "enabled: " << IsWindowEnabled(Find(name)) << ", shown: " << Utf8(vztest::ShownToolTip(gui));
   }
   EXPECT_FALSE(IsWindowEnabled(Find(L"EdtComprobante")));

@@ -72,6 +72,14 @@ inline std::wstring ShownToolTip(DWORD tid) {
   return text;
 }
 
+// How long the pointer rests before thread tid's tips show, as its tip
+// window says (TTDT_INITIAL). That no tip shows has no event to wait for: a
+// tip that has not come after a few of these delays does not come.
+inline int ToolTipDelay(DWORD tid) {
+  const std::vector<HWND> tips = demohost::ThreadWindows(tid, TOOLTIPS_CLASSW, false);
+  return tips.empty() ? 500 : static_cast<int>(SendMessageW(tips.front(), TTM_GETDELAYTIME, TTDT_INITIAL, 0));
+}
+
 // What the screen shows of h's client area, pixel by pixel (0x00RRGGBB).
 inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   RECT r;

@@ -1,6 +1,7 @@
 // Run after e2e_test under Wine: the voucher posted before its server was
 // killed is cancelled by a new host through a new server process, which
 // knows it from its journal.
+#include "testing/wine_marks.h"
 #include "tools/demohost/tests/e2e_fixture.h"
 
 namespace {
@@ -9,11 +10,13 @@ using namespace e2e;
 
 TEST_F(EndToEnd, ANewHostCancelsTheVoucherOfTheKilledServer) {
   DWORD number = 0, size = sizeof number;
-  if (RegGetValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue, RRF_RT_REG_DWORD, nullptr, &number, &size) !=
-      ERROR_SUCCESS)
-    GTEST_SKIP() << "no voucher left by e2e_test's killed-server case (it recovers in process on Windows)";
+  const bool left = RegGetValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue, RRF_RT_REG_DWORD, nullptr, &number,
+                                 &size) == ERROR_SUCCESS;
+  if (!left && !vztest::RunningUnderWine())
+    GTEST_SKIP() << "e2e_test's killed-server case cancelled its voucher in its own process, as Windows lets it";
+  ASSERT_TRUE(left) << "e2e_test's killed-server case left no voucher to cancel";
   RegDeleteKeyValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue);
-  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  ASSERT_TRUE(WaitForServer()) << "no new server can be activated after the kill";
   CancelAccountingVoucher(static_cast<int>(number));
 }
 

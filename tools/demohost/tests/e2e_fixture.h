@@ -43,12 +43,9 @@ inline bool EndsWith(const std::wstring& s, const std::wstring& tail) {
 }
 inline bool EndsWith(const Text& s, const Text& tail) { return EndsWith(demohost::Wide(s), demohost::Wide(tail)); }
 
-// A number no earlier run in this prefix has sent, so a post is never a
+// A number no other post in this prefix has carried, so a post is never a
 // repeat (the server refuses those).
-inline Text Unique() {
-  static int n = 0;
-  return demohost::Utf16(std::to_wstring(GetTickCount() % 100000000u) + std::to_wstring(++n));
-}
+inline Text Unique() { return demohost::Utf16(std::to_wstring(NextSerial())); }
 
 inline Text Number(int n) { return demohost::Utf16(std::to_wstring(n)); }
 
@@ -72,16 +69,18 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// A budget process date no post in the journal has used: the budget
-// request carries nothing else that could tell two posts apart.
-inline double FreshBudgetDate() {
-  double last = demohost::AutomationDate(2100, 1, 1);
-  for (const std::string& line : Lines(ReadJournal())) {
-    const std::string head = "ALTA\tProcesarPresup\t";
-    const std::size_t at = line.find("\tDATE:");
-    if (line.rfind(head, 0) == 0 && at != std::string::npos) last = std::max(last, std::atof(line.c_str() + at + 6));
-  }
-  return last + 1;
+// Fills a posting of the accounting service with a fresh document number;
+// returns the journal fields it must produce.
+inline std::string FillAccountingPost(Win32ScreenDriver& screen, const Text& doc = u"E2E-" + Unique()) {
+  const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
+  EXPECT_TRUE(screen.Choose(u"RdgServicio", 0));
+  EXPECT_TRUE(screen.Choose(u"RdgOperacion", 0));
+  EXPECT_TRUE(screen.Type(u"EdtFeciNIC", demohost::ShortDate(d1)));
+  EXPECT_TRUE(screen.Type(u"EdtFecFINA", demohost::ShortDate(d2)));
+  EXPECT_TRUE(screen.Type(u"EdtTOP_CODI", u"17"));
+  EXPECT_TRUE(screen.Type(u"EdtNumDoc", doc));
+  EXPECT_TRUE(screen.Select(u"CmbTipo", 1));  // "Parafiscales"
+  return "I4:0\tDATE:" + Num(d1) + "\tDATE:" + Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
 }
 
 // Where the killed-server test leaves, under Wine, the voucher that a new
@@ -155,20 +154,8 @@ class EndToEnd : public StartedPlugin<vztest::PluginHost> {
     screen_ = Win32ScreenDriver(form_);
   }
 
-  // Fills a posting of the accounting service with a fresh document number;
-  // returns the journal fields it must produce.
-  std::string FillAccountingPost() { return FillAccountingPost(u"E2E-" + Unique()); }
-  std::string FillAccountingPost(const Text& doc) {
-    const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
-    EXPECT_TRUE(screen_.Choose(u"RdgServicio", 0));
-    EXPECT_TRUE(screen_.Choose(u"RdgOperacion", 0));
-    EXPECT_TRUE(screen_.Type(u"EdtFeciNIC", demohost::ShortDate(d1)));
-    EXPECT_TRUE(screen_.Type(u"EdtFecFINA", demohost::ShortDate(d2)));
-    EXPECT_TRUE(screen_.Type(u"EdtTOP_CODI", u"17"));
-    EXPECT_TRUE(screen_.Type(u"EdtNumDoc", doc));
-    EXPECT_TRUE(screen_.Select(u"CmbTipo", 1));  // "Parafiscales"
-    return "I4:0\tDATE:" + Num(d1) + "\tDATE:" + Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
-  }
+  std::string FillAccountingPost() { return e2e::FillAccountingPost(screen_); }
+  std::string FillAccountingPost(const Text& doc) { return e2e::FillAccountingPost(screen_, doc); }
 
   // The press left every earlier line of the memo as it was.
   void ExpectKept(const std::vector<Text>& before, const std::vector<Text>& after) {

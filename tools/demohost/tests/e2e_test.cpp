@@ -2,6 +2,8 @@
 // window against the reference server and its journal, server faults, an
 // unregistered and a killed server. The checks and the other rules of the
 // screen run on both faces in the screen's suites (screen/tests/*_suite.cpp).
+#include "platform/win32/owners.h"
+#include "testing/wine_marks.h"
 #include "tools/demohost/tests/e2e_fixture.h"
 
 namespace {
@@ -130,15 +132,13 @@ TEST_F(EndToEnd, ServerFaultsShowAnErrorAndTheNextPressWorks) {
 
 // The server left over from an earlier test ends after its idle time; only
 // then does an unregistered class really mean "no server".
-void WaitForServerExit() {
-  if (HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, ServerPid())) {
-    WaitForSingleObject(p, 15000);
-    CloseHandle(p);
-  }
+bool WaitForServerExit() {
+  const win::UniqueKernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, ServerPid()));
+  return !p || WaitForSingleObject(p.get(), 60000) == WAIT_OBJECT_0;
 }
 
 TEST_F(EndToEnd, UnregisteredServerShowsAnErrorUntilItIsRegistered) {
-  WaitForServerExit();
+  ASSERT_TRUE(WaitForServerExit()) << "the server of the earlier case stays";
   ASSERT_EQ(RunServerTool(L"/UnregServer /Machine"), 0u);
   FillAccountingPost();
   const std::string journal = ReadJournal();
@@ -160,18 +160,19 @@ TEST_F(EndToEnd, UnregisteredServerShowsAnErrorUntilItIsRegistered) {
 // Last in the file: under Wine a killed server poisons activation for the
 // client process that was connected to it.
 TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
-  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
   FillAccountingPost();
   const Box post = screen_.PressAccept();
   ASSERT_EQ(post.kind, BoxKind::Information) << U8(post.text);
   const int number = demohost::VoucherNumberIn(screen_.Log().back());
   ASSERT_GT(number, 0);
 
-  HANDLE server = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid());
-  ASSERT_TRUE(server);
-  TerminateProcess(server, 9);
-  WaitForSingleObject(server, 10000);
-  CloseHandle(server);
+  {
+    const win::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
+    ASSERT_TRUE(server);
+    TerminateProcess(server.get(), 9);
+    ASSERT_EQ(WaitForSingleObject(server.get(), 60000), WAIT_OBJECT_0) << "the killed server did not end";
+  }
 
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
   ASSERT_TRUE(screen_.Type(u"EdtComprobante", Number(number)));
@@ -188,25 +189,16 @@ TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
 
   // The dead interface was dropped: the next press activates the server
   // anew; Windows starts a new server process, which reads its journal
-  // back and cancels the voucher. Wine 8 often keeps the dead server's class
-  // registration and answers REGDB_E_CLASSNOTREG for it as long as this
-  // process lives. There a clean connection error is accepted, and
-  // e2e_after_kill_test, run after this process ends, checks that a new
-  // host cancels the voucher.
-  if (RunningUnderWine()) {
-    const Box next = screen_.PressAccept();
-    if (next.kind != BoxKind::Error) {
-      // Wine reached a new server: the cancel went through as on Windows.
-      EXPECT_TRUE(EndsWith(next.text, u"Comprobante " + Number(number) + u" anulado en Contabilidad")) << U8(next.text);
-      return;
-    }
-    EXPECT_NE(next.text.find(u"0x80040154"), Text::npos) << U8(next.text);
-    EXPECT_EQ(ReadJournal(), journal);
+  // back and cancels the voucher.
+  VZ_TODO_WINE("Wine 8 keeps the killed server's class object in rpcss and answers this process's next "
+               "activation with REGDB_E_CLASSNOTREG (0x80040154) for as long as it lives") {
+    CancelAccountingVoucher(number);
+  }
+  // A voucher this host could not cancel, a new one does (e2e_after_kill_test).
+  if (ReadJournal().find("ANULA\tProcesar\t" + std::to_string(number) + "\r\n") == std::string::npos) {
     const DWORD value = static_cast<DWORD>(number);
     RegSetKeyValueW(HKEY_CURRENT_USER, kHandOverKey, kHandOverValue, REG_DWORD, &value, sizeof value);
-    return;
   }
-  CancelAccountingVoucher(number);
 }
 
 }  // namespace

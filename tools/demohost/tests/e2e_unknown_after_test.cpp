@@ -27,7 +27,7 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
         ERROR_SUCCESS)
       continue;
     ++found;
-    VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+    ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
     SetServerMode(L"anotar-llamadas");
     const std::string fields = FillAccountingPost(demohost::Utf16(doc));
     // From here on (other cases may have emptied llamadas.txt since).

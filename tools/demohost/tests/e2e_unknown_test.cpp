@@ -41,7 +41,7 @@ class EndToEndServerDies : public EndToEnd, public ::testing::WithParamInterface
 // this session reaches a server again, so each runs in a fresh session, and
 // what a new host does afterwards runs in e2e_unknown_after_test.
 TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWithoutAYes) {
-  VZ_SKIP_IF_WINE_LOST_THE_SERVER();
+  ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
   const Death death = GetParam();
   const Text doc = u"E2E-MUERE-" + Unique();
   const std::string fields = FillAccountingPost(doc);

@@ -21,16 +21,15 @@ using Hands = usertest::Person;
 
 // --- What the person sees ----------------------------------------------------
 
-// Watches the GUI thread for a dialog whose title satisfies `wanted`, reads
-// it, leaves it up for `readMs` (nothing else may close it meanwhile), then
-// closes it with Enter as the person would.
+// Watches the GUI thread for a message box whose title satisfies `wanted`,
+// reads it, leaves it up for `readMs` (nothing else may close it meanwhile),
+// then closes it with Enter as the person would.
 class BoxReader {
  public:
   struct Seen {
     bool shown = false, error = false, stayed = false, closed = false;
     std::wstring title, text;
     HWND owner = nullptr;
-    DWORD closedAt = 0;
   };
   BoxReader(std::function<bool(const std::wstring&)> wanted, int readMs, int timeoutMs = 60000)
       : gui_(GetCurrentThreadId()) {
@@ -39,14 +38,9 @@ class BoxReader {
       while (GetTickCount() < end) {
         HWND h = Wanted(wanted);
         if (h) {
-          // A box on its way out (the busy box the person just left) reads
-          // as untitled: only one still up after settling, titled as
-          // before, is the one to read.
-          const std::wstring title = vztest::TextOf(h);
-          Sleep(100);
-          if (!IsWindow(h) || !IsWindowVisible(h) || vztest::TextOf(h) != title) continue;
+          box_ = h;
           seen_.shown = true;
-          seen_.title = title;
+          seen_.title = vztest::TextOf(h);
           seen_.text = vztest::MessageBoxText(h);
           seen_.error = vztest::MessageBoxHasIcon(h);
           seen_.owner = GetWindow(h, GW_OWNER);
@@ -56,8 +50,8 @@ class BoxReader {
           Hands::Press(VK_RETURN);
           for (int i = 0; i < 200 && IsWindow(h) && IsWindowVisible(h); ++i) Sleep(20);
           if (IsWindow(h) && IsWindowVisible(h)) PostMessageW(h, WM_COMMAND, IDOK, 0);  // Enter went astray
-          seen_.closedAt = GetTickCount();
           seen_.closed = true;
+          closed_ = true;
           return;
         }
         Sleep(20);
@@ -68,40 +62,53 @@ class BoxReader {
   void Join() {
     if (thread_.joinable()) thread_.join();
   }
-  bool Closed() const { return seen_.closed; }
+  bool Closed() const { return closed_; }
+  // The box was up and is gone.
+  bool Gone() const {
+    HWND h = box_;
+    return h && !IsWindow(h);
+  }
   const Seen& Result() {
     Join();
     return seen_;
   }
 
  private:
-  // The first dialog of the GUI thread whose title is wanted.
+  // The first message box of the GUI thread up with its text and its OK
+  // button whose title is wanted. The busy box has no OK button, and on its
+  // way out it reads as untitled.
   HWND Wanted(const std::function<bool(const std::wstring&)>& wanted) const {
-    for (HWND h : demohost::ThreadWindows(gui_, L"#32770"))
-      if (wanted(vztest::TextOf(h))) return h;
+    for (HWND h : demohost::ThreadWindows(gui_, L"#32770")) {
+      HWND ok = GetDlgItem(h, IDOK);
+      if (ok && IsWindowVisible(ok) && !vztest::MessageBoxText(h).empty() && wanted(vztest::TextOf(h))) return h;
+    }
     return nullptr;
   }
 
   DWORD gui_;
   Seen seen_;
+  std::atomic<HWND> box_{nullptr};
+  std::atomic<bool> closed_{false};
   std::thread thread_;
 };
 
 bool NotBusy(const std::wstring& title) { return title != peers::win32::kBusyTitle; }
 
 // Runs the GUI thread's messages, as the host's loop does, until done().
-// Notes when the host's loop would have ended.
+// Notes when the host's loop would have ended, and whether what must come
+// first had come by then.
 struct Loop {
   bool quit = false;
-  DWORD quitAt = 0;
-  void RunUntil(const std::function<bool()>& done, DWORD timeoutMs = 90000) {
+  std::function<bool()> beforeQuit;
+  bool quitInOrder = false;
+  void RunUntil(const std::function<bool()>& done, DWORD timeoutMs = 120000) {
     const DWORD end = GetTickCount() + timeoutMs;
     while (!done() && GetTickCount() < end) {
       MSG m;
       while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
         if (m.message == WM_QUIT) {
           quit = true;
-          quitAt = GetTickCount();
+          quitInOrder = !beforeQuit || beforeQuit();
           continue;
         }
         TranslateMessage(&m);
@@ -112,6 +119,22 @@ struct Loop {
   }
 };
 
+// Nothing is left in the GUI thread's queue: what was sent has been handled.
+bool QueueEmpty() { return HIWORD(GetQueueStatus(QS_ALLINPUT)) == 0; }
+
+// The post's call waits for the server: its line is the memo's last.
+bool CallWaits(const Win32ScreenDriver& screen) {
+  const auto lines = screen.Log();
+  return !lines.empty() && EndsWith(lines.back(), u"Por favor espere...");
+}
+
+// The busy box's button, once the box shows it.
+HWND BusyButton(int id) {
+  HWND busy = FindWindowW(L"#32770", peers::win32::kBusyTitle);
+  HWND button = busy && IsWindowVisible(busy) ? GetDlgItem(busy, id) : nullptr;
+  return button && IsWindowVisible(button) && IsWindowEnabled(button) ? button : nullptr;
+}
+
 std::size_t Count(const std::vector<Text>& lines, const Text& part) {
   return static_cast<std::size_t>(
       std::count_if(lines.begin(), lines.end(), [&](const Text& l) { return l.find(part) != Text::npos; }));
@@ -121,6 +144,11 @@ std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
+}
+
+// The journal lines of posts with these fields.
+std::size_t PostsOf(const std::string& journal, const std::string& fields) {
+  return Count(journal, "\t" + fields + "\r\n");
 }
 
 // The cursor the GUI thread shows, sampled by a timer while the loop runs.
@@ -170,10 +198,6 @@ class EndToEndWait : public EndToEnd {
     EndToEnd::TearDown();
   }
   void StopDuringTheCall(UINT message);
-  // The journal lines that name the document.
-  static std::size_t PostsOf(const std::string& journal, const std::string& fields) {
-    return Count(journal, "\t" + fields + "\r\n");
-  }
 };
 
 // Enter, clicks on Aceptar and on Cancelar, and Esc during a slow post are
@@ -191,9 +215,9 @@ TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
   const UINT_PTR timer = SetTimer(nullptr, 0, 100, &SampleCursor);
   BoxReader box(NotBusy, 1500);
   std::thread person([&] {
-    Sleep(300);
     Hands::Click(accept);
-    Sleep(1000);  // the call waits for the server
+    // What follows comes while the call waits for the server.
+    Hands::Within(60000, [&] { return CallWaits(screen_); });
     Hands::Press(VK_RETURN);
     Sleep(100);
     Hands::Click(accept);
@@ -208,7 +232,7 @@ TEST_F(EndToEndWait, InputDuringASlowCallIsDroppedAndTheSuccessBoxIsSeen) {
   person.join();
   KillTimer(nullptr, timer);
   const int waitSamples = g_waitSamples;
-  loop.RunUntil([] { return false; }, 500);  // whatever was still queued
+  loop.RunUntil(QueueEmpty);  // whatever was still queued
 
   const BoxReader::Seen& seen = box.Result();
   ASSERT_TRUE(seen.shown) << "no outcome box";
@@ -238,16 +262,11 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   std::atomic<int> paintsAsked{0};
   std::atomic<bool> gaveUp{false};
   BoxReader box(NotBusy, 800);
-  const DWORD start = GetTickCount();
   std::thread person([&] {
-    Sleep(300);
     Hands::Click(accept);
-    const DWORD until = GetTickCount() + 20000;
-    while (GetTickCount() < until && !gaveUp) {
-      HWND busy = FindWindowW(L"#32770", peers::win32::kBusyTitle);
-      if (busy && IsWindowVisible(busy)) {
-        Sleep(300);
-        Hands::Click(GetDlgItem(busy, peers::win32::kBusyGiveUp));
+    for (const DWORD until = GetTickCount() + 60000; GetTickCount() < until;) {
+      if (HWND giveUp = BusyButton(peers::win32::kBusyGiveUp)) {
+        Hands::Click(giveUp);
         gaveUp = true;
         break;
       }
@@ -266,7 +285,8 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   const BoxReader::Seen& seen = box.Result();
   ASSERT_TRUE(seen.shown);
   EXPECT_TRUE(seen.error);
-  EXPECT_LT(seen.closedAt - start, 16000u) << "the wait went on after the person gave up";
+  // The server still sleeps on the post: the wait ended with the person.
+  EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 0u) << "the wait went on until the server answered";
   EXPECT_NE(seen.text.find(L"no se sabe si el servidor hizo el proceso"), std::wstring::npos) << U8(seen.text);
   EXPECT_NE(seen.text.find(L"Verifique en Zelto antes de repetir el proceso"), std::wstring::npos) << U8(seen.text);
   const auto after = screen_.Log();
@@ -281,7 +301,7 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   // The server finishes the abandoned post by itself, once (its late answer
   // reaches the run log); nothing sends it again, and the screen works.
   SetServerMode(L"");
-  loop.RunUntil([&] { return Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; }, 60000);
+  loop.RunUntil([&] { return Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; });
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
   EXPECT_EQ(Count(screen_.Log(), u"Nueva Invocación"), Count(after, u"Nueva Invocación"));
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
@@ -289,6 +309,7 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
   const Box next = screen_.PressAccept();
   EXPECT_EQ(next.kind, BoxKind::Failure) << U8(next.text);
   EXPECT_EQ(next.text, u"Proceso terminado con errores por favor verifique el log");
+  EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
 }
 
 // The host stops the plug-in from its own window while a post waits, or
@@ -303,15 +324,15 @@ void EndToEndWait::StopDuringTheCall(UINT message) {
   HWND tasks = host_.Tasks();
   BoxReader box(NotBusy, 1000);
   std::thread person([&] {
-    Sleep(300);
     Hands::Click(accept);
-    Sleep(800);
+    Hands::Within(60000, [&] { return CallWaits(screen_); });
     PostMessageW(tasks, message, 0, 0);
   });
   Loop loop;
+  loop.beforeQuit = [&] { return box.Gone(); };
   loop.RunUntil([&] { return box.Closed() && !IsWindow(form_); });
   person.join();
-  loop.RunUntil([] { return false; }, 300);
+  loop.RunUntil(QueueEmpty);
 
   const BoxReader::Seen& seen = box.Result();
   ASSERT_TRUE(seen.shown) << "the outcome was lost";
@@ -324,7 +345,7 @@ void EndToEndWait::StopDuringTheCall(UINT message) {
     EXPECT_EQ(seen.owner, tasks) << "the box is not the host's";
   } else {
     EXPECT_TRUE(loop.quit) << "the host's request to end its loop was lost";
-    EXPECT_GE(loop.quitAt, seen.closedAt) << "the host's loop ended under the outcome box";
+    EXPECT_TRUE(loop.quitInOrder) << "the host's loop ended before the outcome box was closed";
   }
 }
 
@@ -342,7 +363,8 @@ namespace {
 TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
   ASSERT_EQ(RunServerTool(L"/RegServer /Machine"), 0u);
   SetServerMode(L"");
-  DWORD start = 0;
+  const std::string journal = ReadJournal();
+  std::string fields;
   {
     vztest::PluginHost host;
     ASSERT_TRUE(host.Loaded());
@@ -351,25 +373,19 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     ShowWindow(form, SW_SHOW);
     vztest::Pump();
     Win32ScreenDriver screen(form);
-    ASSERT_TRUE(screen.Choose(u"RdgOperacion", 1));
-    ASSERT_TRUE(screen.Type(u"EdtComprobante", u"999999"));
+    fields = FillAccountingPost(screen);
     SetServerMode(L"dormir=24000");
     std::atomic<bool> gaveUp{false};
     std::thread person([&] {
-      const DWORD until = GetTickCount() + 20000;
-      while (GetTickCount() < until) {
-        HWND busy = FindWindowW(L"#32770", peers::win32::kBusyTitle);
-        if (busy && IsWindowVisible(busy)) {
-          Sleep(200);
-          PostMessageW(GetDlgItem(busy, peers::win32::kBusyGiveUp), BM_CLICK, 0, 0);
+      for (const DWORD until = GetTickCount() + 60000; GetTickCount() < until; Sleep(50)) {
+        if (HWND giveUp = BusyButton(peers::win32::kBusyGiveUp)) {
+          PostMessageW(giveUp, BM_CLICK, 0, 0);
           gaveUp = true;
           return;
         }
-        Sleep(50);
       }
     });
     BoxReader box(NotBusy, 200);
-    start = GetTickCount();
     SendMessageW(screen.Find(u"BitBtnAcepta"), BM_CLICK, 0, 0);
     person.join();
     ASSERT_TRUE(gaveUp);
@@ -379,10 +395,22 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     vztest::Pump();
   }  // the host frees the library
   SetServerMode(L"");
-  EXPECT_NE(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "unloaded under a waiting worker";
-  while (GetModuleHandleW(L"VUzEdida.odql") && GetTickCount() - start < 40000) Sleep(100);
-  EXPECT_EQ(GetModuleHandleW(L"VUzEdida.odql"), nullptr) << "the worker kept the module after its call returned";
-  EXPECT_GT(GetTickCount() - start, 23000u) << "the module went before the abandoned call returned";
+  // The server journals the post before its answer leaves: until the line
+  // is there, the call has not returned and the module must stay.
+  const auto answered = [&] { return PostsOf(ReadJournal().substr(journal.size()), fields) > 0; };
+  bool wentEarly = false;
+  for (const DWORD until = GetTickCount() + 120000; GetTickCount() < until; Sleep(50)) {
+    const bool loaded = GetModuleHandleW(L"VUzEdida.odql") != nullptr;
+    if (answered()) break;
+    if (!loaded) {
+      wentEarly = true;
+      break;
+    }
+  }
+  EXPECT_FALSE(wentEarly) << "the module went before the abandoned call returned";
+  ASSERT_TRUE(answered()) << "the server never finished the abandoned post";
+  EXPECT_TRUE(Hands::Within(60000, [] { return GetModuleHandleW(L"VUzEdida.odql") == nullptr; }))
+      << "the worker kept the module after its call returned";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // message loop, modal loops included.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <atomic>
@@ -82,7 +84,7 @@ class Person {
     i.mi.dy = MulDiv(at.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
     i.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     SendInput(1, &i, sizeof i);
-    Within(1000, [&] {
+    Within(10000, [&] {
       POINT now;
       return GetCursorPos(&now) && now.x == at.x && now.y == at.y;
     });
@@ -148,17 +150,23 @@ class Person {
       Sleep(20);
     }
   }
+  // The message box once it is up with its text and active, so that the
+  // keys pressed next reach it; null when none came.
   HWND WaitForBox(int ms) const {
     HWND box = nullptr;
-    Within(ms, [&] { return (box = BoxUp()) != nullptr; });
-    if (box) Sleep(100);  // let it finish setting itself up
-    return box;
+    Within(ms, [&] {
+      box = BoxUp();
+      return box && Active() == box && !vztest::MessageBoxText(box).empty();
+    });
+    return box && Active() == box ? box : nullptr;
   }
   // Until the host's loop has run dry twice: what was sent has been handled.
-  // False while a modal loop (a box, a call) holds the GUI thread.
-  bool Settle(int ms = 3000) const {
+  // A modal loop (a box, a call) holds the GUI thread meanwhile: that fails.
+  bool Settle(int ms = 30000) const {
     const unsigned start = idle_;
-    return Within(ms, [&] { return idle_ - start >= 2; });
+    const bool settled = Within(ms, [&] { return idle_ - start >= 2; });
+    EXPECT_TRUE(settled) << "the host's loop did not come back: something modal holds it";
+    return settled;
   }
   // Presses Tab (or Shift+Tab) until the named component has the focus.
   bool TabTo(const wchar_t* name, bool back = false, int most = 40) const {

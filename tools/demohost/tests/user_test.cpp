@@ -53,12 +53,12 @@ std::wstring TextOf(const Person& p, const wchar_t* name) { return vztest::TextO
 
 // Reads the message box that is up, then closes it with Enter as a person
 // does; empty when none came.
-std::wstring ReadAndClose(const Person& p, int waitMs = 60000) {
-  HWND box = p.WaitForBox(waitMs);
+std::wstring ReadAndClose(const Person& p) {
+  HWND box = p.WaitForBox(60000);
   if (!box) return L"";
   const std::wstring text = vztest::MessageBoxText(box);
   p.Press(VK_RETURN);
-  Person::Within(5000, [&] { return !IsWindow(box); });
+  EXPECT_TRUE(Person::Within(30000, [&] { return !IsWindow(box); })) << "Enter did not close the box";
   p.Settle();
   return text;
 }
@@ -118,7 +118,7 @@ class Picture {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     HANDLE f = INVALID_HANDLE_VALUE;
-    Person::Within(30000, [&] {
+    Person::Within(60000, [&] {
       f = CreateFileA(dos.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
       return f != INVALID_HANDLE_VALUE;
     });
@@ -246,7 +246,7 @@ TEST_F(UserTest, TheRunLogLetsTabThroughAndKeepsItsArrowsAndCopy) {
     // Enter does what it does in every field: it presses Aceptar, here for
     // the cancel chosen above.
     p.Press(VK_RETURN);
-    EXPECT_EQ(ReadAndClose(p, 10000), L"Por favor asigne el comprobante a anular");
+    EXPECT_EQ(ReadAndClose(p), L"Por favor asigne el comprobante a anular");
     EXPECT_EQ(Log(p).size(), 6u);
     EXPECT_EQ(p.Focused(), L"MemInfo");
   });
@@ -265,7 +265,7 @@ TEST_F(UserTest, EscPressesCancelarEverywhereAndDestroysNothing) {
       for (const wchar_t* part : parts) windows.push_back(p.Find(part));
       ASSERT_TRUE(p.TabTo(from));
       p.Press(VK_ESCAPE);
-      EXPECT_TRUE(Person::Within(3000, [&] { return !IsWindowVisible(p.Form()); })) << "Cancelar closes the form";
+      EXPECT_TRUE(Person::Within(30000, [&] { return !IsWindowVisible(p.Form()); })) << "Cancelar closes the form";
       for (std::size_t i = 0; i < windows.size(); ++i) EXPECT_TRUE(IsWindow(windows[i])) << U8(parts[i]);
       // The host shows it again.
       ShowWindow(p.Form(), SW_SHOW);
@@ -290,7 +290,7 @@ TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
        [](Person& p) {
          ASSERT_TRUE(p.TabTo(L"EdtNumDoc"));
          p.Press('U', kAlt);
-         EXPECT_NE(ReadAndClose(p, 10000).find(L"Interfaz contable Zelto webservice"), std::wstring::npos);
+         EXPECT_NE(ReadAndClose(p).find(L"Interfaz contable Zelto webservice"), std::wstring::npos);
        },
        L"BitBtnAyuda"},
       {"the error box of a missing process date",
@@ -301,7 +301,7 @@ TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
          ASSERT_TRUE(p.TabTo(L"EdtTipOpCxp"));
          p.Type(L"NC");
          p.Press(VK_RETURN);
-         EXPECT_EQ(ReadAndClose(p, 10000), L"Por favor asigne una fecha de proceso");
+         EXPECT_EQ(ReadAndClose(p), L"Por favor asigne una fecha de proceso");
        },
        L"EdtFecPCxp"},
       {"the host and back, by a click on the title band",
@@ -309,9 +309,9 @@ TEST_F(UserTest, TheFocusComesBackAfterEveryBoxAndAfterTheHost) {
          ASSERT_TRUE(p.TabTo(L"EdtTOP_CODI"));
          HWND tasks = GetWindow(p.Form(), GW_OWNER);
          p.SwitchTo(tasks);
-         EXPECT_TRUE(Person::Within(3000, [&] { return p.Active() == tasks; }));
+         EXPECT_TRUE(Person::Within(30000, [&] { return p.Active() == tasks; }));
          p.Click(p.Find(L"LblTitulo"));
-         EXPECT_TRUE(Person::Within(3000, [&] { return p.Active() == p.Form(); }));
+         EXPECT_TRUE(Person::Within(30000, [&] { return p.Active() == p.Form(); }));
          p.Settle();
        },
        L"EdtTOP_CODI"},
@@ -605,20 +605,23 @@ TEST_F(UserTest, EnterAndAClickDuringASlowCallPostOnce) {
     SetServerMode(L"dormir=4000");
     const std::string journal = ReadJournal();
     p.Press(VK_RETURN);
-    ASSERT_TRUE(Person::Within(5000, [&] {
+    // The call waits for the server once its line is the last: what comes
+    // now comes during it.
+    ASSERT_TRUE(Person::Within(60000, [&] {
       const auto l = Log(p);
       return !l.empty() && EndsWith(l.back(), L"Por favor espere...");
     }));
-    Sleep(500);
     p.Press(VK_RETURN);
     p.Click(p.Find(L"BitBtnAcepta"));
     HWND box = p.WaitForBox(60000);
     ASSERT_NE(box, nullptr);
-    Sleep(1000);
-    EXPECT_TRUE(IsWindowVisible(box)) << "the outcome stays up until the person closes it";
-    EXPECT_TRUE(EndsWith(ReadAndClose(p), L" - Proceso terminado exitosamente"));
     SetServerMode(L"");
-    EXPECT_EQ(p.WaitForBox(3000), nullptr) << "no second run";
+    Sleep(1000);  // the person reads it
+    EXPECT_TRUE(IsWindowVisible(box)) << "the outcome stays up until the person closes it";
+    // Closed, the box gives the loop back (ReadAndClose settles): a second
+    // run would hold it, or show its box.
+    EXPECT_TRUE(EndsWith(ReadAndClose(p), L" - Proceso terminado exitosamente"));
+    EXPECT_EQ(p.BoxUp(), nullptr) << "no second run";
     const auto gained = e2e::Lines(ReadJournal().substr(journal.size()));
     ASSERT_EQ(gained.size(), 1u);
     EXPECT_EQ(gained[0].rfind("ALTA\tProcesar\t", 0), 0u) << gained[0];

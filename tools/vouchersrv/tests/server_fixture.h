@@ -13,14 +13,16 @@
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
 #include "remote/tests/com_fixture.h"
+#include "testing/wine_marks.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/tests/raw_client.h"
 
 namespace vouchersrv::testing {
 
 using remote::testing::BinFolder;
+using remote::testing::FreshBudgetDate;
 using remote::testing::JournalPath;
-using remote::testing::RunningUnderWine;
+using remote::testing::NextSerial;
 using remote::testing::RunServerTool;
 using remote::testing::ServerPid;
 using remote::testing::SetServerMode;
@@ -67,6 +69,7 @@ inline win::UniqueKernelHandle Start(std::wstring command, const std::wstring* o
                            {.inheritHandles = output != nullptr, .creationFlags = CREATE_NO_WINDOW, .output = output ? out.get() : nullptr});
 }
 
+using vztest::RunningUnderWine;
 using win::WaitForExit;
 
 inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
@@ -74,7 +77,7 @@ inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\
 // What `vouchersrv /Journal` prints.
 inline std::string JournalCommandOutput() {
   const std::wstring out = Beside(L"journal-command.txt");
-  WaitForExit(Start(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Journal", &out), 30000);
+  WaitForExit(Start(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Journal", &out), 60000);
   return ReadBytes(out);
 }
 
