@@ -377,10 +377,14 @@ TEST_F(ServerTest, TwoClientProcessesPostAtOnce) {
     const std::wstring run = std::to_wstring(NextSerial());
     const std::wstring outs[] = {Beside(L"cliente-1.txt"), Beside(L"cliente-2.txt")};
     const std::wstring ranges[] = {L"C" + run + L":0:20 A" + run + L":0:60", L"C" + run + L":0:20 B" + run + L":0:60"};
+    // The test holds the server until both clients are done: a client that
+    // starts late (a loaded machine) finds it running instead of leaving,
+    // which the idle-exit case tests.
+    ASSERT_EQ(client_.Connect(), S_OK);
     win::UniqueKernelHandle clients[2];
     for (int i = 0; i < 2; ++i)
       clients[i] = Start(Quoted(BinFolder() + L"\\vsclient.exe") + L" " + Quoted(outs[i]) + L" " + ranges[i]);
-    for (const auto& c : clients) ASSERT_EQ(WaitForExit(c, 180000), 0u);
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(WaitForExit(clients[i], 180000), 0u) << ReadBytes(outs[i]);
 
     std::map<std::string, std::vector<std::pair<std::string, int>>> answers;  // doc -> (kind, number)
     int lines = 0;
