@@ -461,16 +461,21 @@ TEST_F(ServerTest, ClientProcessesPostAtOnce) {
     const char* what;
     const wchar_t* mode;
     int clients;
+    bool cold;
   };
   // Only the first starts cold (SetUp waits for every server to leave): a
   // server that no client used stays 30 s.
-  const Case cases[] = {{"eight cold clients at once", L"espera=1000", 8},
-                        {"two clients, a fast server", kQuickExit, 2},
-                        {"two clients, a slow server", L"espera=100;dormir=15", 2}};
+  const Case cases[] = {{"eight cold clients at once", L"espera=1000", 8, true},
+                        {"two clients, a fast server", kQuickExit, 2, false},
+                        {"two clients, a slow server", L"espera=100;dormir=15", 2, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetServerMode(c.mode);
     const std::wstring run = std::to_wstring(NextSerial());
+    // A warm server is held until the clients are done: a client that starts
+    // late on a loaded machine then finds it running instead of leaving,
+    // which the idle-exit case tests. The cold clients meet no server.
+    if (!c.cold) ASSERT_EQ(client_.Connect(), S_OK);
     std::vector<std::wstring> outs;
     std::vector<win::UniqueKernelHandle> clients;
     for (int i = 0; i < c.clients; ++i) {
