@@ -21,19 +21,19 @@ vz_layer(framework PORTABLE TARGETS vzframework FILES framework/
   DOC "text, conversions, variants, automation objects, the component and control models, forms, the user-interface services and their headless stand-in")
 vz_layer(os PORTABLE TARGETS vzos FILES platform/ USES framework
   DOC "the operating system cut at task level (`os.h`), with the text files and folder levels once for both platforms (`files.cpp`) over the byte I/O and code page each gives (`file_io.h`)")
-vz_layer(remote PORTABLE TARGETS vzremote FILES remote/ USES framework
+vz_layer(remote PORTABLE TARGETS vzremote FILES remote/ USES framework identity
   DOC "the voucher service's contract: its methods, request layouts and the call")
 vz_layer(host PORTABLE TARGETS vzhost FILES host/ USES framework
   DOC "what the plug-in uses of the host's packages: base process form, start globals, connection and its activator, dataset, date picker")
 vz_layer(diagnostics PORTABLE TARGETS vzdiagnostics FILES diagnostics/ USES os
   DOC "the developer log, the work folder, the stamps")
-vz_layer(identity PORTABLE FILES entry/ServerIdentity.h
+vz_layer(identity PORTABLE FILES remote/ServerIdentity.h
   DOC "the servers' fixed identity")
-vz_layer(datamodule PORTABLE TARGETS vzdatamodule FILES entry/DNmWsinc.* USES host diagnostics identity
+vz_layer(datamodule PORTABLE TARGETS vzdatamodule FILES entry/datamodule/ USES host diagnostics
   DOC "the data module: the placeholder dataset and the developer log")
 vz_layer(screen PORTABLE TARGETS vzscreen FILES screen/ USES datamodule remote os
   DOC "the voucher screen: controls, checks, the Accept handler")
-vz_layer(startup PORTABLE TARGETS vzstartup FILES entry/ USES screen
+vz_layer(startup PORTABLE TARGETS vzstartup FILES entry/startup/ USES screen
   DOC "start, resize and stop, and the extra-parameter parser")
 
 # --- Product: the platform's edge --------------------------------------------
@@ -61,9 +61,9 @@ vz_layer(diagnostics-tests TARGETS diagnostics_test diagnostics_native_test diag
   FILES diagnostics/tests/ diagnostics/bench/ USES startup os-posix os-win32 test-support
   DOC "the developer log's tests and benchmark, a log viewer per platform")
 vz_layer(startup-tests TARGETS entry_test separar_fuzz separar_fuzz_run separar_bench
-  FILES entry/tests/ entry/bench/ entry/fuzz/ USES startup diagnostics-tests
+  FILES entry/startup/tests/ entry/startup/bench/ entry/startup/fuzz/ USES startup diagnostics-tests
   DOC "the start-up's and the parser's tests, benchmark and fuzz target")
-vz_layer(product-tests TARGETS plugin_dll_test exports_inproc_test FILES entry/tests/win32/ USES product startup-tests
+vz_layer(product-tests TARGETS plugin_dll_test exports_inproc_test FILES entry/win32/tests/ USES product startup-tests
   DOC "the exports called as a host calls them")
 vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
   DOC "what a person does and reads on the screen, by component name: the interface both faces of the screen's suites drive")

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/ServerIdentity.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "remote/ServerIdentity.h"
 #include "framework/exception.h"
 #include "platform/os.h"
 #include "remote/VoucherService.h"

@@ -7,8 +7,8 @@
 
 #include "diagnostics/tests/test_support.h"
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/UCrearProceso.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "entry/startup/UCrearProceso.h"
 #include "framework/forms.h"
 #include "host/Ugnproce.h"
 #include "platform/posix/testing.h"

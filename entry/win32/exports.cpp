@@ -7,8 +7,8 @@
 #include <exception>
 #include <string>
 
-#include "entry/ServerIdentity.h"
-#include "entry/UCrearProceso.h"
+#include "remote/ServerIdentity.h"
+#include "entry/startup/UCrearProceso.h"
 #include "entry/win32/exports.h"
 #include "entry/win32/wiring.h"
 #include "framework/exception.h"

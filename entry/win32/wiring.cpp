@@ -1,6 +1,6 @@
 #include "entry/win32/wiring.h"
 
-#include "entry/UCrearProceso.h"
+#include "entry/startup/UCrearProceso.h"
 #include "framework/convert.h"
 #include "framework/forms.h"
 #include "framework/trace.h"

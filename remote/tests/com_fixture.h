@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "entry/ServerIdentity.h"
+#include "remote/ServerIdentity.h"
 #include "framework/text.h"
 #include "host/OBrelcaOPR.h"
 #include "platform/win32/owners.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "entry/UCrearProceso.h"
+#include "entry/startup/UCrearProceso.h"
 #include "framework/convert.h"
 #include "framework/headless_ui.h"
 #include "platform/os.h"

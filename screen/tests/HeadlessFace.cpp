@@ -3,7 +3,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "entry/UCrearProceso.h"
+#include "entry/startup/UCrearProceso.h"
 #include "host/OBrelcaOPR.h"
 
 namespace screen::testing {

@@ -5,8 +5,8 @@
 // comprobaciones_suite.cpp).
 #include <string>
 
-#include "entry/DNmWsinc.h"
-#include "entry/UCrearProceso.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "entry/startup/UCrearProceso.h"
 #include "screen/tests/Clases.h"
 #include "screen/tests/Pantalla.h"
 

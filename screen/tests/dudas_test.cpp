@@ -8,8 +8,8 @@
 #include <string>
 
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/UCrearProceso.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "entry/startup/UCrearProceso.h"
 #include "framework/trace.h"
 #include "screen/Dudas.h"
 #include "screen/tests/Clases.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "entry/DNmWsinc.h"
+#include "entry/datamodule/DNmWsinc.h"
 #include "platform/os.h"
 #include "screen/tests/Pantalla.h"
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string>
 
-#include "entry/ServerIdentity.h"
+#include "remote/ServerIdentity.h"
 #include "peers/win32/tests/static_com.h"
 #include "peers/win32/tests/win_test_util.h"
 #include "platform/os.h"

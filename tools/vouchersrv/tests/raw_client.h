@@ -9,7 +9,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "entry/ServerIdentity.h"
+#include "remote/ServerIdentity.h"
 #include "framework/text.h"
 #include "remote/win32/com_owners.h"
 

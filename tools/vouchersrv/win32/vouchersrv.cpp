@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "entry/ServerIdentity.h"
+#include "remote/ServerIdentity.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/win32/com.h"
 #include "tools/vouchersrv/win32/com_objects.h"

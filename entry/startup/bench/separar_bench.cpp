@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "entry/SepararParametros.h"
+#include "entry/startup/SepararParametros.h"
 #include "framework/strings.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "entry/tests/win32/host_thunk.h"
+#include "entry/win32/tests/host_thunk.h"
 #include "entry/win32/exports.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include "diagnostics/tests/test_support.h"
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/tests/win32/host_thunk.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "entry/win32/tests/host_thunk.h"
 #include "entry/win32/exports.h"
 #include "framework/exception.h"
 #include "framework/forms.h"

@@ -4,9 +4,9 @@
 
 #include "diagnostics/tests/test_support.h"
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/ServerIdentity.h"
-#include "entry/UCrearProceso.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "remote/ServerIdentity.h"
+#include "entry/startup/UCrearProceso.h"
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
 #include "host/Ugnproce.h"

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "entry/SepararParametros.h"
-#include "entry/tests/separar_literal.h"
+#include "entry/startup/SepararParametros.h"
+#include "entry/startup/tests/separar_literal.h"
 #include "host/Ugnproce.h"
 
 namespace entry {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "entry/SepararParametros.h"
-#include "entry/tests/separar_literal.h"
+#include "entry/startup/SepararParametros.h"
+#include "entry/startup/tests/separar_literal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "entry/DNmWsinc.h"
+#include "entry/datamodule/DNmWsinc.h"
 
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"

@@ -1,4 +1,4 @@
-#include "entry/SepararParametros.h"
+#include "entry/startup/SepararParametros.h"
 
 #include <memory>
 

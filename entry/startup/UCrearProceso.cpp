@@ -1,9 +1,9 @@
-#include "entry/UCrearProceso.h"
+#include "entry/startup/UCrearProceso.h"
 
 #include "diagnostics/uTrzDevLog.h"
-#include "entry/DNmWsinc.h"
-#include "entry/ServerIdentity.h"
-#include "entry/SepararParametros.h"
+#include "entry/datamodule/DNmWsinc.h"
+#include "remote/ServerIdentity.h"
+#include "entry/startup/SepararParametros.h"
 #include "framework/components.h"
 #include "framework/convert.h"
 #include "screen/UNmWsinc.h"
