@@ -41,7 +41,7 @@ vz_layer(os-posix TARGETS vzos FILES platform/posix/ USES os
   DOC "the OS natively (tests' hooks in `testing.h`)")
 vz_layer(os-win32 TARGETS vzos FILES platform/win32/ USES os
   DOC "the OS on Windows, with the resource owners (`owners.h`), wide-string helpers (`wide.h`) and, for the tools and tests, starting a process and waiting for it (`process.h`)")
-vz_layer(com-owners TARGETS vzcomowners FILES remote/win32/com_owners.h USES os-win32
+vz_layer(com-owners TARGETS vzcomowners FILES platform/win32/com_owners.h USES os-win32
   DOC "owners of BSTR, VARIANT, SAFEARRAY and interface pointers")
 vz_layer(com TARGETS vzcom FILES remote/win32/ USES remote com-owners
   DOC "automation objects over COM: activation, the protected proxy, the worker thread, the late answers")
@@ -70,12 +70,12 @@ vz_layer(screen-driver PORTABLE FILES tools/demohost/screen_driver.h
 vz_layer(screen-tests TARGETS screen_test bench_aceptar FILES screen/tests/ screen/bench/ USES startup screen-driver
   DOC "the screen's suites written once for both faces, the headless face, the Accept benchmark")
 vz_layer(com-tests TARGETS remote_com_test remote_modal_wait_test remote_com_bench
-  FILES remote/tests/ remote/bench/ USES com host identity vouchersrv-book ui test-support
+  FILES remote/win32/tests/ remote/win32/bench/ USES com host identity vouchersrv-book ui test-support
   DOC "COM against the reference server, the wait through the Windows user interface, their benchmark")
 vz_layer(demohost TARGETS demohost demohost_driver FILES tools/demohost/ USES screen-driver os-win32
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
 vz_layer(ui-tests TARGETS peers_test screen_win32_test screen_win32_face_test peers_bench heap_bench
-  FILES peers/win32/tests/ peers/bench/ USES ui host identity com screen-tests demohost test-support
+  FILES peers/win32/tests/ peers/win32/bench/ USES ui host identity com screen-tests demohost test-support
   DOC "the peers on test forms, the real plug-in's screen, the screen's suites on the Win32 face, their benchmarks")
 vz_layer(demohost-tests TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   FILES tools/demohost/tests/ USES demohost ui-tests com-tests com

@@ -9,7 +9,7 @@
 #include <oleacc.h>
 
 #include "framework/text.h"
-#include "remote/win32/com_owners.h"
+#include "platform/win32/com_owners.h"
 
 // mingw-w64's oleacc.h gives the annotation service's interface no
 // __uuidof, which IID_PPV_ARGS needs.

@@ -9,7 +9,7 @@
 
 #include "framework/automation.h"
 #include "framework/forms.h"
-#include "remote/win32/com_owners.h"
+#include "platform/win32/com_owners.h"
 #include "remote/win32/com_worker.h"
 
 namespace remote::win32 {

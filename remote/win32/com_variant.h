@@ -3,7 +3,7 @@
 #pragma once
 
 #include "framework/variant.h"
-#include "remote/win32/com_owners.h"
+#include "platform/win32/com_owners.h"
 
 namespace remote::win32 {
 

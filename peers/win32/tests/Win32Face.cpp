@@ -10,7 +10,7 @@
 #include "peers/win32/tests/win_test_util.h"
 #include "platform/os.h"
 #include "platform/win32/wide.h"
-#include "remote/win32/com_owners.h"
+#include "platform/win32/com_owners.h"
 #include "remote/win32/com_variant.h"
 
 namespace screen::testing {

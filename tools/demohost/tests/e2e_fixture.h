@@ -17,7 +17,7 @@
 #include "peers/win32/server_wait.h"
 #include "peers/win32/tests/plugin_host.h"
 #include "peers/win32/tests/win_test_util.h"
-#include "remote/tests/com_fixture.h"
+#include "remote/win32/tests/com_fixture.h"
 #include "tools/demohost/tests/user_input.h"
 #include "tools/demohost/win32_screen_driver.h"
 #include "tools/demohost/window_tools.h"

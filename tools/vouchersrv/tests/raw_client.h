@@ -11,7 +11,7 @@
 
 #include "remote/ServerIdentity.h"
 #include "framework/text.h"
-#include "remote/win32/com_owners.h"
+#include "platform/win32/com_owners.h"
 
 namespace vouchersrv::testing {
 

@@ -12,7 +12,7 @@
 
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
-#include "remote/tests/com_fixture.h"
+#include "remote/win32/tests/com_fixture.h"
 #include "testing/wine_marks.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/tests/raw_client.h"

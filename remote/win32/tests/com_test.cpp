@@ -15,7 +15,7 @@
 #include "framework/trace.h"
 #include "platform/win32/owners.h"
 #include "remote/VoucherService.h"
-#include "remote/tests/com_fixture.h"
+#include "remote/win32/tests/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
