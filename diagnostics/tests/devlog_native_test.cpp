@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/startup/UCrearProceso.h"

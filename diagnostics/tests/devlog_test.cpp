@@ -5,7 +5,7 @@
 #include <iterator>
 #include <memory>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/controls.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzDateTimeHelper.h"
 #include "framework/strings.h"
 

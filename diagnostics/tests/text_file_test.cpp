@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/exception.h"

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <sys/resource.h>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/exception.h"
 #include "platform/posix/testing.h"

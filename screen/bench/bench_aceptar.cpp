@@ -11,7 +11,7 @@
 #include "framework/headless_ui.h"
 #include "platform/os.h"
 #include "screen/UNmWsinc.h"
-#include "screen/tests/ServidorPrueba.h"
+#include "testing/ServidorPrueba.h"
 
 int main() {
   // The stamps of every line read the real clock, as in the plug-in.

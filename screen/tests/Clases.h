@@ -7,7 +7,7 @@
 
 #include "framework/exception.h"
 #include "remote/VoucherService.h"
-#include "screen/tests/Face.h"
+#include "testing/Face.h"
 
 namespace screen::testing {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/tests/HeadlessFace.h"
+#include "testing/HeadlessFace.h"
 
 namespace screen::testing {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "remote/ServerIdentity.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/tests/test_support.h"
+#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/win32/tests/host_thunk.h"

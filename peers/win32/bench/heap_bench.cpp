@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "peers/win32/tests/plugin_host.h"
-#include "peers/win32/tests/win_test_util.h"
+#include "testing/win32/plugin_host.h"
+#include "testing/win32/win_test_util.h"
 
 namespace {
 

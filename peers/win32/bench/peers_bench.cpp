@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "framework/forms.h"
-#include "peers/win32/tests/plugin_host.h"
-#include "peers/win32/tests/win_test_util.h"
+#include "testing/win32/plugin_host.h"
+#include "testing/win32/win_test_util.h"
 #include "peers/win32/ui_win32.h"
 
 namespace {

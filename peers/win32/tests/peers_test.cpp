@@ -11,7 +11,7 @@
 #include "framework/exception.h"
 #include "framework/forms.h"
 #include "host/OBrelcaOPR.h"
-#include "peers/win32/tests/win_test_util.h"
+#include "testing/win32/win_test_util.h"
 
 using namespace fw;
 using vztest::FindByName;

@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "peers/win32/accessibility.h"
-#include "peers/win32/tests/plugin_host.h"
-#include "peers/win32/tests/static_com.h"
-#include "peers/win32/tests/win_test_util.h"
-#include "testing/wine_marks.h"
-#include "tools/demohost/win32_screen_driver.h"
+#include "testing/win32/plugin_host.h"
+#include "testing/win32/static_com.h"
+#include "testing/win32/win_test_util.h"
+#include "testing/win32/wine_marks.h"
+#include "tools/demohost/win32/win32_screen_driver.h"
 
 using vztest::FindByName;
 using vztest::Pump;

@@ -11,7 +11,7 @@
 #include "framework/trace.h"
 #include "peers/win32/ui_win32.h"
 #include "remote/VoucherService.h"
-#include "remote/win32/tests/com_fixture.h"
+#include "testing/win32/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
 
 using namespace remote::testing;

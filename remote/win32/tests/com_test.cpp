@@ -15,11 +15,11 @@
 #include "framework/trace.h"
 #include "platform/win32/owners.h"
 #include "remote/VoucherService.h"
-#include "remote/win32/tests/com_fixture.h"
+#include "testing/win32/com_fixture.h"
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
-#include "testing/wine_marks.h"
+#include "testing/win32/wine_marks.h"
 
 namespace {
 

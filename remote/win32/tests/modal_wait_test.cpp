@@ -10,7 +10,7 @@
 #include "peers/win32/server_wait.h"
 #include "peers/win32/ui_win32.h"
 #include "remote/VoucherService.h"
-#include "remote/win32/tests/com_fixture.h"
+#include "testing/win32/com_fixture.h"
 
 namespace {
 

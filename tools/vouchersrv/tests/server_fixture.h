@@ -12,8 +12,8 @@
 
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
-#include "remote/win32/tests/com_fixture.h"
-#include "testing/wine_marks.h"
+#include "testing/win32/com_fixture.h"
+#include "testing/win32/wine_marks.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/tests/raw_client.h"
 

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "peers/win32/server_wait.h"
-#include "tools/demohost/tests/e2e_fixture.h"
-#include "tools/demohost/tests/user_input.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
+#include "tools/demohost/win32/tests/user_input.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "peers/win32/tests/Win32Face.h"
+#include "testing/win32/Win32Face.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "remote/ServerIdentity.h"
-#include "peers/win32/tests/static_com.h"
-#include "peers/win32/tests/win_test_util.h"
+#include "testing/win32/static_com.h"
+#include "testing/win32/win_test_util.h"
 #include "platform/os.h"
 #include "platform/win32/wide.h"
 #include "platform/win32/com_owners.h"

@@ -2,9 +2,9 @@
 // key presses and clicks through the system's input path, the focus where a
 // person's focus would be, against the reference server, fast and slow.
 #include "platform/win32/process.h"
-#include "tools/demohost/tests/e2e_fixture.h"
-#include "tools/demohost/task_window.h"
-#include "tools/demohost/tests/user_input.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
+#include "tools/demohost/win32/task_window.h"
+#include "tools/demohost/win32/tests/user_input.h"
 
 #include <cstdio>
 

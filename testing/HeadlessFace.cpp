@@ -1,4 +1,4 @@
-#include "screen/tests/HeadlessFace.h"
+#include "testing/HeadlessFace.h"
 
 #include <chrono>
 #include <filesystem>

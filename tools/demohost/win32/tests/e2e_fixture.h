@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "peers/win32/server_wait.h"
-#include "peers/win32/tests/plugin_host.h"
-#include "peers/win32/tests/win_test_util.h"
-#include "remote/win32/tests/com_fixture.h"
-#include "tools/demohost/tests/user_input.h"
-#include "tools/demohost/win32_screen_driver.h"
-#include "tools/demohost/window_tools.h"
+#include "testing/win32/plugin_host.h"
+#include "testing/win32/win_test_util.h"
+#include "testing/win32/com_fixture.h"
+#include "tools/demohost/win32/tests/user_input.h"
+#include "tools/demohost/win32/win32_screen_driver.h"
+#include "tools/demohost/win32/window_tools.h"
 
 namespace e2e {
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tools/demohost/plugin_exports.h"
+#include "tools/demohost/win32/plugin_exports.h"
 
 namespace demohost {
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/win32/process.h"
-#include "tools/demohost/task_window.h"
-#include "tools/demohost/win32_screen_driver.h"
-#include "tools/demohost/window_tools.h"
+#include "tools/demohost/win32/task_window.h"
+#include "tools/demohost/win32/win32_screen_driver.h"
+#include "tools/demohost/win32/window_tools.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "tools/demohost/plugin_exports.h"
+#include "tools/demohost/win32/plugin_exports.h"
 
 namespace vztest {
 

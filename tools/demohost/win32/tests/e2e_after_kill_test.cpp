@@ -1,8 +1,8 @@
 // Run after e2e_test under Wine: the voucher posted before its server was
 // killed is cancelled by a new host through a new server process, which
 // knows it from its journal.
-#include "testing/wine_marks.h"
-#include "tools/demohost/tests/e2e_fixture.h"
+#include "testing/win32/wine_marks.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 

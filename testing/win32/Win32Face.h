@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "peers/win32/tests/plugin_host.h"
+#include "testing/win32/plugin_host.h"
 #include "platform/win32/owners.h"
-#include "screen/tests/Face.h"
-#include "tools/demohost/win32_screen_driver.h"
+#include "testing/Face.h"
+#include "tools/demohost/win32/win32_screen_driver.h"
 
 namespace screen::testing {
 

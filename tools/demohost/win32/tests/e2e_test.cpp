@@ -3,8 +3,8 @@
 // unregistered and a killed server. The checks and the other rules of the
 // screen run on both faces in the screen's suites (screen/tests/*_suite.cpp).
 #include "platform/win32/owners.h"
-#include "testing/wine_marks.h"
-#include "tools/demohost/tests/e2e_fixture.h"
+#include "testing/win32/wine_marks.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 

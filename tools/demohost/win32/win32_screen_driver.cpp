@@ -1,12 +1,12 @@
 // Windows: the real screen driven by component name (win32_screen_driver.h).
-#include "tools/demohost/win32_screen_driver.h"
+#include "tools/demohost/win32/win32_screen_driver.h"
 
 #include <commctrl.h>
 #include <oleauto.h>
 
 #include <cstdio>
 
-#include "tools/demohost/window_tools.h"
+#include "tools/demohost/win32/window_tools.h"
 
 namespace demohost {
 

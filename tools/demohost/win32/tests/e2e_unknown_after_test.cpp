@@ -4,7 +4,7 @@
 // server started anew.
 #include <string>
 
-#include "tools/demohost/tests/e2e_fixture.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // comes later. The server's llamadas.txt counts what reached it.
 #include <string>
 
-#include "tools/demohost/tests/e2e_fixture.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Helpers for tests that drive real windows: those the screen's driver
-// uses too (tools/demohost/window_tools.h), the pointer through the input
+// uses too (tools/demohost/win32/window_tools.h), the pointer through the input
 // queue, tool tips, pixels and their contrast, screenshots.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
-#include "tools/demohost/window_tools.h"
+#include "tools/demohost/win32/window_tools.h"
 
 namespace vztest {
 

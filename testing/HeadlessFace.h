@@ -11,7 +11,7 @@
 
 #include "framework/headless_ui.h"
 #include "screen/UNmWsinc.h"
-#include "screen/tests/Face.h"
+#include "testing/Face.h"
 
 namespace screen::testing {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "peers/win32/tests/win_test_util.h"
+#include "testing/win32/win_test_util.h"
 
 namespace usertest {
 

@@ -14,7 +14,7 @@
 
 #include "framework/convert.h"
 #include "framework/variant.h"
-#include "screen/tests/ServidorPrueba.h"
+#include "testing/ServidorPrueba.h"
 #include "tools/demohost/screen_driver.h"
 
 namespace fw {

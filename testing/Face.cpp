@@ -1,4 +1,4 @@
-#include "screen/tests/Face.h"
+#include "testing/Face.h"
 
 #include <algorithm>
 #include <cmath>
