@@ -416,15 +416,19 @@ TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
   SetServerMode(L"espera=300");
   int activations = 0, newServers = 0, failed = 0, wineRace = 0;
   std::string failures;
+  // The last activation holds its server until the next early client has
+  // connected: on a loaded machine that client would otherwise come at the
+  // idle exit itself.
+  RawClient late;
   for (int round = 0; round < 2; ++round) {
     for (DWORD delay = kFrom; delay <= kTo; delay += 30) {
       RawClient early;
       ASSERT_EQ(early.Connect(), S_OK);
+      late.Drop();
       ASSERT_EQ(early.Call(L"Procesar", ArrayOf({I4(1), I4(999999)})).result, 3);
       const DWORD pid = ServerPid();
       early.Drop();
       Sleep(delay);
-      RawClient late;
       const HRESULT activated = late.Connect();
       HRESULT hr = activated;
       if (SUCCEEDED(hr)) {
@@ -434,6 +438,8 @@ TEST_F(ServerTest, ActivationsTimedAtTheIdleExit) {
       ++activations;
       newServers += ServerPid() != pid;
       if (SUCCEEDED(hr)) continue;
+      late.Drop();
+      ASSERT_TRUE(WaitForServerExit()) << "the server that failed an activation stays";
       char line[64];
       std::snprintf(line, sizeof line, " %lu ms: 0x%08lX;", delay, static_cast<unsigned long>(hr));
       failures += line;
