@@ -59,7 +59,7 @@ vz_layer(entry/win32 TARGETS VUzEdida USES entry/startup peers/win32 remote/win3
 
 # --- Test support and tools ----------------------------------------------------
 vz_layer(testing USES entry/startup tools/demohost
-  DOC "test code that more than one layer's tests share: a scratch folder and a fixed clock (`scratch.h`), the recording voucher server (`ServidorPrueba.h`), the screen's faces (`Face.h`) and the headless one")
+  DOC "test code that more than one layer's tests share: a scratch folder and a fixed clock (`scratch.h`), the recording voucher server (`RecordingServer.h`), the screen's faces (`Face.h`) and the headless one")
 vz_layer(testing/win32 USES testing tools/demohost/win32 tools/vouchersrv remote/win32 peers/win32
   DOC "the same for Windows: the mark of a check that Wine fails where Windows passes (`wine_marks.h`), the end that waits for the threads a program started (`started_threads.cpp`), the reference server's fixture (`com_fixture.h`), the plug-in loaded as a host does (`plugin_host.h`), the Win32 face")
 vz_layer(tools/demohost PORTABLE

@@ -11,67 +11,67 @@ constexpr VarType kInsertarCxP[] = {VarType::Integer, VarType::Double, VarType::
 constexpr VarType kInsertarPresup[] = {VarType::Integer, VarType::Date};
 }  // namespace
 
-StringView MetodoDe(TipoSolicitud tipo) {
-  switch (tipo) {
-    case TipoSolicitud::InsertarContable:
-    case TipoSolicitud::AnularContable: return kProcesar;
-    case TipoSolicitud::InsertarCxP:
-    case TipoSolicitud::AnularCxP: return kProcesarCXP;
-    case TipoSolicitud::InsertarPresup:
-    case TipoSolicitud::AnularPresup: break;
+StringView MethodOf(RequestKind kind) {
+  switch (kind) {
+    case RequestKind::InsertarContable:
+    case RequestKind::AnularContable: return kProcesar;
+    case RequestKind::InsertarCxP:
+    case RequestKind::AnularCxP: return kProcesarCXP;
+    case RequestKind::InsertarPresup:
+    case RequestKind::AnularPresup: break;
   }
   return kProcesarPresup;
 }
 
-std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo) {
-  switch (tipo) {
-    case TipoSolicitud::InsertarContable: return kInsertarContable;
-    case TipoSolicitud::InsertarCxP: return kInsertarCxP;
-    case TipoSolicitud::InsertarPresup: return kInsertarPresup;
-    case TipoSolicitud::AnularContable:
-    case TipoSolicitud::AnularCxP:
-    case TipoSolicitud::AnularPresup: break;
+std::span<const fw::VarType> LayoutOf(RequestKind kind) {
+  switch (kind) {
+    case RequestKind::InsertarContable: return kInsertarContable;
+    case RequestKind::InsertarCxP: return kInsertarCxP;
+    case RequestKind::InsertarPresup: return kInsertarPresup;
+    case RequestKind::AnularContable:
+    case RequestKind::AnularCxP:
+    case RequestKind::AnularPresup: break;
   }
   return kAnular;
 }
 
-std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
-                     fw::Variant& respuesta, String& error) {
+std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
+                    String& error) {
   // The request is never read back and of the response only element 0: a
   // server may return more, of any type, than the library converts.
-  const fw::ByRef args[] = {{&solicitud, nullptr, fw::ReadBack::Nothing},
-                            {&respuesta, nullptr, fw::ReadBack::FirstText},
+  const fw::ByRef args[] = {{&request, nullptr, fw::ReadBack::Nothing},
+                            {&response, nullptr, fw::ReadBack::FirstText},
                             {nullptr, &error}};
-  return servidor.Invoke(metodo, args).AsInteger();
+  return server.Invoke(method, args).AsInteger();
 }
 
-std::optional<TipoSolicitud> TipoDe(StringView metodo, const fw::Variant& solicitud) {
-  if (!solicitud.IsArray() || solicitud.Array().empty()) return std::nullopt;
-  const std::int32_t* operacion = solicitud.Array()[0].Get<std::int32_t>();
-  if (!operacion) return std::nullopt;
-  const bool inserta = *operacion == 0;
-  if (metodo == kProcesar) return inserta ? TipoSolicitud::InsertarContable : TipoSolicitud::AnularContable;
-  if (metodo == kProcesarCXP) return inserta ? TipoSolicitud::InsertarCxP : TipoSolicitud::AnularCxP;
-  if (metodo == kProcesarPresup) return inserta ? TipoSolicitud::InsertarPresup : TipoSolicitud::AnularPresup;
+std::optional<RequestKind> KindOf(StringView method, const fw::Variant& request) {
+  if (!request.IsArray() || request.Array().empty()) return std::nullopt;
+  const std::int32_t* operation = request.Array()[0].Get<std::int32_t>();
+  if (!operation) return std::nullopt;
+  const bool post = *operation == 0;
+  if (method == kProcesar) return post ? RequestKind::InsertarContable : RequestKind::AnularContable;
+  if (method == kProcesarCXP) return post ? RequestKind::InsertarCxP : RequestKind::AnularCxP;
+  if (method == kProcesarPresup) return post ? RequestKind::InsertarPresup : RequestKind::AnularPresup;
   return std::nullopt;
 }
 
-std::optional<RespuestaTardia> LeerRespuestaTardia(const fw::LateAnswer& answer) {
-  // Invocar's arguments: the request, the response, the error text.
+std::optional<LateResponse> ReadLateResponse(const fw::LateAnswer& answer) {
+  // Invoke's arguments: the request, the response, the error text.
   if (answer.variants.size() != 3 || answer.strings.size() != 3) return std::nullopt;
-  const auto tipo = TipoDe(answer.method, answer.variants[0]);
-  if (!tipo) return std::nullopt;
-  RespuestaTardia r{*tipo, answer.variants[0], 0, answer.variants[1], answer.strings[2], answer.error};
-  if (!r.falla) {
+  const auto kind = KindOf(answer.method, answer.variants[0]);
+  if (!kind) return std::nullopt;
+  LateResponse r{*kind, answer.variants[0], 0, answer.variants[1], answer.strings[2], answer.error};
+  if (!r.failure) {
     try {
-      r.resultado = answer.result.AsInteger();
+      r.result = answer.result.AsInteger();
     } catch (const fw::Exception&) {
-      r.falla = std::current_exception();
+      r.failure = std::current_exception();
     }
   }
   return r;
 }
 
-String LogDeRespuesta(const fw::Variant& respuesta) { return respuesta.Element(0).AsString(); }
+String ResponseLog(const fw::Variant& response) { return response.Element(0).AsString(); }
 
 }  // namespace remote

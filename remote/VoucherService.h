@@ -15,18 +15,19 @@ namespace remote {
 using fw::String;
 using fw::StringView;
 
-enum class TipoSolicitud { InsertarContable, AnularContable, InsertarCxP, AnularCxP, InsertarPresup, AnularPresup };
+// The six request kinds: a method and its operation, a post or a cancel.
+enum class RequestKind { InsertarContable, AnularContable, InsertarCxP, AnularCxP, InsertarPresup, AnularPresup };
 
 inline constexpr char16_t kProcesar[] = u"Procesar";
 inline constexpr char16_t kProcesarCXP[] = u"ProcesarCXP";
 inline constexpr char16_t kProcesarPresup[] = u"ProcesarPresup";
 
 // The method that serves a request kind.
-StringView MetodoDe(TipoSolicitud tipo);
+StringView MethodOf(RequestKind kind);
 
 // The element types of a request of this kind, element 0 (the operation
 // index) first.
-std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo);
+std::span<const fw::VarType> LayoutOf(RequestKind kind);
 
 // Invokes the method with the request, the response and the error text, all
 // by reference, in this order; returns the result converted to an integer
@@ -34,28 +35,28 @@ std::span<const fw::VarType> LayoutDe(TipoSolicitud tipo);
 // element 0 of the server's array as text, or no element. Errors of the call
 // go to the caller; fw::ECallOutcomeUnknown when it went out and no answer
 // came, fw::ECallAbandoned when the wait was given up.
-std::int32_t Invocar(fw::AutomationObject& servidor, StringView metodo, fw::Variant& solicitud,
-                     fw::Variant& respuesta, String& error);
+std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
+                    String& error);
 
 // The kind a request of this method is: element 0 of the request, the
 // operation, tells an insert (0) from a cancel. Nothing when the method is
 // none of the service's or the request has no integer element 0.
-std::optional<TipoSolicitud> TipoDe(StringView metodo, const fw::Variant& solicitud);
+std::optional<RequestKind> KindOf(StringView method, const fw::Variant& request);
 
-// The late answer of a call made by Invocar, in its terms.
-struct RespuestaTardia {
-  TipoSolicitud tipo;
-  fw::Variant solicitud;  // as it was sent
-  std::int32_t resultado = 0;
-  fw::Variant respuesta;  // as Invocar leaves it
-  String error;           // the server's error text
-  std::exception_ptr falla;  // the call failed: its error
+// The late answer of a call made by Invoke, in its terms.
+struct LateResponse {
+  RequestKind kind;
+  fw::Variant request;  // as it was sent
+  std::int32_t result = 0;
+  fw::Variant response;        // as Invoke leaves it
+  String error;                // the server's error text
+  std::exception_ptr failure;  // the call failed: its error
 };
-// Nothing when the answer is not of a call made by Invocar.
-std::optional<RespuestaTardia> LeerRespuestaTardia(const fw::LateAnswer& answer);
+// Nothing when the answer is not of a call made by Invoke.
+std::optional<LateResponse> ReadLateResponse(const fw::LateAnswer& answer);
 
 // Element 0 of the response: the server's log of the run, as text. Raises
 // fw::Exception when the response holds no element 0.
-String LogDeRespuesta(const fw::Variant& respuesta);
+String ResponseLog(const fw::Variant& response);
 
 }  // namespace remote

@@ -12,7 +12,7 @@ namespace screen {
 
 namespace {
 
-using remote::TipoSolicitud;
+using remote::RequestKind;
 using fw::StringView;
 
 // One line a doubt, its fields split by tabs:
@@ -24,12 +24,12 @@ constexpr char16_t kCabecera[] =
     u"# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)";
 
 constexpr struct {
-  TipoSolicitud tipo;
+  RequestKind tipo;
   const char16_t* nombre;
 } kTipos[] = {
-    {TipoSolicitud::InsertarContable, u"InsertarContable"}, {TipoSolicitud::AnularContable, u"AnularContable"},
-    {TipoSolicitud::InsertarCxP, u"InsertarCxP"},           {TipoSolicitud::AnularCxP, u"AnularCxP"},
-    {TipoSolicitud::InsertarPresup, u"InsertarPresup"},     {TipoSolicitud::AnularPresup, u"AnularPresup"},
+    {RequestKind::InsertarContable, u"InsertarContable"}, {RequestKind::AnularContable, u"AnularContable"},
+    {RequestKind::InsertarCxP, u"InsertarCxP"},           {RequestKind::AnularCxP, u"AnularCxP"},
+    {RequestKind::InsertarPresup, u"InsertarPresup"},     {RequestKind::AnularPresup, u"AnularPresup"},
 };
 
 String Numero(double d) {
@@ -171,7 +171,7 @@ std::optional<TDuda> LeerLinea(StringView linea) {
   return d;
 }
 
-bool Misma(const TDuda& d, TipoSolicitud tipo, const fw::VariantArray& elementos) {
+bool Misma(const TDuda& d, RequestKind tipo, const fw::VariantArray& elementos) {
   return d.tipo == tipo && d.elementos == elementos;
 }
 
@@ -216,7 +216,7 @@ void TDudas::Guardar() {
   }
 }
 
-std::optional<TDuda> TDudas::Buscar(TipoSolicitud tipo, const fw::VariantArray& elementos) {
+std::optional<TDuda> TDudas::Buscar(RequestKind tipo, const fw::VariantArray& elementos) {
   Leer();
   for (const TDuda& d : dudas_)
     if (Misma(d, tipo, elementos)) return d;
@@ -230,7 +230,7 @@ void TDudas::Anotar(TDuda duda) {
   Guardar();
 }
 
-void TDudas::Olvidar(TipoSolicitud tipo, const fw::VariantArray& elementos) {
+void TDudas::Olvidar(RequestKind tipo, const fw::VariantArray& elementos) {
   Leer();
   const auto antes = dudas_.size();
   std::erase_if(dudas_, [&](const TDuda& d) { return Misma(d, tipo, elementos); });

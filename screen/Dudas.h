@@ -16,7 +16,7 @@ namespace screen {
 using fw::String;
 
 struct TDuda {
-  remote::TipoSolicitud tipo = remote::TipoSolicitud::InsertarContable;
+  remote::RequestKind tipo = remote::RequestKind::InsertarContable;
   fw::VariantArray elementos;  // the request as it was sent
   fw::TDateTime enviada = 0;
   String motivo;  // why its outcome is unknown
@@ -34,11 +34,11 @@ class TDudas {
   const String& Archivo() const { return archivo_; }
   // The doubt about exactly this request (kind, and every element of the
   // same type and value), if there is one.
-  std::optional<TDuda> Buscar(remote::TipoSolicitud tipo, const fw::VariantArray& elementos);
+  std::optional<TDuda> Buscar(remote::RequestKind tipo, const fw::VariantArray& elementos);
   // Notes the doubt, in place of one about the same request.
   void Anotar(TDuda duda);
   // The request's outcome is known: its doubt goes.
-  void Olvidar(remote::TipoSolicitud tipo, const fw::VariantArray& elementos);
+  void Olvidar(remote::RequestKind tipo, const fw::VariantArray& elementos);
 
  private:
   void Leer();

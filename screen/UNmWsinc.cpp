@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <optional>
 
 #include "diagnostics/uTrzDevLog.h"
@@ -21,7 +20,7 @@ namespace {
 
 using fw::String;
 using fw::StringView;
-using remote::TipoSolicitud;
+using remote::RequestKind;
 
 template <class T>
 T* Place(fw::TComponent* owner, const char16_t* name, fw::TWinControl* parent, int l, int t, int w, int h) {
@@ -75,16 +74,16 @@ void Encabezado(TFrmNmWsinc& f, StringView banner) {
   Add(f, T() + u" - Generando datos para ejecutar el proceso");
 }
 
-bool EsAnulacion(TipoSolicitud tipo) {
-  return tipo == TipoSolicitud::AnularContable || tipo == TipoSolicitud::AnularCxP ||
-         tipo == TipoSolicitud::AnularPresup;
+bool EsAnulacion(RequestKind tipo) {
+  return tipo == RequestKind::AnularContable || tipo == RequestKind::AnularCxP ||
+         tipo == RequestKind::AnularPresup;
 }
 
-String Quedo(TipoSolicitud tipo) { return EsAnulacion(tipo) ? u"anulado" : u"registrado"; }
+String Quedo(RequestKind tipo) { return EsAnulacion(tipo) ? u"anulado" : u"registrado"; }
 
 // Before the call line: a request that went before without a known outcome
 // goes again only when the person says so.
-bool Confirmar(TFrmNmWsinc& f, TipoSolicitud tipo, const fw::Variant& solicitud) {
+bool Confirmar(TFrmNmWsinc& f, RequestKind tipo, const fw::Variant& solicitud) {
   const std::optional<TDuda> duda = f.Dudas().Buscar(tipo, solicitud.Array());
   if (!duda) return true;
   const String enviada = fw::DateTimeToStr(duda->enviada);
@@ -111,7 +110,7 @@ fw::TDateTime LineaDeLlamada(TFrmNmWsinc& f, StringView texto) {
 // person gave up waiting) may or may not have been done by the server: the
 // run says exactly that, writes nothing as if it had ended, and the request
 // is remembered so that it is not sent again without asking.
-std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::TDateTime enviada, fw::Variant& solicitud,
+std::int32_t Llamar(TFrmNmWsinc& f, RequestKind tipo, fw::TDateTime enviada, fw::Variant& solicitud,
                     fw::Variant& respuesta, String& error) {
   struct Progreso {
     fw::TPanel* panel;
@@ -121,7 +120,7 @@ std::int32_t Llamar(TFrmNmWsinc& f, TipoSolicitud tipo, fw::TDateTime enviada, f
   f.PnlProgreso->SetCaption(u"Esperando la respuesta del servidor de aplicaciones...");
   try {
     const std::int32_t resultado =
-        remote::Invocar(f.DCOMCnction->AppServer(), remote::MetodoDe(tipo), solicitud, respuesta, error);
+        remote::Invoke(f.DCOMCnction->AppServer(), remote::MethodOf(tipo), solicitud, respuesta, error);
     f.Dudas().Olvidar(tipo, solicitud.Array());
     return resultado;
   } catch (const fw::ECallOutcomeUnknown& e) {
@@ -152,41 +151,66 @@ void InsertarContable(TFrmNmWsinc& f) {
   });
   fw::Variant respuesta = RespuestaVacia();
   String error;
-  if (!Confirmar(f, TipoSolicitud::InsertarContable, solicitud)) return;
+  if (!Confirmar(f, RequestKind::InsertarContable, solicitud)) return;
   const fw::TDateTime enviada =
       LineaDeLlamada(f, u" - Ejecutando proceso de carga de datos a ZELTO, Por favor espere...");
-  const std::int32_t resultado = Llamar(f, TipoSolicitud::InsertarContable, enviada, solicitud, respuesta, error);
+  const std::int32_t resultado = Llamar(f, RequestKind::InsertarContable, enviada, solicitud, respuesta, error);
   Add(f, T() + u" - Proceso de carga terminado");
   if (resultado == 0) {
-    Add(f, remote::LogDeRespuesta(respuesta));
+    Add(f, remote::ResponseLog(respuesta));
     fw::ShowMessage(T() + kExito);
   } else {
     Add(f, T() + u" - La importación de datos a ZELTO ha terminado con errores: ");
-    Add(f, remote::LogDeRespuesta(respuesta));
+    Add(f, remote::ResponseLog(respuesta));
     fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
 
-// The accounts-payable and budget inserts: the server's log follows the
-// finished line whatever the result, and a failure writes its error text.
+// The accounts-payable and budget inserts differ only in their texts and
+// fields: the server's log follows the finished line whatever the result,
+// and a failure writes its error text.
 struct InsercionConError {
-  TipoSolicitud tipo;
-  const char16_t* banner;
-  const char16_t* ejecutando;
-  const char16_t* terminado;
+  RequestKind tipo;
+  fw::VariantArray (*elementos)(const TFrmNmWsinc& f);
+  const char16_t *banner, *ejecutando, *terminado;
 };
 
-void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k,
-                      const std::function<fw::VariantArray()>& elementos) {
+const InsercionConError kInsertarCxP{
+    RequestKind::InsertarCxP,
+    [](const TFrmNmWsinc& f) {
+      return fw::VariantArray{
+          fw::Variant(f.RdgOpcCxP->ItemIndex()),
+          fw::Variant(fw::StrToFloat(f.EdtFecPCxp->Text())),
+          fw::Variant(f.EdtTipOpCxp->Text()),
+          fw::Variant(f.EdtNumDocCxP->Text()),
+      };
+    },
+    u"===============Nueva Invocación Cuentas por Pagar=====================",
+    u" - Ejecutando proceso de cuentas por pagar, Por favor espere...",
+    u" - Proceso de CxP terminado "};
+
+const InsercionConError kInsertarPresup{
+    RequestKind::InsertarPresup,
+    [](const TFrmNmWsinc& f) {
+      return fw::VariantArray{
+          fw::Variant(f.RdgOpcPresup->ItemIndex()),
+          fw::Variant(fw::VarDate{fw::StrToDate(f.EdtFecProcPres->Text())}),
+      };
+    },
+    u"===============Nueva Invocación Interfaz Presupuesto=====================",
+    u" - Ejecutando proceso de presupuesto, Por favor espere...",
+    u" - Proceso de Presupuesto terminado "};
+
+void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k) {
   Encabezado(f, k.banner);
-  fw::Variant solicitud = fw::VarArrayOf(elementos());
+  fw::Variant solicitud = fw::VarArrayOf(k.elementos(f));
   fw::Variant respuesta = RespuestaVacia();
   String error;
   if (!Confirmar(f, k.tipo, solicitud)) return;
   const fw::TDateTime enviada = LineaDeLlamada(f, k.ejecutando);
   const std::int32_t resultado = Llamar(f, k.tipo, enviada, solicitud, respuesta, error);
   Add(f, T() + k.terminado);
-  Add(f, remote::LogDeRespuesta(respuesta));
+  Add(f, remote::ResponseLog(respuesta));
   if (resultado == 0) {
     fw::ShowMessage(T() + kExito);
   } else {
@@ -197,14 +221,14 @@ void InsertarConError(TFrmNmWsinc& f, const InsercionConError& k,
 
 // The three cancels differ only in their texts and fields.
 struct Anulacion {
-  TipoSolicitud tipo;
+  RequestKind tipo;
   fw::TRadioGroup* TFrmNmWsinc::*operacion;
   fw::TEdit* TFrmNmWsinc::*comprobante;
   const char16_t *banner, *faltaComprobante, *procediendo, *terminada, *exito, *fallo;
 };
 
 const Anulacion kAnularContable{
-    TipoSolicitud::AnularContable,
+    RequestKind::AnularContable,
     &TFrmNmWsinc::RdgOperacion,
     &TFrmNmWsinc::EdtComprobante,
     u"===============Nueva Invocación Anulación de Comprobante================",
@@ -215,7 +239,7 @@ const Anulacion kAnularContable{
     u" - La anulación ha terminado con errores: "};
 
 const Anulacion kAnularCxP{
-    TipoSolicitud::AnularCxP,
+    RequestKind::AnularCxP,
     &TFrmNmWsinc::RdgOpcCxP,
     &TFrmNmWsinc::EdtCompCxP,
     u"===============Nueva Invocación Anulación de Comprobante CxP================",
@@ -226,7 +250,7 @@ const Anulacion kAnularCxP{
     u" - La anulación de CxP ha terminado con errores: "};
 
 const Anulacion kAnularPresup{
-    TipoSolicitud::AnularPresup,
+    RequestKind::AnularPresup,
     &TFrmNmWsinc::RdgOpcPresup,
     &TFrmNmWsinc::EdtCompPresup,
     u"===============Nueva Invocación Anulación de Comprobante Presupuesto================",
@@ -252,9 +276,9 @@ void Anular(TFrmNmWsinc& f, const Anulacion& k) {
   Add(f, T() + k.terminada);
   const String t = T();
   if (resultado == 0) {
-    fw::ShowMessage(t + k.exito + remote::LogDeRespuesta(respuesta));
+    fw::ShowMessage(t + k.exito + remote::ResponseLog(respuesta));
   } else {
-    Add(f, t + k.fallo + remote::LogDeRespuesta(respuesta));
+    Add(f, t + k.fallo + remote::ResponseLog(respuesta));
     fw::ShowMessage(kConErrores, fw::TMessageKind::Failure);
   }
 }
@@ -525,34 +549,34 @@ void TFrmNmWsinc::BitBtnSaveClick(fw::TObject*) {
 // then what the run would have written of it. A known outcome ends the
 // doubt about the request.
 void TFrmNmWsinc::DCOMCnctionLateAnswer(const fw::LateAnswer& answer) {
-  const std::optional<remote::RespuestaTardia> r = remote::LeerRespuestaTardia(answer);
+  const std::optional<remote::LateResponse> r = remote::ReadLateResponse(answer);
   if (!r) return;
-  const fw::VariantArray& elementos = r->solicitud.Array();
+  const fw::VariantArray& elementos = r->request.Array();
   const String llamada = u" - Respuesta tardía de la llamada que se dejó de esperar el " +
                          fw::DateTimeToStr(answer.leftAt) + u": ";
-  if (r->falla) {
+  if (r->failure) {
     try {
-      std::rethrow_exception(r->falla);
+      std::rethrow_exception(r->failure);
     } catch (const fw::ECallOutcomeUnknown& e) {
-      Add(*this, T() + llamada + e.Message() + u"; no se sabe si el comprobante quedó " + Quedo(r->tipo));
+      Add(*this, T() + llamada + e.Message() + u"; no se sabe si el comprobante quedó " + Quedo(r->kind));
       return;
     } catch (...) {
-      Add(*this, T() + llamada + fw::MessageOf(r->falla));
+      Add(*this, T() + llamada + fw::MessageOf(r->failure));
     }
-    FDudas.Olvidar(r->tipo, elementos);
+    FDudas.Olvidar(r->kind, elementos);
     return;
   }
-  Add(*this, T() + llamada + (r->resultado == 0 ? u"proceso terminado exitosamente" : u"proceso terminado con errores"));
+  Add(*this, T() + llamada + (r->result == 0 ? u"proceso terminado exitosamente" : u"proceso terminado con errores"));
   String log;
   try {
-    log = remote::LogDeRespuesta(r->respuesta);
+    log = remote::ResponseLog(r->response);
   } catch (const fw::Exception& e) {
     log = e.Message();
   }
   Add(*this, log);
-  if (r->resultado != 0 && (r->tipo == TipoSolicitud::InsertarCxP || r->tipo == TipoSolicitud::InsertarPresup))
+  if (r->result != 0 && (r->kind == RequestKind::InsertarCxP || r->kind == RequestKind::InsertarPresup))
     Add(*this, u"Error al ejecutar el proceso: " + r->error);
-  FDudas.Olvidar(r->tipo, elementos);
+  FDudas.Olvidar(r->kind, elementos);
 }
 
 // The whole text is empty exactly when the memo has no line.
@@ -600,19 +624,7 @@ void TFrmNmWsinc::BitBtnAceptaClick(fw::TObject*) {
     case 1:
       if (RdgOpcCxP->ItemIndex() == 0) {
         ValidarDatosCxP();
-        InsertarConError(*this,
-                         {TipoSolicitud::InsertarCxP,
-                          u"===============Nueva Invocación Cuentas por Pagar=====================",
-                          u" - Ejecutando proceso de cuentas por pagar, Por favor espere...",
-                          u" - Proceso de CxP terminado "},
-                         [this] {
-                           return fw::VariantArray{
-                               fw::Variant(RdgOpcCxP->ItemIndex()),
-                               fw::Variant(fw::StrToFloat(EdtFecPCxp->Text())),
-                               fw::Variant(EdtTipOpCxp->Text()),
-                               fw::Variant(EdtNumDocCxP->Text()),
-                           };
-                         });
+        InsertarConError(*this, kInsertarCxP);
       } else {
         Anular(*this, kAnularCxP);
       }
@@ -620,17 +632,7 @@ void TFrmNmWsinc::BitBtnAceptaClick(fw::TObject*) {
     case 2:
       if (RdgOpcPresup->ItemIndex() == 0) {
         if (EdtFecProcPres->Text().empty()) throw fw::Exception(u"Por favor asigne la fecha de proceso");
-        InsertarConError(*this,
-                         {TipoSolicitud::InsertarPresup,
-                          u"===============Nueva Invocación Interfaz Presupuesto=====================",
-                          u" - Ejecutando proceso de presupuesto, Por favor espere...",
-                          u" - Proceso de Presupuesto terminado "},
-                         [this] {
-                           return fw::VariantArray{
-                               fw::Variant(RdgOpcPresup->ItemIndex()),
-                               fw::Variant(fw::VarDate{fw::StrToDate(EdtFecProcPres->Text())}),
-                           };
-                         });
+        InsertarConError(*this, kInsertarPresup);
       } else {
         Anular(*this, kAnularPresup);
       }

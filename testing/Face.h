@@ -14,7 +14,7 @@
 
 #include "framework/convert.h"
 #include "framework/variant.h"
-#include "testing/ServidorPrueba.h"
+#include "testing/RecordingServer.h"
 #include "tools/demohost/screen_driver.h"
 
 namespace fw {
@@ -57,7 +57,7 @@ class Face {
   virtual ~Face() = default;
   virtual ScreenDriver& Screen() = 0;
   // The recording server behind every connection the plug-in makes.
-  virtual ServidorPrueba& Server() = 0;
+  virtual RecordingServer& Server() = 0;
   // The plug-in stopped and started again, as the host does it: a new
   // screen and a new connection. The server keeps its script; its record
   // starts empty.
@@ -119,19 +119,19 @@ class OnBothFaces : public ::testing::TestWithParam<FaceMaker> {
   void TearDown() override { face_.reset(); }
   Face& face() { return *face_; }
   ScreenDriver& screen() { return face_->Screen(); }
-  ServidorPrueba& server() { return face_->Server(); }
+  RecordingServer& server() { return face_->Server(); }
 
  private:
   std::unique_ptr<Face> face_;
 };
 
-class Aceptar : public OnBothFaces {};
-class Comprobaciones : public OnBothFaces {};
-class Pantalla : public OnBothFaces {};
+class Accept : public OnBothFaces {};
+class Checks : public OnBothFaces {};
+class Screen : public OnBothFaces {};
 
 #define VZ_ON_FACE(Name, maker)                                           \
-  INSTANTIATE_TEST_SUITE_P(Name, Aceptar, ::testing::Values(maker));        \
-  INSTANTIATE_TEST_SUITE_P(Name, Comprobaciones, ::testing::Values(maker)); \
-  INSTANTIATE_TEST_SUITE_P(Name, Pantalla, ::testing::Values(maker))
+  INSTANTIATE_TEST_SUITE_P(Name, Accept, ::testing::Values(maker));        \
+  INSTANTIATE_TEST_SUITE_P(Name, Checks, ::testing::Values(maker)); \
+  INSTANTIATE_TEST_SUITE_P(Name, Screen, ::testing::Values(maker))
 
 }  // namespace screen::testing

@@ -10,12 +10,12 @@ namespace screen::testing {
 
 using demohost::Text;
 
-void UiDePrueba::ShowMessage(const fw::String& text, fw::TMessageKind kind) {
+void RecordingUi::ShowMessage(const fw::String& text, fw::TMessageKind kind) {
   HeadlessUi::ShowMessage(text, kind);
   boxes.push_back({kind == fw::TMessageKind::Failure ? BoxKind::Failure : BoxKind::Information, text, 1});
 }
 
-void UiDePrueba::ShowError(const fw::String& message) {
+void RecordingUi::ShowError(const fw::String& message) {
   HeadlessUi::ShowError(message);
   boxes.push_back({BoxKind::Error, message, 1});
 }
@@ -199,7 +199,7 @@ HeadlessFace::HeadlessFace() : scopedUi_(ui), settings_(Regional()), driver_(for
   screen::SetArchivoDudasForTesting(dudas);
   ahora = fw::EncodeDateTime({2024, 3, 5, 14, 7, 9});
   fw::SetClockForTesting([this] { return ahora; });
-  servidor = std::make_shared<ServidorPrueba>();
+  servidor = std::make_shared<RecordingServer>();
   enUso_ = std::make_unique<ServidorEnUso>(servidor);
   entry::Iniciar(0x4242, entry::TextosInicio{});
   form_ = screen::FrmNmWsinc;

@@ -19,7 +19,7 @@ inline fw::FormatSettings Regional() { return fw::FormatSettings{}; }  // dd/MM/
 
 // The headless user interface, which also keeps the boxes in the order they
 // came.
-class UiDePrueba : public fw::HeadlessUi {
+class RecordingUi : public fw::HeadlessUi {
  public:
   void ShowMessage(const fw::String& text, fw::TMessageKind kind) override;
   void ShowError(const fw::String& message) override;
@@ -29,7 +29,7 @@ class UiDePrueba : public fw::HeadlessUi {
 // What a person does on the control models, and what they would see.
 class HeadlessDriver : public ScreenDriver {
  public:
-  HeadlessDriver(fw::TCustomForm*& form, UiDePrueba& ui) : form_(form), ui_(ui) {}
+  HeadlessDriver(fw::TCustomForm*& form, RecordingUi& ui) : form_(form), ui_(ui) {}
 
   bool Type(const char16_t* box, const demohost::Text& text) override;
   bool Keys(const char16_t* box, const demohost::Text& keys) override;
@@ -68,7 +68,7 @@ class HeadlessDriver : public ScreenDriver {
   bool Into(const char16_t* box, const demohost::Text& text, void (*edit)(fw::TEdit&, const demohost::Text&));
 
   fw::TCustomForm*& form_;
-  UiDePrueba& ui_;
+  RecordingUi& ui_;
 };
 
 // A folder of its own for the files a face's screen keeps, gone with it.
@@ -93,16 +93,16 @@ class HeadlessFace : public Face {
   ~HeadlessFace() override;
 
   ScreenDriver& Screen() override { return driver_; }
-  ServidorPrueba& Server() override { return *servidor; }
+  RecordingServer& Server() override { return *servidor; }
   void Restart() override;
   void SetReachable(bool reachable) override;
   Palette Colours() const override { return {fw::clWhite, fw::clActiveBorder, fw::clWindow}; }
 
   TFrmNmWsinc* Form() const { return screen::FrmNmWsinc; }
 
-  UiDePrueba ui;
+  RecordingUi ui;
   fw::TDateTime ahora;  // the clock
-  std::shared_ptr<ServidorPrueba> servidor;
+  std::shared_ptr<RecordingServer> servidor;
   // The requests of unknown outcome go to a file of this face's own, which
   // outlives a restart.
   Carpeta carpeta;

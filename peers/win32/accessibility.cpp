@@ -1,6 +1,8 @@
 // Windows: accessible names through the annotation service.
 #include "peers/win32/accessibility.h"
 
+#include <optional>
+
 #include "platform/win32/wide.h"
 
 namespace peers::win32 {
@@ -9,10 +11,7 @@ namespace {
 
 // The annotation service is a COM class: the thread needs an apartment for
 // the length of the call. The host's own (of either kind) will do.
-HRESULT EnterApartment() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-void LeaveApartment(HRESULT entered) {
-  if (SUCCEEDED(entered)) CoUninitialize();
-}
+constexpr DWORD kApartment = COINIT_APARTMENTTHREADED;
 
 // Created through COM rather than imported, so the plug-in links to no
 // further system library.
@@ -35,13 +34,9 @@ class ServiceInUse {
       service_ = gBatch->service_.get();
       return;
     }
-    apartment_ = EnterApartment();
+    apartment_.emplace(kApartment);
     own_ = NewService();
     service_ = own_.get();
-  }
-  ~ServiceInUse() {
-    own_.reset();
-    LeaveApartment(apartment_);
   }
   ServiceInUse(const ServiceInUse&) = delete;
   ServiceInUse& operator=(const ServiceInUse&) = delete;
@@ -49,17 +44,13 @@ class ServiceInUse {
 
  private:
   IAccPropServices* service_ = nullptr;
-  HRESULT apartment_ = E_FAIL;  // entered only without a batch
-  remote::win32::ComPtr<IAccPropServices> own_;
+  std::optional<remote::win32::Apartment> apartment_;  // only without a batch
+  remote::win32::ComPtr<IAccPropServices> own_;         // released before it is left
 };
 
-NameBatch::NameBatch() : outer_(gBatch), apartment_(EnterApartment()), service_(NewService()) { gBatch = this; }
+NameBatch::NameBatch() : outer_(gBatch), apartment_(kApartment), service_(NewService()) { gBatch = this; }
 
-NameBatch::~NameBatch() {
-  gBatch = outer_;
-  service_.reset();
-  LeaveApartment(apartment_);
-}
+NameBatch::~NameBatch() { gBatch = outer_; }
 
 bool AnnounceName(HWND h, fw::StringView name) {
   const ServiceInUse service;

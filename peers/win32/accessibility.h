@@ -34,7 +34,7 @@ class NameBatch {
 
  private:
   NameBatch* outer_;
-  HRESULT apartment_;
+  remote::win32::Apartment apartment_;  // left after service_ is released
   remote::win32::ComPtr<IAccPropServices> service_;
   friend class ServiceInUse;
 };

@@ -1,5 +1,6 @@
 // Windows only: move-only owners of the COM resources a late-bound call uses
-// (BSTR, VARIANT, SAFEARRAY, an interface pointer). BSTR, SAFEARRAY and
+// (BSTR, VARIANT, SAFEARRAY, an interface pointer), and the thread's
+// apartment. BSTR, SAFEARRAY and
 // interface pointers are handles of win::Unique (platform/win32/owners.h);
 // a VARIANT is held by value. Same verbs on each:
 //   get()      the raw value, still owned here;
@@ -161,6 +162,23 @@ class ComPtr : public win::Unique<T*, &ReleaseInterface<T>> {
     return ComPtr(p);
   }
   T* operator->() const { return this->get(); }
+};
+
+// The calling thread in a COM apartment for the owner's life. It leaves only
+// what it entered: a thread already in an apartment of the other kind
+// (RPC_E_CHANGED_MODE) keeps it, and the host's own stays as the host made it.
+class Apartment {
+ public:
+  explicit Apartment(DWORD kind) noexcept : entered_(CoInitializeEx(nullptr, kind)) {}
+  ~Apartment() {
+    if (SUCCEEDED(entered_)) CoUninitialize();
+  }
+  Apartment(const Apartment&) = delete;
+  Apartment& operator=(const Apartment&) = delete;
+  HRESULT result() const noexcept { return entered_; }
+
+ private:
+  HRESULT entered_;
 };
 
 }  // namespace remote::win32

@@ -88,7 +88,7 @@ struct DispatchObject::Session {
   // Release and QueryInterface calls that go to the server.
   void Protect(IDispatch* proxy) {
     ComPtr<IUnknown> unknown;
-    HRESULT hr = proxy->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(unknown.receive()));
+    HRESULT hr = proxy->QueryInterface(IID_PPV_ARGS(unknown.receive()));
     if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
     for (IUnknown* p : {unknown.get(), static_cast<IUnknown*>(proxy)}) {
       hr = CoSetProxyBlanket(p, RPC_C_AUTHN_DEFAULT, RPC_C_AUTHZ_DEFAULT, COLE_DEFAULT_PRINCIPAL, kAuthnLevel,

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "framework/exception.h"
+#include "platform/win32/com_owners.h"
 #include "platform/win32/owners.h"
 
 namespace remote::win32 {
@@ -28,7 +29,7 @@ struct Launch {
 
 void Run(Worker::State& state) {
   // The thread's own apartment: the GUI thread's stays as the host made it.
-  const HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const Apartment apartment(COINIT_MULTITHREADED);
   for (;;) {
     WaitForSingleObject(state.wake.get(), INFINITE);
     for (;;) {
@@ -48,7 +49,6 @@ void Run(Worker::State& state) {
     std::lock_guard<std::mutex> guard(state.lock);
     if (state.stop && state.jobs.empty()) break;
   }
-  if (SUCCEEDED(init)) CoUninitialize();
 }
 
 DWORD WINAPI ThreadProc(void* parameter) noexcept {

@@ -11,7 +11,7 @@
 #include "framework/headless_ui.h"
 #include "platform/os.h"
 #include "screen/UNmWsinc.h"
-#include "testing/ServidorPrueba.h"
+#include "testing/RecordingServer.h"
 
 int main() {
   // The stamps of every line read the real clock, as in the plug-in.
@@ -23,7 +23,7 @@ int main() {
   fw::HeadlessUi ui;
   fw::ScopedUi scopedUi(ui);
   fw::ScopedFormatSettings settings{fw::FormatSettings{}};
-  auto server = std::make_shared<screen::testing::ServidorPrueba>();
+  auto server = std::make_shared<screen::testing::RecordingServer>();
   server->registrar = false;
   screen::testing::ServidorEnUso inUse(server);
   entry::Iniciar(0x4242, entry::TextosInicio{});

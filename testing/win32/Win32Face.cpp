@@ -138,13 +138,12 @@ ScopedSysColors::~ScopedSysColors() { SetSysColors(static_cast<int>(indexes_.siz
 
 MtaClassRegistration::MtaClassRegistration(const CLSID& clsid, IUnknown* factory) {
   thread_ = std::thread([this, clsid, factory] {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    const remote::win32::Apartment apartment(COINIT_MULTITHREADED);
     DWORD cookie = 0;
     result_ = CoRegisterClassObject(clsid, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     SetEvent(registered_.get());
     WaitForSingleObject(stop_.get(), INFINITE);
     if (SUCCEEDED(result_)) CoRevokeClassObject(cookie);
-    CoUninitialize();
   });
   WaitForSingleObject(registered_.get(), INFINITE);
 }

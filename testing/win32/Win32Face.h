@@ -60,7 +60,7 @@ class Win32Face : public Face {
   bool Started() const { return form_ != nullptr; }
 
   ScreenDriver& Screen() override { return driver_; }
-  ServidorPrueba& Server() override { return *servidor_; }
+  RecordingServer& Server() override { return *servidor_; }
   void Restart() override;
   void SetReachable(bool reachable) override;
   Palette Colours() const override;
@@ -72,7 +72,7 @@ class Win32Face : public Face {
   // The active border in Windows 10's grey (Wine's is white, as a field the
   // user can fill), the window colour off white: the three fills differ.
   ScopedSysColors colours_;
-  std::shared_ptr<ServidorPrueba> servidor_ = std::make_shared<ServidorPrueba>();
+  std::shared_ptr<RecordingServer> servidor_ = std::make_shared<RecordingServer>();
   std::unique_ptr<MtaClassRegistration> registration_;
   vztest::PluginHost host_;
   HWND form_ = nullptr;

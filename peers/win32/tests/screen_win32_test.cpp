@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -420,7 +421,7 @@ bool SystemKeepsGivenNames() {
 }
 
 TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const remote::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
   const char* const stub = "Wine 8's annotation service is a stub: IAccPropServices::SetHwndPropStr answers E_NOTIMPL";
   VZ_TODO_WINE(stub) EXPECT_TRUE(SystemKeepsGivenNames());
   struct Case {
@@ -454,7 +455,6 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
       EXPECT_EQ(read, c.name) << Utf8(c.control);
     }
   }
-  CoUninitialize();
 }
 
 // A stand-in for the system's annotation service, registered in this
@@ -501,7 +501,7 @@ class RecordedNames : public vztest::StaticServer<IAccPropServices> {
 class ScreenNames : public ScreenTest {
  protected:
   void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    apartment_.emplace(COINIT_APARTMENTTHREADED);
     ASSERT_EQ(CoRegisterClassObject(CLSID_AccPropServices, static_cast<IClassFactory*>(&names_), CLSCTX_INPROC_SERVER,
                                     REGCLS_MULTIPLEUSE, &cookie_),
               S_OK);
@@ -510,8 +510,9 @@ class ScreenNames : public ScreenTest {
   void TearDown() override {
     ScreenTest::TearDown();
     CoRevokeClassObject(cookie_);
-    CoUninitialize();
+    apartment_.reset();
   }
+  std::optional<remote::win32::Apartment> apartment_;
   RecordedNames names_;
   DWORD cookie_ = 0;
 };

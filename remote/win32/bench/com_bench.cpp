@@ -1,5 +1,5 @@
 // Windows only: one Procesar round trip through the library's path
-// (remote::Invocar over the COM layer: the connection's worker thread, the
+// (remote::Invoke over the COM layer: the connection's worker thread, the
 // GUI thread's wait, the protected proxy) against a raw IDispatch::Invoke of
 // the same arguments on a proxy of the same server with the same blanket,
 // made from this thread as a host would, in one run; then 1,000 posts in a
@@ -41,8 +41,8 @@ std::int32_t LibraryCall(fw::AutomationObject& server) {
   fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, kDoc, fw::String(u"N")});
   fw::Variant resp = fw::VarArrayOf({});
   fw::String error;
-  const std::int32_t r = remote::Invocar(server, remote::kProcesar, req, resp, error);
-  remote::LogDeRespuesta(resp);
+  const std::int32_t r = remote::Invoke(server, remote::kProcesar, req, resp, error);
+  remote::ResponseLog(resp);
   return r;
 }
 
@@ -104,7 +104,7 @@ int main() {
   }
   SetServerMode(L"");
   // The host's GUI thread is in a single-threaded apartment.
-  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  const remote::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
   host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
   host::TDCOMConnection connection(nullptr);
   Identify(connection);
@@ -117,8 +117,7 @@ int main() {
   CLSID clsid{};
   CLSIDFromString(reinterpret_cast<LPCOLESTR>(entry::kServerGUID), &clsid);
   remote::win32::ComPtr<IDispatch> proxy;
-  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                              reinterpret_cast<void**>(proxy.receive())))) {
+  if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(proxy.receive())))) {
     std::printf("raw activation failed\n");
     return 1;
   }
@@ -154,7 +153,7 @@ int main() {
   };
   const double mLib = median(lib), mRawL = median(rawLookUp), mRawI = median(rawInvoke);
   std::printf("Procesar round trip, median of %d rounds x %d calls:\n", kRounds, kPerRound);
-  std::printf("  library (Invocar through the worker: look-up, Invoke, conversions) %.4f ms\n", mLib * 1e3);
+  std::printf("  library (Invoke through the worker: look-up, Invoke, conversions) %.4f ms\n", mLib * 1e3);
   std::printf("  raw GetIDsOfNames + Invoke                               %.4f ms\n", mRawL * 1e3);
   std::printf("  raw Invoke, DISPID looked up once                        %.4f ms\n", mRawI * 1e3);
   std::printf("  overhead ratio library / raw (same COM calls)            %.3f\n", mLib / mRawL);
@@ -168,7 +167,7 @@ int main() {
                                       fw::String(u"N")});
     fw::Variant resp = fw::VarArrayOf({});
     fw::String error;
-    return remote::Invocar(server, remote::kProcesar, req, resp, error);
+    return remote::Invoke(server, remote::kProcesar, req, resp, error);
   };
   for (int i = 0; i < 100; ++i) post(-i - 1);
   const ProcessUse c0 = CurrentUse(), s0 = UseOf(srv);

@@ -13,6 +13,7 @@
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
 #include "framework/trace.h"
+#include "platform/win32/com_owners.h"
 #include "platform/win32/owners.h"
 #include "remote/VoucherService.h"
 #include "testing/win32/com_fixture.h"
@@ -50,7 +51,7 @@ class ComTest : public ::testing::Test {
     Reply r;
     r.response = fw::VarArrayOf({});
     r.error.clear();
-    r.result = remote::Invocar(connection.AppServer(), method, req, r.response, r.error);
+    r.result = remote::Invoke(connection.AppServer(), method, req, r.response, r.error);
     return r;
   }
 
@@ -97,7 +98,7 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
     const std::string before = ReadJournal();
     Reply post = Call(c.method, c.request);
     ASSERT_EQ(post.result, 0) << U8(post.error);
-    const String log = remote::LogDeRespuesta(post.response);
+    const String log = remote::ResponseLog(post.response);
     const std::int32_t number = NumberIn(log);
     ASSERT_GT(number, 0) << U8(log);
     EXPECT_TRUE(post.error.empty()) << U8(post.error);
@@ -114,7 +115,7 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
     const std::string afterPost = ReadJournal();
     Reply again = Call(c.method, c.request);
     EXPECT_NE(again.result, 0);
-    EXPECT_NE(U8(remote::LogDeRespuesta(again.response)).find(std::to_string(number)), std::string::npos);
+    EXPECT_NE(U8(remote::ResponseLog(again.response)).find(std::to_string(number)), std::string::npos);
     EXPECT_FALSE(again.error.empty());
     EXPECT_EQ(Gained(afterPost), "");
 
@@ -123,10 +124,10 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
     EXPECT_EQ(Gained(afterPost), "ANULA\t" + U8(c.method) + "\t" + std::to_string(number) + "\r\n");
     Reply twice = Call(c.method, {1, number});
     EXPECT_NE(twice.result, 0);
-    EXPECT_NE(U8(remote::LogDeRespuesta(twice.response)).find("anulado"), std::string::npos);
+    EXPECT_NE(U8(remote::ResponseLog(twice.response)).find("anulado"), std::string::npos);
     Reply unknown = Call(c.method, {1, 999999});
     EXPECT_NE(unknown.result, 0);
-    EXPECT_NE(U8(remote::LogDeRespuesta(unknown.response)).find("no existe"), std::string::npos);
+    EXPECT_NE(U8(remote::ResponseLog(unknown.response)).find("no existe"), std::string::npos);
   }
 }
 
@@ -149,7 +150,7 @@ TEST_F(ComTest, WrongLayoutsAreRefusedWithTextsAndNothingPosted) {
     SCOPED_TRACE(c.what);
     Reply r = Call(c.method, c.request);
     EXPECT_NE(r.result, 0);
-    EXPECT_NE(U8(remote::LogDeRespuesta(r.response)).find("inválida"), std::string::npos);
+    EXPECT_NE(U8(remote::ResponseLog(r.response)).find("inválida"), std::string::npos);
     EXPECT_FALSE(r.error.empty());
   }
   EXPECT_EQ(Gained(before), "");
@@ -184,7 +185,7 @@ TEST_F(ComTest, ResponseWithoutElementZeroRaisesWhenRead) {
   EXPECT_EQ(r.result, 0);
   ASSERT_TRUE(r.response.IsArray());
   EXPECT_TRUE(r.response.Array().empty());
-  EXPECT_THROW(remote::LogDeRespuesta(r.response), fw::Exception);
+  EXPECT_THROW(remote::ResponseLog(r.response), fw::Exception);
 }
 
 TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
@@ -193,7 +194,7 @@ TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
   Variant resp = fw::VarArrayOf({});
   String error = u"kept";
   try {
-    remote::Invocar(connection.AppServer(), remote::kProcesarCXP, req, resp, error);
+    remote::Invoke(connection.AppServer(), remote::kProcesarCXP, req, resp, error);
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     const std::string m = e.what();
@@ -213,7 +214,7 @@ TEST_F(ComTest, UnknownMethodRaisesNamingIt) {
   Variant resp = fw::VarArrayOf({});
   String error;
   try {
-    remote::Invocar(connection.AppServer(), u"ProcesarNomina", req, resp, error);
+    remote::Invoke(connection.AppServer(), u"ProcesarNomina", req, resp, error);
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("ProcesarNomina"), std::string::npos) << e.what();
@@ -459,7 +460,7 @@ class ComShapes : public ::testing::Test {
  protected:
   static constexpr CLSID kClass = {0x6f1d2a31, 0x3c2b, 0x4e8a, {0x9a, 0x51, 0x7b, 0x0e, 0x21, 0x55, 0x4c, 0x90}};
   void SetUp() override {
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    apartment_.emplace(COINIT_MULTITHREADED);
     ASSERT_EQ(CoRegisterClassObject(kClass, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
     connection_.ServerGUID = u"{6F1D2A31-3C2B-4E8A-9A51-7B0E21554C90}";
     connection_.ServerName = u"Prueba.Formas";
@@ -467,7 +468,7 @@ class ComShapes : public ::testing::Test {
   void TearDown() override {
     connection_.Close();
     CoRevokeClassObject(cookie_);
-    CoUninitialize();
+    apartment_.reset();
   }
   // The response's element 0 as the library reads it; nullopt when the
   // read raises.
@@ -477,14 +478,15 @@ class ComShapes : public ::testing::Test {
     Variant resp = fw::VarArrayOf({});
     String text;
     try {
-      EXPECT_EQ(remote::Invocar(connection_.AppServer(), remote::kProcesar, req, resp, text), 0);
-      return remote::LogDeRespuesta(resp);
+      EXPECT_EQ(remote::Invoke(connection_.AppServer(), remote::kProcesar, req, resp, text), 0);
+      return remote::ResponseLog(resp);
     } catch (const fw::Exception& e) {
       if (error) *error = e.what();
       return std::nullopt;
     }
   }
 
+  std::optional<remote::win32::Apartment> apartment_;
   ShapeServer server_;
   ShapeFactory factory_{server_};
   DWORD cookie_ = 0;
@@ -621,7 +623,7 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
         Variant req = fw::VarArrayOf({1, 999999});
         Variant resp = fw::VarArrayOf({});
         String error;
-        if (remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
+        if (remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -666,7 +668,7 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
   Reply first = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
   ASSERT_EQ(first.result, 0);
-  const std::int32_t number = NumberIn(remote::LogDeRespuesta(first.response));
+  const std::int32_t number = NumberIn(remote::ResponseLog(first.response));
 
   {
     const win::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
@@ -691,14 +693,14 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
       EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
       Reply next = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
       ASSERT_EQ(next.result, 0);
-      EXPECT_GT(NumberIn(remote::LogDeRespuesta(next.response)), number);
+      EXPECT_GT(NumberIn(remote::ResponseLog(next.response)), number);
 
       host::TDCOMConnection fresh(nullptr);
       Identify(fresh);
       Variant req = fw::VarArrayOf({1, number});
       Variant resp = fw::VarArrayOf({});
       String error;
-      EXPECT_EQ(remote::Invocar(fresh.AppServer(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+      EXPECT_EQ(remote::Invoke(fresh.AppServer(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
     } catch (const fw::Exception& e) {
       FAIL() << "no new server: " << e.what();
     }

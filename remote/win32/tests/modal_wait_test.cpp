@@ -108,7 +108,7 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   fw::Variant resp = fw::VarArrayOf({});
   fw::String error;
   g_inCall = true;
-  const std::int32_t result = remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error);
+  const std::int32_t result = remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error);
   g_inCall = false;
   const HCURSOR after = GetCursor();
   user.join();
@@ -222,7 +222,7 @@ class BusyBox : public ::testing::Test {
     fw::Variant req = fw::VarArrayOf({1, 999999});
     fw::Variant resp = fw::VarArrayOf({});
     fw::String error;
-    return remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error);
+    return remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error);
   }
   HWND form = nullptr;
   host::TDCOMConnection connection{nullptr};
@@ -259,7 +259,7 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, doc, fw::String(u"N")});
   fw::Variant resp = fw::VarArrayOf({});
   fw::String error = u"(untouched)";
-  EXPECT_THROW(remote::Invocar(connection.AppServer(), remote::kProcesar, req, resp, error), fw::ECallAbandoned);
+  EXPECT_THROW(remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error), fw::ECallAbandoned);
   watch.Stop();
   // The server still sleeps on the post.
   EXPECT_EQ(ReadJournal().find(fw::ToUtf8(doc), before.size()), std::string::npos)
@@ -294,7 +294,7 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   EXPECT_FALSE(late[0].error);
   EXPECT_EQ(late[0].variants[0], req) << "the request as it was sent";
   EXPECT_EQ(late[0].result, fw::Variant(0));
-  EXPECT_NE(fw::ToUtf8(remote::LogDeRespuesta(late[0].variants[1])).find("registrado"), std::string::npos);
+  EXPECT_NE(fw::ToUtf8(remote::ResponseLog(late[0].variants[1])).find("registrado"), std::string::npos);
   EXPECT_EQ(CancelUnknownVoucher(), 3);
   const std::string gained = ReadJournal().substr(before.size());
   std::size_t posts = 0;

@@ -8,7 +8,7 @@
 
 namespace {
 
-using remote::TipoSolicitud;
+using remote::RequestKind;
 using vouchersrv::ElementType;
 using vouchersrv::Method;
 
@@ -24,23 +24,23 @@ ElementType Of(fw::VarType t) {
 
 TEST(Contract, TheServersTableIsThePlugInsElementByElement) {
   struct Case {
-    TipoSolicitud kind;
+    RequestKind kind;
     Method method;
     bool insert;
   };
   const Case cases[] = {
-      {TipoSolicitud::InsertarContable, Method::Procesar, true},
-      {TipoSolicitud::AnularContable, Method::Procesar, false},
-      {TipoSolicitud::InsertarCxP, Method::ProcesarCXP, true},
-      {TipoSolicitud::AnularCxP, Method::ProcesarCXP, false},
-      {TipoSolicitud::InsertarPresup, Method::ProcesarPresup, true},
-      {TipoSolicitud::AnularPresup, Method::ProcesarPresup, false},
+      {RequestKind::InsertarContable, Method::Procesar, true},
+      {RequestKind::AnularContable, Method::Procesar, false},
+      {RequestKind::InsertarCxP, Method::ProcesarCXP, true},
+      {RequestKind::AnularCxP, Method::ProcesarCXP, false},
+      {RequestKind::InsertarPresup, Method::ProcesarPresup, true},
+      {RequestKind::AnularPresup, Method::ProcesarPresup, false},
   };
   for (const Case& c : cases) {
     const std::string name(vouchersrv::MethodName(c.method));
     SCOPED_TRACE(name + (c.insert ? " post" : " cancel"));
-    EXPECT_EQ(fw::ToUtf8(remote::MetodoDe(c.kind)), name);
-    const auto plugin = remote::LayoutDe(c.kind);
+    EXPECT_EQ(fw::ToUtf8(remote::MethodOf(c.kind)), name);
+    const auto plugin = remote::LayoutOf(c.kind);
     const auto server = vouchersrv::LayoutOf(c.method, c.insert);
     ASSERT_EQ(server.size(), plugin.size());
     for (std::size_t i = 0; i < plugin.size(); ++i) EXPECT_EQ(server[i], Of(plugin[i])) << "element " << i;

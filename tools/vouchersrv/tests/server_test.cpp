@@ -481,7 +481,9 @@ TEST_F(ServerTest, ClientProcessesPostAtOnce) {
     // A warm server is held until the clients are done: a client that starts
     // late on a loaded machine then finds it running instead of leaving,
     // which the idle-exit case tests. The cold clients meet no server.
-    if (!c.cold) ASSERT_EQ(client_.Connect(), S_OK);
+    if (!c.cold) {
+      ASSERT_EQ(client_.Connect(), S_OK);
+    }
     std::vector<std::wstring> outs;
     std::vector<win::UniqueKernelHandle> clients;
     for (int i = 0; i < c.clients; ++i) {

@@ -375,7 +375,9 @@ TEST_F(UserTest, TabRoundTheWholeOrderNeverStopsOnACalendarButton) {
       }
       ASSERT_EQ(seen.back(), start) << "Tab came back where it started";
       for (const std::wstring& name : seen) EXPECT_FALSE(IsCalendarButton(name)) << U8(name);
-      if (service == 2) EXPECT_NE(std::find(seen.begin(), seen.end(), L"EdtFecProcPres"), seen.end());
+      if (service == 2) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), L"EdtFecProcPres"), seen.end());
+      }
     }
   });
 }

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "screen/tests/Clases.h"
+#include "screen/tests/RequestKinds.h"
 
 namespace screen::testing {
 namespace {
@@ -95,7 +95,7 @@ std::vector<Comprobacion> Tabla() {
 
 // One screen for every row, as a person would go on after each message:
 // what an earlier run wrote stays, each row's fields are filled anew.
-TEST_P(Comprobaciones, AFailedCheckSendsNothingAndShowsItsMessage) {
+TEST_P(Checks, AFailedCheckSendsNothingAndShowsItsMessage) {
   LlenarAnularContable(screen());
   ASSERT_EQ(PressAccept(face()).box.kind, BoxKind::Information);
   for (const Comprobacion& c : Tabla()) {

@@ -31,7 +31,7 @@ struct Llamada {
   std::vector<Argumento> argumentos;
 };
 
-class ServidorPrueba : public fw::AutomationObject {
+class RecordingServer : public fw::AutomationObject {
  public:
   Variant Invoke(fw::StringView metodo, std::span<const fw::ByRef> args) override {
     ++invocaciones;
@@ -102,7 +102,7 @@ class ServidorPrueba : public fw::AutomationObject {
   // The script and the record as they start; the connection stays.
   void Reiniciar() {
     const host::TDCOMConnection* c = conexion;
-    *this = ServidorPrueba();
+    *this = RecordingServer();
     conexion = c;
   }
 
@@ -125,7 +125,7 @@ class ServidorPrueba : public fw::AutomationObject {
       bool WaitDone(unsigned ms) override { return ms == kForever || quedan-- <= 0; }
       fw::THandle Event() const override { return 0; }
     } demora(demoras);
-    if (fw::CurrentUi().WaitForServer({u"ServidorPrueba", String(metodo), 8000, &demora}) == fw::TWaitEnd::Done)
+    if (fw::CurrentUi().WaitForServer({u"RecordingServer", String(metodo), 8000, &demora}) == fw::TWaitEnd::Done)
       return;
     Dejada d{String(metodo), fw::Now(), {}, {}, {}};
     for (const auto& a : args) {
@@ -141,7 +141,7 @@ class ServidorPrueba : public fw::AutomationObject {
 // Puts a server behind every connection for a scope.
 class ServidorEnUso {
  public:
-  explicit ServidorEnUso(std::shared_ptr<ServidorPrueba> servidor) {
+  explicit ServidorEnUso(std::shared_ptr<RecordingServer> servidor) {
     host::SetServerActivator([servidor](const host::TDCOMConnection& c) {
       servidor->conexion = &c;
       return servidor;

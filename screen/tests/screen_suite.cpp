@@ -8,7 +8,7 @@
 
 #include "platform/file_io.h"
 #include "platform/os.h"
-#include "screen/tests/Clases.h"
+#include "screen/tests/RequestKinds.h"
 
 namespace screen::testing {
 namespace {
@@ -24,7 +24,7 @@ std::uint32_t ColorDe(Face& face, Fondo f) {
 
 const String kHintToper = u"Validar el tipo de operaciòn en ZGnToper de Zelto";
 
-TEST_P(Pantalla, WhatTheUserSeesAtStart) {
+TEST_P(Screen, WhatTheUserSeesAtStart) {
   struct Campo {
     const char16_t* nombre;
     int servicio;  // the sheet it is on
@@ -123,7 +123,7 @@ TEST_P(Pantalla, WhatTheUserSeesAtStart) {
 
 // Each box takes as many characters as its limit, typed one by one; those
 // without a limit take more than ten.
-TEST_P(Pantalla, EachBoxTakesAsManyCharactersAsItsLimit) {
+TEST_P(Screen, EachBoxTakesAsManyCharactersAsItsLimit) {
   const struct {
     int servicio;
     const char16_t* operacion;
@@ -148,7 +148,7 @@ TEST_P(Pantalla, EachBoxTakesAsManyCharactersAsItsLimit) {
   }
 }
 
-TEST_P(Pantalla, OnlyTheChosenServicesSheetShowsAndSheetsKeepTheirContents) {
+TEST_P(Screen, OnlyTheChosenServicesSheetShowsAndSheetsKeepTheirContents) {
   ASSERT_TRUE(screen().Choose(u"RdgOperacion", 1));
   ASSERT_TRUE(screen().Type(u"EdtComprobante", u"77"));
   const char16_t* hojas[] = {u"TbsContabilidad", u"TbsCxp", u"TbsPresupuesto"};
@@ -174,7 +174,7 @@ TEST_P(Pantalla, OnlyTheChosenServicesSheetShowsAndSheetsKeepTheirContents) {
 // Each sheet's cancel layout switches on only the voucher box, in white;
 // insert again switches the rest back on, white now where they were in the
 // window colour; a field without a colour of its own keeps the one it had.
-TEST_P(Pantalla, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
+TEST_P(Screen, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
   struct Campo {
     const char16_t* nombre;
     bool enInsercion;  // enabled in the insert layout
@@ -240,7 +240,7 @@ TEST_P(Pantalla, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
 
 // --- The key filter and the date pickers -------------------------------------
 
-TEST_P(Pantalla, ProcessDateKeepsOnlyTypedDigitsUpToTen) {
+TEST_P(Screen, ProcessDateKeepsOnlyTypedDigitsUpToTen) {
   ASSERT_TRUE(screen().Choose(u"RdgServicio", 1));
   ASSERT_TRUE(screen().Keys(u"EdtFecPCxp", u"05/03-2024 x."));
   EXPECT_EQ(screen().TextOf(u"EdtFecPCxp"), u"05032024");
@@ -265,7 +265,7 @@ const Selector kSelectores[] = {
     {u"QsFchFecInic", u"EdtFeciNIC", 0}, {u"QsFchFecFina", u"EdtFecFINA", 0}, {u"QsFecProcPresu", u"EdtFecProcPres", 2}};
 
 // A picked day fills the box; a calendar closed without one leaves it.
-TEST_P(Pantalla, PickersFillTheirBoxUnlessClosedWithoutADay) {
+TEST_P(Screen, PickersFillTheirBoxUnlessClosedWithoutADay) {
   for (const Selector& p : kSelectores) {
     SCOPED_TRACE(fw::ToUtf8(p.picker));
     ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
@@ -279,7 +279,7 @@ TEST_P(Pantalla, PickersFillTheirBoxUnlessClosedWithoutADay) {
 // The picker buttons are pressed, never focused: the focus stays in the
 // field the person was in, also once a day is picked, so Enter is never the
 // button's.
-TEST_P(Pantalla, PickerButtonsTakeNoFocus) {
+TEST_P(Screen, PickerButtonsTakeNoFocus) {
   for (const Selector& p : kSelectores) {
     SCOPED_TRACE(fw::ToUtf8(p.picker));
     ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
@@ -305,7 +305,7 @@ String SinCeros(const String& fecha) {
 // A picker opens on the date in its box; with none there, on today. Closed
 // without a day it leaves the box; the day it opened on, picked at once,
 // goes into the box in the short date format.
-TEST_P(Pantalla, PickersOpenOnTheDateInTheirBoxOrOnToday) {
+TEST_P(Screen, PickersOpenOnTheDateInTheirBoxOrOnToday) {
   const auto hoy = fw::DecodeDateTime(fw::Now());
   const Day today{hoy.year, hoy.month, hoy.day};
   const struct {
@@ -364,7 +364,7 @@ void UnaCorrida(Face& face) {
   ASSERT_EQ(PressAccept(face).added.size(), 3u);
 }
 
-TEST_P(Pantalla, TheEmptyLogAtStartSavesAnEmptyFile) {
+TEST_P(Screen, TheEmptyLogAtStartSavesAnEmptyFile) {
   const Archivos archivos;
   const String archivo = archivos("vacio.txt");
   ASSERT_TRUE(screen().Enabled(u"BitBtnSave"));
@@ -375,7 +375,7 @@ TEST_P(Pantalla, TheEmptyLogAtStartSavesAnEmptyFile) {
   EXPECT_EQ(Bytes(archivo), "");
 }
 
-TEST_P(Pantalla, ClearEmptiesTheLogAndDisablesSaveUntilTheNextLine) {
+TEST_P(Screen, ClearEmptiesTheLogAndDisablesSaveUntilTheNextLine) {
   UnaCorrida(face());
   EXPECT_TRUE(screen().Enabled(u"BitBtnSave"));
   EXPECT_FALSE(screen().Press(u"BitBtnClear").Shown()) << "clears without asking";
@@ -385,7 +385,7 @@ TEST_P(Pantalla, ClearEmptiesTheLogAndDisablesSaveUntilTheNextLine) {
   EXPECT_TRUE(screen().Enabled(u"BitBtnSave"));
 }
 
-TEST_P(Pantalla, ACancelledSaveDialogWritesNothing) {
+TEST_P(Screen, ACancelledSaveDialogWritesNothing) {
   const Archivos archivos;
   UnaCorrida(face());
   const auto log = screen().Log();
@@ -399,7 +399,7 @@ TEST_P(Pantalla, ACancelledSaveDialogWritesNothing) {
 // Line for line with CR LF, in the ANSI code page; all of it as UTF-8 with
 // a byte-order mark once a line holds a character the page lacks (the
 // server's log may).
-TEST_P(Pantalla, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
+TEST_P(Screen, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
   ASSERT_TRUE(os::FitsAnsiCodePage(u"Invocación año")) << "a code page without ó and ñ";
   ASSERT_FALSE(os::FitsAnsiCodePage(u"\u2603")) << "a code page with a snowman";
   const Archivos archivos;
@@ -443,7 +443,7 @@ TEST_P(Pantalla, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
 // The old file stays as it was when the new one cannot be written (here the
 // temporary file beside it, which a folder of its name blocks); the error
 // reaches the person.
-TEST_P(Pantalla, AFailedSaveLeavesTheOldFileAndShowsTheError) {
+TEST_P(Screen, AFailedSaveLeavesTheOldFileAndShowsTheError) {
   const Archivos archivos;
   const String archivo = archivos("viejo.txt");
   os::WriteFileBytes(archivo, "contenido viejo\r\n");

@@ -1,20 +1,20 @@
 // The screen's controls as only the models show them: the components and
 // their places, the frame, the order of a peer's changes, the names screen
 // readers get, the handlers called with what a person cannot give. What a
-// person sees and does runs on both faces (pantalla_suite.cpp).
+// person sees and does runs on both faces (screen_suite.cpp).
 #include <filesystem>
 #include <functional>
 
 #include "entry/datamodule/DNmWsinc.h"
 #include "platform/os.h"
-#include "screen/tests/Pantalla.h"
+#include "screen/tests/HeadlessScreen.h"
 
 namespace screen::testing {
 namespace {
 
-class PantallaEstado : public PantallaTest {};
+class ScreenState : public HeadlessScreen {};
 
-TEST_F(PantallaEstado, ComponentsInDeclarationOrderWithTheirKindsAndPlaces) {
+TEST_F(ScreenState, ComponentsInDeclarationOrderWithTheirKindsAndPlaces) {
   struct Caso {
     const char16_t* nombre;
     const char16_t* padre;
@@ -94,7 +94,7 @@ TEST_F(PantallaEstado, ComponentsInDeclarationOrderWithTheirKindsAndPlaces) {
   }
 }
 
-TEST_F(PantallaEstado, LabelsNameTheirFieldsAndTheLogIsReadOnly) {
+TEST_F(ScreenState, LabelsNameTheirFieldsAndTheLogIsReadOnly) {
   EXPECT_EQ(fw::clActiveBorder, fw::SystemColor(10));
   EXPECT_EQ(fw::clWhite, fw::Rgb(255, 255, 255));
   const std::pair<fw::TLabel*, fw::TWinControl*> etiquetas[] = {
@@ -115,7 +115,7 @@ TEST_F(PantallaEstado, LabelsNameTheirFieldsAndTheLogIsReadOnly) {
   EXPECT_EQ(f->MemInfo->ScrollBars(), fw::TScrollStyle::Both);
 }
 
-TEST_F(PantallaEstado, FormAndFrame) {
+TEST_F(ScreenState, FormAndFrame) {
   EXPECT_EQ(f->Caption(), u"FrmNmWsinc");
   EXPECT_EQ(f->FontName(), u"Tahoma");
   EXPECT_EQ(f->ClientWidth(), 776);
@@ -145,7 +145,7 @@ TEST_F(PantallaEstado, FormAndFrame) {
 }
 
 // A person always has a service chosen; with none, the tabs stay as they are.
-TEST_F(PantallaEstado, NoServiceChosenLeavesTheTabsAsTheyAre) {
+TEST_F(ScreenState, NoServiceChosenLeavesTheTabsAsTheyAre) {
   f->RdgServicio->SetItemIndex(-1);
   f->RdgServicioClick(f->RdgServicio);
   EXPECT_EQ(face.Screen().Tabs(u"PageControl1"), std::vector<String>{u"Contabilidad"});
@@ -154,7 +154,7 @@ TEST_F(PantallaEstado, NoServiceChosenLeavesTheTabsAsTheyAre) {
 
 // Enabled state is set before any colour, so a peer never shows a field in
 // the colour of the other layout.
-TEST_F(PantallaEstado, EnabledStatesComeBeforeColours) {
+TEST_F(ScreenState, EnabledStatesComeBeforeColours) {
   struct Registro : fw::ControlPeer {
     Registro(std::vector<fw::Change>* log) : log(log) {}
     void Changed(fw::Change what) override {
@@ -184,7 +184,7 @@ TEST_F(PantallaEstado, EnabledStatesComeBeforeColours) {
 
 // What a screen reader announces for each control the user can reach: every
 // one has a name, the value of a combo is never taken for it.
-TEST_F(PantallaEstado, EveryControlTheUserReachesHasAName) {
+TEST_F(ScreenState, EveryControlTheUserReachesHasAName) {
   const struct {
     fw::TControl* control;
     const char16_t* nombre;
@@ -222,7 +222,7 @@ TEST_F(PantallaEstado, EveryControlTheUserReachesHasAName) {
 
 // The picker says "Unknown" when closed without a day; any other text, one
 // differing only in letter case or empty included, replaces the box's.
-TEST_F(PantallaEstado, AnyPickerTextButExactlyUnknownReplacesTheBox) {
+TEST_F(ScreenState, AnyPickerTextButExactlyUnknownReplacesTheBox) {
   struct Par {
     host::TQsFecha* picker;
     fw::TEdit* caja;
@@ -251,7 +251,7 @@ TEST_F(PantallaEstado, AnyPickerTextButExactlyUnknownReplacesTheBox) {
 
 // The filter itself, for keys the models never type: digits and backspace
 // pass, everything else is nulled.
-TEST_F(PantallaEstado, TheKeyFilterPassesDigitsAndBackspaceOnly) {
+TEST_F(ScreenState, TheKeyFilterPassesDigitsAndBackspaceOnly) {
   for (char16_t k = 0; k < 0x200; ++k) {
     char16_t key = k;
     f->EdtFecPCxpKeyPress(f->EdtFecPCxp, key);
@@ -261,7 +261,7 @@ TEST_F(PantallaEstado, TheKeyFilterPassesDigitsAndBackspaceOnly) {
 
 // --- Clear and save -----------------------------------------------------------
 
-TEST_F(PantallaEstado, AnEmptyLineStillMakesTextToSave) {
+TEST_F(ScreenState, AnEmptyLineStillMakesTextToSave) {
   f->BitBtnClear->Click();
   EXPECT_FALSE(f->BitBtnSave->Enabled());
   f->MemInfo->Lines().Add(u"");  // its line break
@@ -270,7 +270,7 @@ TEST_F(PantallaEstado, AnEmptyLineStillMakesTextToSave) {
 
 // Windows' own dialog refuses a folder that does not exist; the models' save
 // reaches the error handler.
-TEST_F(PantallaEstado, SavingIntoAMissingFolderReachesTheErrorHandler) {
+TEST_F(ScreenState, SavingIntoAMissingFolderReachesTheErrorHandler) {
   namespace fs = std::filesystem;
   const fs::path carpeta = fs::temp_directory_path() / "vzsave-no-existe";
   fs::remove_all(carpeta);
@@ -288,7 +288,7 @@ TEST_F(PantallaEstado, SavingIntoAMissingFolderReachesTheErrorHandler) {
 namespace screen::testing {
 namespace {
 
-TEST(PantallaSinModulo, WithoutTheDataModuleTheFormIsNotMade) {
+TEST(ScreenWithoutDataModule, WithoutTheDataModuleTheFormIsNotMade) {
   fw::HeadlessUi ui;
   fw::ScopedUi scope(ui);
   ASSERT_EQ(entry::DtmNmWsinc, nullptr);

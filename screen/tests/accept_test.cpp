@@ -1,21 +1,21 @@
 // Presses of Accept as only the control models show them: a press with no
 // service chosen, a second press or a stop inside the call, a call given up
 // from inside its wait, the progress band, the clock read for every line.
-// The six kinds and the twenty checks run on both faces (aceptar_suite.cpp,
-// comprobaciones_suite.cpp).
+// The six kinds and the twenty checks run on both faces (accept_suite.cpp,
+// checks_suite.cpp).
 #include <string>
 
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/startup/UCrearProceso.h"
-#include "screen/tests/Clases.h"
-#include "screen/tests/Pantalla.h"
+#include "screen/tests/RequestKinds.h"
+#include "screen/tests/HeadlessScreen.h"
 
 namespace screen::testing {
 namespace {
 
-class AceptarTest : public PantallaTest {};
+class AcceptPress : public HeadlessScreen {};
 
-TEST_F(AceptarTest, NoServiceChosenDoesNothing) {
+TEST_F(AcceptPress, NoServiceChosenDoesNothing) {
   f->RdgServicio->SetItemIndex(-1);
   f->BitBtnAcepta->Click();
   EXPECT_TRUE(Lineas().empty());
@@ -26,7 +26,7 @@ TEST_F(AceptarTest, NoServiceChosenDoesNothing) {
 
 // The call waits in a message loop; a press of Accept that arrives there
 // must not start a second run, and once the call is over Accept works again.
-TEST_F(AceptarTest, APressDuringTheCallDoesNotPostTwice) {
+TEST_F(AcceptPress, APressDuringTheCallDoesNotPostTwice) {
   f->RdgOperacion->UserClick(1);
   Escribir(f->EdtComprobante, u"8");
   servidor->duranteLlamada = [this] { f->BitBtnAcepta->Click(); };
@@ -45,7 +45,7 @@ TEST_F(AceptarTest, APressDuringTheCallDoesNotPostTwice) {
 // The host may stop the plug-in while a press waits in the call (or in its
 // message box): the form and the connection the press still uses live until
 // it returns, and the stop takes effect then.
-TEST_F(AceptarTest, AStopDuringThePressFreesTheFormAfterIt) {
+TEST_F(AcceptPress, AStopDuringThePressFreesTheFormAfterIt) {
   f->RdgOperacion->UserClick(1);
   Escribir(f->EdtComprobante, u"8");
   servidor->duranteLlamada = [] { entry::Terminar(); };
@@ -64,7 +64,7 @@ TEST_F(AceptarTest, AStopDuringThePressFreesTheFormAfterIt) {
 // A call whose wait the person gave up, for each kind: neither a finished
 // line nor the run's own message; the outcome is unknown, and the person is
 // told to check before repeating.
-TEST_F(AceptarTest, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
+TEST_F(AcceptPress, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
   for (const Clase& c : Clases()) {
     SCOPED_TRACE(c.nombre);
     face.Restart();
@@ -87,7 +87,7 @@ TEST_F(AceptarTest, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
 
 // The progress band says that the screen waits for the server, for the
 // length of the call only, whether it ends well or not.
-TEST_F(AceptarTest, TheProgressBandShowsTheWaitDuringTheCallOnly) {
+TEST_F(AcceptPress, TheProgressBandShowsTheWaitDuringTheCallOnly) {
   f->RdgOperacion->UserClick(1);
   Escribir(f->EdtComprobante, u"8");
   String durante;
@@ -104,7 +104,7 @@ TEST_F(AceptarTest, TheProgressBandShowsTheWaitDuringTheCallOnly) {
 
 // T is taken anew for each line and message; at exactly midnight the time
 // is left out.
-TEST_F(AceptarTest, EveryStampIsTakenAnew) {
+TEST_F(AcceptPress, EveryStampIsTakenAnew) {
   int segundo = 86398;  // 23:59:58, one second more at every reading
   fw::SetClockForTesting([&] {
     const int s = segundo++;
@@ -123,8 +123,8 @@ TEST_F(AceptarTest, EveryStampIsTakenAnew) {
             std::vector<String>{u"06/03/2024 00:00:02 - Proceso terminado exitosamenteLOG del servidor"});
 }
 
-TEST(AceptarComprobaciones, TheConversionErrorsAreTheFrameworksOwn) {
-  // Guards the check table (comprobaciones_suite.cpp) against a check that reports a fixed text of
+TEST(AcceptChecks, TheConversionErrorsAreTheFrameworksOwn) {
+  // Guards the check table (checks_suite.cpp) against a check that reports a fixed text of
   // its own where the framework's conversion error belongs.
   EXPECT_NE(ErrorDe([] { fw::StrToInt(u"12a"); }).find(u"12a"), String::npos);
   EXPECT_NE(ErrorDe([] { fw::StrToDate(u"31/02/2024"); }).find(u"31/02/2024"), String::npos);

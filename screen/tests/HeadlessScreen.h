@@ -9,9 +9,9 @@
 
 namespace screen::testing {
 
-class PantallaTest : public ::testing::Test {
+class HeadlessScreen : public ::testing::Test {
  public:
-  PantallaTest() : ui(face.ui), servidor(face.servidor), f(face.Form()) {}
+  HeadlessScreen() : ui(face.ui), servidor(face.servidor), f(face.Form()) {}
 
   // Replaces a box's text the way a user does: backspaces, then typing.
   static void Escribir(fw::TEdit* edit, fw::StringView text) {
@@ -22,8 +22,8 @@ class PantallaTest : public ::testing::Test {
   const std::vector<String>& Lineas() const { return f->MemInfo->Lines().Items(); }
 
   HeadlessFace face;
-  UiDePrueba& ui;
-  std::shared_ptr<ServidorPrueba> servidor;
+  RecordingUi& ui;
+  std::shared_ptr<RecordingServer> servidor;
   TFrmNmWsinc* f = nullptr;
 };
 

@@ -12,8 +12,8 @@
 #include "entry/startup/UCrearProceso.h"
 #include "framework/trace.h"
 #include "screen/Dudas.h"
-#include "screen/tests/Clases.h"
-#include "screen/tests/Pantalla.h"
+#include "screen/tests/RequestKinds.h"
+#include "screen/tests/HeadlessScreen.h"
 
 namespace screen::testing {
 namespace {
@@ -24,7 +24,7 @@ std::string U8(const String& s) { return fw::ToUtf8(s); }
 
 // --- The memory ---------------------------------------------------------------
 
-class DudasTest : public ::testing::Test {
+class UnknownOutcomes : public ::testing::Test {
  protected:
   Carpeta carpeta;
   const String archivo = carpeta(u"dudas.txt");
@@ -33,18 +33,18 @@ class DudasTest : public ::testing::Test {
 // What one screen notes, another started later reads back exactly: every
 // element type, texts that the file's own separators and escapes could
 // break, doubles to the last bit.
-TEST_F(DudasTest, ANewScreenReadsBackEveryDoubtExactly) {
+TEST_F(UnknownOutcomes, ANewScreenReadsBackEveryDoubtExactly) {
   const std::vector<TDuda> dudas = {
-      {TipoSolicitud::InsertarContable,
+      {RequestKind::InsertarContable,
        {Variant(0), Variant(VarDate{45292.123456789012}), Variant(VarDate{45322.0}), Variant(-2147483647 - 1),
         Variant(u"a\tb\r\nc\\d\u0001\"; e"), Variant(u"")},
        45400.5,
        u"Error al invocar Procesar: la llamada remota falló (0x800706BE)\r\nsegunda línea"},
-      {TipoSolicitud::InsertarCxP,
+      {RequestKind::InsertarCxP,
        {Variant(0), Variant(20240131.0), Variant(u"\xD800solo"), Variant(u"\U0001F600 ñandú \\u0041")},
        0.1,
        u""},
-      {TipoSolicitud::AnularPresup, {Variant(1), Variant(2147483647)}, 1e-300, u"\\"},
+      {RequestKind::AnularPresup, {Variant(1), Variant(2147483647)}, 1e-300, u"\\"},
   };
   {
     TDudas primera(archivo);
@@ -62,65 +62,65 @@ TEST_F(DudasTest, ANewScreenReadsBackEveryDoubtExactly) {
 }
 
 // Only the very same request: kind, and each element's type and value.
-TEST_F(DudasTest, OnlyTheSameKindTypesAndValuesAreTheSameRequest) {
+TEST_F(UnknownOutcomes, OnlyTheSameKindTypesAndValuesAreTheSameRequest) {
   TDudas dudas(archivo);
   const fw::VariantArray elementos{Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987")};
-  dudas.Anotar({TipoSolicitud::InsertarCxP, elementos, 45400.0, u"x"});
+  dudas.Anotar({RequestKind::InsertarCxP, elementos, 45400.0, u"x"});
   struct Caso {
     const char* que;
-    TipoSolicitud tipo;
+    RequestKind tipo;
     fw::VariantArray elementos;
     bool misma;
   } casos[] = {
-      {"the same", TipoSolicitud::InsertarCxP, elementos, true},
-      {"another kind", TipoSolicitud::AnularCxP, elementos, false},
-      {"a text as a number", TipoSolicitud::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(987)},
+      {"the same", RequestKind::InsertarCxP, elementos, true},
+      {"another kind", RequestKind::AnularCxP, elementos, false},
+      {"a text as a number", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(987)},
        false},
-      {"another value", TipoSolicitud::InsertarCxP,
+      {"another value", RequestKind::InsertarCxP,
        {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987 ")}, false},
-      {"one element less", TipoSolicitud::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC")}, false},
+      {"one element less", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC")}, false},
   };
   for (const Caso& c : casos) EXPECT_EQ(TDudas(archivo).Buscar(c.tipo, c.elementos).has_value(), c.misma) << c.que;
 }
 
 // A doubt noted again replaces the earlier one; the last one forgotten
 // takes the file with it; a line that does not read leaves the others.
-TEST_F(DudasTest, NotedAgainReplacesForgottenGoesAndABadLineIsSkipped) {
+TEST_F(UnknownOutcomes, NotedAgainReplacesForgottenGoesAndABadLineIsSkipped) {
   const fw::VariantArray a{Variant(1), Variant(8)}, b{Variant(1), Variant(9)};
   TDudas dudas(archivo);
-  dudas.Anotar({TipoSolicitud::AnularContable, a, 1.0, u"primera"});
-  dudas.Anotar({TipoSolicitud::AnularContable, a, 2.0, u"segunda"});
-  dudas.Anotar({TipoSolicitud::AnularContable, b, 3.0, u"otra"});
-  EXPECT_EQ(TDudas(archivo).Buscar(TipoSolicitud::AnularContable, a)->motivo, u"segunda");
+  dudas.Anotar({RequestKind::AnularContable, a, 1.0, u"primera"});
+  dudas.Anotar({RequestKind::AnularContable, a, 2.0, u"segunda"});
+  dudas.Anotar({RequestKind::AnularContable, b, 3.0, u"otra"});
+  EXPECT_EQ(TDudas(archivo).Buscar(RequestKind::AnularContable, a)->motivo, u"segunda");
 
   {
     std::ofstream out(carpeta.Nativa(u"dudas.txt"), std::ios::app | std::ios::binary);
     out << "AnularContable\tno es un número\tx\tI4:1\tI4:7\r\n";
   }
-  EXPECT_TRUE(TDudas(archivo).Buscar(TipoSolicitud::AnularContable, b));
-  EXPECT_FALSE(TDudas(archivo).Buscar(TipoSolicitud::AnularContable, {Variant(1), Variant(7)}));
+  EXPECT_TRUE(TDudas(archivo).Buscar(RequestKind::AnularContable, b));
+  EXPECT_FALSE(TDudas(archivo).Buscar(RequestKind::AnularContable, {Variant(1), Variant(7)}));
 
-  dudas.Olvidar(TipoSolicitud::AnularContable, a);
-  EXPECT_FALSE(TDudas(archivo).Buscar(TipoSolicitud::AnularContable, a));
-  dudas.Olvidar(TipoSolicitud::AnularContable, b);
+  dudas.Olvidar(RequestKind::AnularContable, a);
+  EXPECT_FALSE(TDudas(archivo).Buscar(RequestKind::AnularContable, a));
+  dudas.Olvidar(RequestKind::AnularContable, b);
   EXPECT_FALSE(std::filesystem::exists(carpeta.Nativa(u"dudas.txt"))) << "nothing in doubt, no file";
 }
 
 // A file that cannot be written or read (a folder stands in its place)
 // never raises: the screen that noted the doubt still knows it.
-TEST_F(DudasTest, AFileThatCannotBeWrittenKeepsTheDoubtInMemory) {
+TEST_F(UnknownOutcomes, AFileThatCannotBeWrittenKeepsTheDoubtInMemory) {
   std::filesystem::create_directories(carpeta.Nativa(u"dudas.txt"));
   TDudas dudas(archivo);
   const fw::VariantArray a{Variant(1), Variant(8)};
-  EXPECT_NO_THROW(dudas.Anotar({TipoSolicitud::AnularContable, a, 1.0, u"x"}));
-  EXPECT_TRUE(dudas.Buscar(TipoSolicitud::AnularContable, a));
-  EXPECT_NO_THROW(dudas.Olvidar(TipoSolicitud::AnularContable, a));
-  EXPECT_FALSE(dudas.Buscar(TipoSolicitud::AnularContable, a));
+  EXPECT_NO_THROW(dudas.Anotar({RequestKind::AnularContable, a, 1.0, u"x"}));
+  EXPECT_TRUE(dudas.Buscar(RequestKind::AnularContable, a));
+  EXPECT_NO_THROW(dudas.Olvidar(RequestKind::AnularContable, a));
+  EXPECT_FALSE(dudas.Buscar(RequestKind::AnularContable, a));
 }
 
 // --- The screen -----------------------------------------------------------------
 
-class DudasPantallaTest : public PantallaTest {
+class UnknownOutcomesOnScreen : public HeadlessScreen {
  protected:
   String Quedo(const Clase& c) const { return c.EsAnulacion() ? u"anulado" : u"registrado"; }
   // The lines of a press of a request in doubt that the person did not send.
@@ -136,7 +136,7 @@ class DudasPantallaTest : public PantallaTest {
 // the outcome is unknown; the same request again asks first, and only Yes
 // sends it; a restart of the plug-in still asks; once sent and answered,
 // it is asked no more.
-TEST_F(DudasPantallaTest, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
+TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
   for (const Clase& c : Clases()) {
     SCOPED_TRACE(c.nombre);
     face.Restart();
@@ -191,7 +191,7 @@ TEST_F(DudasPantallaTest, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
 
 // Only the request in doubt is asked for; a failure the server answered,
 // or one before the call went, leaves nothing in doubt.
-TEST_F(DudasPantallaTest, OnlyTheRequestInDoubtIsAskedFor) {
+TEST_F(UnknownOutcomesOnScreen, OnlyTheRequestInDoubtIsAskedFor) {
   LlenarAnularContable(face.Screen());
   servidor->sinRespuesta = u"murió";
   PressAccept(face);
@@ -220,7 +220,7 @@ TEST_F(DudasPantallaTest, OnlyTheRequestInDoubtIsAskedFor) {
 // A call given up in the busy box, for every kind, answered later: its
 // answer goes to the run log after a line that names when the call was
 // left, as a run would write it; the doubt goes with it.
-TEST_F(DudasPantallaTest, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
+TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
   for (bool exito : {true, false}) {
     for (const Clase& c : Clases()) {
       SCOPED_TRACE(std::string(c.nombre) + (exito ? " answered" : " failed"));
@@ -246,7 +246,7 @@ TEST_F(DudasPantallaTest, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
           fw::DateTimeToStr(face.ahora) + linea +
               (exito ? u"proceso terminado exitosamente" : u"proceso terminado con errores"),
           u"LOG del servidor"};
-      const bool conError = c.tipo == TipoSolicitud::InsertarCxP || c.tipo == TipoSolicitud::InsertarPresup;
+      const bool conError = c.tipo == RequestKind::InsertarCxP || c.tipo == RequestKind::InsertarPresup;
       if (!exito && conError) esperadas.push_back(u"Error al ejecutar el proceso: ERR del servidor");
       EXPECT_EQ(tardias, esperadas);
 
@@ -262,7 +262,7 @@ TEST_F(DudasPantallaTest, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
 // A late answer that is no answer either (the server's process ended after
 // the person left) says so and keeps the doubt; a late error the server
 // answered ends it.
-TEST_F(DudasPantallaTest, ALateFailureSaysWhatItKnows) {
+TEST_F(UnknownOutcomesOnScreen, ALateFailureSaysWhatItKnows) {
   struct Caso {
     bool sinRespuesta;
     const char16_t* error;
@@ -294,7 +294,7 @@ TEST_F(DudasPantallaTest, ALateFailureSaysWhatItKnows) {
 
 // The busy box, headless: it comes after each delay; "keep waiting" lets the
 // answer come as a run's; "stop waiting" leaves the outcome unknown.
-TEST_F(DudasPantallaTest, TheBusyBoxKeepsWaitingOrGivesUp) {
+TEST_F(UnknownOutcomesOnScreen, TheBusyBoxKeepsWaitingOrGivesUp) {
   LlenarAnularContable(face.Screen());
   const Clase& c = Clases()[1];
   servidor->demoras = 2;
@@ -318,7 +318,7 @@ TEST_F(DudasPantallaTest, TheBusyBoxKeepsWaitingOrGivesUp) {
 // A trace that comes during a press (the connection's, as it opens) goes to
 // the developer log only once the press is over, and a log that cannot be
 // written never turns the call into a failure.
-TEST_F(DudasPantallaTest, ATraceDuringAPressWaitsForItsEndAndNeverFailsIt) {
+TEST_F(UnknownOutcomesOnScreen, ATraceDuringAPressWaitsForItsEndAndNeverFailsIt) {
   fw::ScopedTraceSink sink(&entry::Trazar);
   diagnostics::TrzDevLog& log = *entry::DtmNmWsinc->grzDevLog;
   log.SetDebugMode(true);

@@ -3,24 +3,24 @@
 #include <algorithm>
 #include <string>
 
-#include "screen/tests/Clases.h"
+#include "screen/tests/RequestKinds.h"
 
 namespace screen::testing {
 namespace {
 
 // What reached the server: one call, by name, three by-reference arguments
 // (request, empty response, empty error text), the request with its types.
-void EsperarLlamada(const ServidorPrueba& s, const Clase& c) {
+void EsperarLlamada(const RecordingServer& s, const Clase& c) {
   ASSERT_EQ(s.llamadas.size(), 1u);
   const Llamada& l = s.llamadas[0];
   EXPECT_EQ(l.metodo, c.metodo);
-  EXPECT_EQ(remote::MetodoDe(c.tipo), c.metodo);
+  EXPECT_EQ(remote::MethodOf(c.tipo), c.metodo);
   ASSERT_EQ(l.argumentos.size(), 3u);
   ASSERT_TRUE(l.argumentos[0].esVariante);
   ASSERT_TRUE(l.argumentos[1].esVariante);
   EXPECT_FALSE(l.argumentos[2].esVariante);
   EXPECT_EQ(l.argumentos[0].variante, fw::VarArrayOf(c.solicitud));
-  const auto layout = remote::LayoutDe(c.tipo);
+  const auto layout = remote::LayoutOf(c.tipo);
   ASSERT_EQ(l.argumentos[0].variante.Array().size(), layout.size());
   for (std::size_t i = 0; i < layout.size(); ++i)
     EXPECT_EQ(l.argumentos[0].variante.Element(i).Type(), layout[i]) << "element " << i;
@@ -32,7 +32,7 @@ bool Contains(const String& text, const String& part) { return text.find(part) !
 
 // Each kind against every answer the server may give, one press after the
 // other on one screen; last, a start whose connection finds no server.
-TEST_P(Aceptar, EveryKindOnSuccessFailureErrorAndMissingLog) {
+TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
   enum class Respuesta { Exito, Fallo, ExcepcionEnLlamada, SinElemento0, NoEsArreglo, SinConexion };
   for (Respuesta r : {Respuesta::Exito, Respuesta::Fallo, Respuesta::ExcepcionEnLlamada, Respuesta::SinElemento0,
                       Respuesta::NoEsArreglo, Respuesta::SinConexion}) {
@@ -42,7 +42,7 @@ TEST_P(Aceptar, EveryKindOnSuccessFailureErrorAndMissingLog) {
     }
     for (const Clase& c : Clases()) {
       SCOPED_TRACE(std::string(c.nombre) + " answer " + std::to_string(static_cast<int>(r)));
-      ServidorPrueba& s = server();
+      RecordingServer& s = server();
       s.Reiniciar();
       if (r == Respuesta::Fallo) s.resultado = Variant(7);
       if (r == Respuesta::ExcepcionEnLlamada) s.excepcion = u"El servidor falló";
@@ -97,7 +97,7 @@ TEST_P(Aceptar, EveryKindOnSuccessFailureErrorAndMissingLog) {
   }
 }
 
-TEST_P(Aceptar, AFailedInsertWithMissingLogKeepsItsFailureLine) {
+TEST_P(Accept, AFailedInsertWithMissingLogKeepsItsFailureLine) {
   server().resultado = Variant(3);
   server().log.reset();
   LlenarInsertarContable(screen());
@@ -108,7 +108,7 @@ TEST_P(Aceptar, AFailedInsertWithMissingLogKeepsItsFailureLine) {
   EXPECT_EQ(p.box.count, 1);
 }
 
-TEST_P(Aceptar, EmptyServerErrorTextIsStillWrittenAfterAFailedInsert) {
+TEST_P(Accept, EmptyServerErrorTextIsStillWrittenAfterAFailedInsert) {
   server().resultado = Variant(1);
   server().error = u"";
   LlenarInsertarPresup(screen());
@@ -118,7 +118,7 @@ TEST_P(Aceptar, EmptyServerErrorTextIsStillWrittenAfterAFailedInsert) {
   EXPECT_EQ(p.box.kind, BoxKind::Failure);
 }
 
-TEST_P(Aceptar, ResultIsConvertedToAnInteger) {
+TEST_P(Accept, ResultIsConvertedToAnInteger) {
   struct Caso {
     Variant resultado;
     bool exito;
@@ -135,7 +135,7 @@ TEST_P(Aceptar, ResultIsConvertedToAnInteger) {
 
 // The letter follows the chosen item: none at start, while the box shows
 // "Nomina", and none again once the person types over the choice.
-TEST_P(Aceptar, PayrollTypeLetterFollowsTheItemNotTheText) {
+TEST_P(Accept, PayrollTypeLetterFollowsTheItemNotTheText) {
   LlenarCamposContables(screen());
   ASSERT_EQ(screen().TextOf(u"CmbTipo"), u"Nomina");
   struct Caso {
@@ -158,7 +158,7 @@ TEST_P(Aceptar, PayrollTypeLetterFollowsTheItemNotTheText) {
   }
 }
 
-TEST_P(Aceptar, BlankDocumentNumberIsSentAndEqualDatesPass) {
+TEST_P(Accept, BlankDocumentNumberIsSentAndEqualDatesPass) {
   LlenarInsertarContable(screen());
   ASSERT_TRUE(screen().Type(u"EdtNumDoc", u"   "));
   Pressed p = PressAccept(face());
@@ -174,7 +174,7 @@ TEST_P(Aceptar, BlankDocumentNumberIsSentAndEqualDatesPass) {
 
 // A run keeps nothing for the next: the log only grows, and no field is
 // cleared or changed, whether the run succeeds or fails.
-TEST_P(Aceptar, RunsOnlyAddLinesAndChangeNoField) {
+TEST_P(Accept, RunsOnlyAddLinesAndChangeNoField) {
   LlenarInsertarContable(screen());
   const Pressed primera = PressAccept(face());
   server().resultado = Variant(2);

@@ -14,7 +14,7 @@ namespace screen::testing {
 using fw::String;
 using fw::Variant;
 using fw::VarDate;
-using remote::TipoSolicitud;
+using remote::RequestKind;
 
 inline const String kConErrores = u"Proceso terminado con errores por favor verifique el log";
 
@@ -29,7 +29,7 @@ inline String ErrorDe(const std::function<void()>& conversion) {
 }
 
 // A valid set of fields for each kind, typed as a user would (the pickers
-// fill the same boxes: pantalla_suite).
+// fill the same boxes: screen_suite).
 // The accounting post's fields but the type, which stays as it is.
 inline void LlenarCamposContables(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 0));
@@ -70,7 +70,7 @@ using Llenado = void (*)(ScreenDriver&);
 
 struct Clase {
   const char* nombre;
-  TipoSolicitud tipo;
+  RequestKind tipo;
   Llenado llenar;
   const char16_t* metodo;
   std::vector<Variant> solicitud;
@@ -81,8 +81,8 @@ struct Clase {
   String mensajeFallo;
 
   bool EsAnulacion() const {
-    return tipo == TipoSolicitud::AnularContable || tipo == TipoSolicitud::AnularCxP ||
-           tipo == TipoSolicitud::AnularPresup;
+    return tipo == RequestKind::AnularContable || tipo == RequestKind::AnularCxP ||
+           tipo == RequestKind::AnularPresup;
   }
   std::vector<String> Encabezado() const {
     return {banner, T + u" - Iniciando proceso ", T + u" - Generando datos para ejecutar el proceso"};
@@ -103,7 +103,7 @@ struct Clase {
 inline const std::vector<Clase>& Clases() {
   static const std::vector<Clase> kClases = {
       {"InsertarContable",
-       TipoSolicitud::InsertarContable,
+       RequestKind::InsertarContable,
        LlenarInsertarContable,
        u"Procesar",
        {Variant(0), Variant(VarDate{fw::EncodeDate(2024, 1, 1)}), Variant(VarDate{fw::EncodeDate(2024, 1, 31)}),
@@ -116,7 +116,7 @@ inline const std::vector<Clase>& Clases() {
        {T + u" - La importación de datos a ZELTO ha terminado con errores: ", u"LOG del servidor"},
        kConErrores},
       {"AnularContable",
-       TipoSolicitud::AnularContable,
+       RequestKind::AnularContable,
        LlenarAnularContable,
        u"Procesar",
        {Variant(1), Variant(1234)},
@@ -128,7 +128,7 @@ inline const std::vector<Clase>& Clases() {
        {T + u" - La anulación ha terminado con errores: LOG del servidor"},
        kConErrores},
       {"InsertarCxP",
-       TipoSolicitud::InsertarCxP,
+       RequestKind::InsertarCxP,
        LlenarInsertarCxP,
        u"ProcesarCXP",
        {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u" 987")},
@@ -140,7 +140,7 @@ inline const std::vector<Clase>& Clases() {
        {u"LOG del servidor", u"Error al ejecutar el proceso: ERR del servidor"},
        kConErrores},
       {"AnularCxP",
-       TipoSolicitud::AnularCxP,
+       RequestKind::AnularCxP,
        LlenarAnularCxP,
        u"ProcesarCXP",
        {Variant(1), Variant(555)},
@@ -152,7 +152,7 @@ inline const std::vector<Clase>& Clases() {
        {T + u" - La anulación de CxP ha terminado con errores: LOG del servidor"},
        kConErrores},
       {"InsertarPresup",
-       TipoSolicitud::InsertarPresup,
+       RequestKind::InsertarPresup,
        LlenarInsertarPresup,
        u"ProcesarPresup",
        {Variant(0), Variant(VarDate{fw::EncodeDate(2024, 2, 29)})},
@@ -164,7 +164,7 @@ inline const std::vector<Clase>& Clases() {
        {u"LOG del servidor", u"Error al ejecutar el proceso: ERR del servidor"},
        kConErrores},
       {"AnularPresup",
-       TipoSolicitud::AnularPresup,
+       RequestKind::AnularPresup,
        LlenarAnularPresup,
        u"ProcesarPresup",
        {Variant(1), Variant(-17)},
