@@ -32,20 +32,21 @@ set(VZ_TEST_CODE_OPTIONS -O0)
 if(NOT CMAKE_CROSSCOMPILING)
   find_package(GTest QUIET)
 endif()
-if(NOT TARGET GTest::gmock OR NOT TARGET GTest::gtest_main)
-  find_path(VZ_GTEST_SRC NAMES googletest/include/gtest/gtest.h googlemock/include/gmock/gmock.h
+if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main)
+  find_path(VZ_GTEST_SRC NAMES googletest/include/gtest/gtest.h
             PATHS /usr/src/googletest /usr/local/src/googletest /opt/googletest
             NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
             DOC "GoogleTest sources (the folder holding googletest/ and googlemock/)")
-  if(NOT EXISTS "${VZ_GTEST_SRC}/googlemock/CMakeLists.txt")
+  if(NOT EXISTS "${VZ_GTEST_SRC}/CMakeLists.txt" OR NOT EXISTS "${VZ_GTEST_SRC}/googletest/include/gtest/gtest.h")
     message(FATAL_ERROR "GoogleTest sources not found (VZ_GTEST_SRC='${VZ_GTEST_SRC}'): "
                         "install the Debian package googletest, or pass -DVZ_GTEST_SRC=<folder>.")
   endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  # No test uses GoogleMock.
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
   add_subdirectory(${VZ_GTEST_SRC} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-  foreach(lib gtest gtest_main gmock)
+  foreach(lib gtest gtest_main)
     if(NOT TARGET GTest::${lib})
       add_library(GTest::${lib} ALIAS ${lib})
     endif()
@@ -70,7 +71,7 @@ set(vz_test_headers <gtest/gtest.h> <algorithm> <atomic> <chrono> <functional> <
 file(WRITE ${CMAKE_BINARY_DIR}/vz_test_pch.cpp "")
 function(_vz_test_pch target)
   add_library(${target} OBJECT ${CMAKE_BINARY_DIR}/vz_test_pch.cpp)
-  target_link_libraries(${target} PRIVATE GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
   target_precompile_headers(${target} PRIVATE ${ARGN})
   if(CMAKE_CROSSCOMPILING)
     target_compile_options(${target} PRIVATE ${VZ_TEST_CODE_OPTIONS})
@@ -82,7 +83,7 @@ if(WIN32)
   # Every Windows test program ends once the threads it started have started
   # (testing/win32/started_threads.cpp says why).
   add_library(vz_started_threads OBJECT ${CMAKE_SOURCE_DIR}/testing/win32/started_threads.cpp)
-  target_link_libraries(vz_started_threads PRIVATE GTest::gmock GTest::gtest_main)
+  target_link_libraries(vz_started_threads PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_options(vz_started_threads PRIVATE ${VZ_TEST_CODE_OPTIONS})
 endif()
 
@@ -126,7 +127,7 @@ function(vz_test name)
   endif()
   # A test of the real plug-in links none of its layers but reads our headers.
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   if(WIN32)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:vz_started_threads>)
   endif()

@@ -15,7 +15,7 @@ for b in separar_bench diagnostics_bench bench_aceptar vouchersrv_bench; do
 done
 
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
+cmake --build --preset win32 -j "$jobs" --target all benchmarks
 source scripts/winenv.sh
 vz_start_display
 vz_boot_prefix

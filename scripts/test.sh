@@ -10,17 +10,23 @@ bash scripts/setup.sh
 
 jobs=$(nproc)
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$jobs"
-
 source scripts/winenv.sh
-native_log="$VZ_TMP/native.log"
-(cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" && ctest --preset native -j "$jobs") \
-  >"$native_log" 2>&1 &
-native=$!
-
+# The Wine sessions need nothing of the build: they start while it runs.
+cmake --build --preset win32 -j "$jobs" &
+build=$!
 vz_start_display
 vz_boot_prefix
 vz_start_shards
+wait "$build"
+
+# Beside the Windows cases: the benchmarks' build (so that none rots unbuilt),
+# then the native build and its tests.
+native_log="$VZ_TMP/native.log"
+(cmake --build --preset win32 -j "$jobs" --target benchmarks && cmake --preset native >/dev/null &&
+  cmake --build --preset native -j "$jobs" --target all benchmarks && ctest --preset native -j "$jobs") \
+  >"$native_log" 2>&1 &
+native=$!
+
 echo "test: $VZ_SHARD_COUNT Wine shards, $CTEST_PARALLEL_LEVEL cases at a time"
 status=0
 # Every Windows case but those that follow a killed server, once each.
@@ -43,7 +49,7 @@ for name in $(comm -23 <(echo "$attempts") <(echo "$failed")); do
 done
 native_status=0
 wait "$native" || native_status=$?
-echo "=== the native build and tests ($([ "$native_status" = 0 ] && echo passed || echo failed))"
+echo "=== the benchmarks' build, the native build and tests ($([ "$native_status" = 0 ] && echo passed || echo failed))"
 if [ "$native_status" = 0 ]; then
   grep -E 'tests passed|Total Test time' "$native_log"
 else
