@@ -111,7 +111,7 @@ std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> da
   // it).
   const HWND focused = GetFocus();
   ScopedStyles styles;
-  RegisterClasses();
+  RegisterWindowClass(kPopupClass);
   HWND anchorHwnd = anchor.Peer() ? reinterpret_cast<HWND>(anchor.Peer()->Handle()) : nullptr;
   HWND owner = anchorHwnd ? GetAncestor(anchorHwnd, GA_ROOT) : reinterpret_cast<HWND>(Application().Handle());
   QuietTips quiet(owner);

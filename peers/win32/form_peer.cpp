@@ -144,7 +144,7 @@ FormPeer::~FormPeer() {
 }
 
 void FormPeer::Create() {
-  RegisterClasses();
+  RegisterWindowClass(kFormClass);
   LOGFONTW lf = {};
   lf.lfHeight = -MulDiv(8, Dpi(), 72);
   lf.lfWeight = FW_NORMAL;
@@ -165,9 +165,6 @@ void FormPeer::Create() {
   if (!hwnd_) return;
   name_ = win::WideCopy(form_.Name());
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
-  // The caption is a component name; screen readers say the given one.
-  if (!form_.AccessibleName().empty() && form_.AccessibleName() != form_.Caption())
-    announced_ = AnnounceName(hwnd_, form_.AccessibleName());
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
 
@@ -178,12 +175,18 @@ void FormPeer::Create() {
 void FormPeer::MakeChildren() {
   if (childrenMade_ || !hwnd_) return;
   childrenMade_ = true;
+  RegisterWindowClass(kPaneClass);
   ScopedStyles styles;
   tooltip_.reset(CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr,
                                  ThisModule(), nullptr));
   {
+    // The form's name goes with its controls': at the start it would enter
+    // COM for one name.
     const NameBatch names;
+    // The caption is a component name; screen readers say the given one.
+    if (!form_.AccessibleName().empty() && form_.AccessibleName() != form_.Caption())
+      announced_ = AnnounceName(hwnd_, form_.AccessibleName());
     BuildChildren(form_, hwnd_, *this);
   }
   // Only now: until there are controls to focus there is no focus to watch,

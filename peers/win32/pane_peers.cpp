@@ -66,16 +66,14 @@ class ScrollBoxPeer : public PanePeer {
                                nullptr);
     if (content_) {
       // The children's backgrounds are the box's.
-      SetPropW(content_, kPeerProp, this);
-      SetWindowSubclass(content_, &ScrollBoxPeer::ContentProc, 1, reinterpret_cast<DWORD_PTR>(this));
+      Hook(content_, this, &ScrollBoxPeer::ContentProc);
     }
     box_.SetScrollBarSize(Dip(GetSystemMetrics(SM_CXVSCROLL)));
     Sync();
   }
+  // The inner pane goes with the box's window, after this part of the peer.
   ~ScrollBoxPeer() override {
-    if (!content_) return;
-    RemoveWindowSubclass(content_, &ScrollBoxPeer::ContentProc, 1);
-    RemovePropW(content_, kPeerProp);
+    if (content_) Unhook(content_);
   }
   HWND ChildParent() const override { return content_ ? content_ : hwnd_; }
 
@@ -158,13 +156,15 @@ class ScrollBoxPeer : public PanePeer {
     else box_.ScrollTo(at, box_.ScrollTop());
   }
 
-  static LRESULT CALLBACK ContentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
-    auto* self = reinterpret_cast<ScrollBoxPeer*>(ref);
+  // The pane is of this module's own class, whose procedure is
+  // DefWindowProcW.
+  static LRESULT CALLBACK ContentProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    auto* self = static_cast<ScrollBoxPeer*>(HookedPeer(h));
+    if (!self) return DefWindowProcW(h, msg, wp, lp);
     if (msg == WM_NCDESTROY) {
-      RemoveWindowSubclass(h, &ScrollBoxPeer::ContentProc, id);
-      RemovePropW(h, kPeerProp);
+      Unhook(h);
       self->content_ = nullptr;
-      return DefSubclassProc(h, msg, wp, lp);
+      return DefWindowProcW(h, msg, wp, lp);
     }
     return Guarded(0, [&]() -> LRESULT {
       const Message m{msg, wp, lp};
@@ -177,7 +177,7 @@ class ScrollBoxPeer : public PanePeer {
         FillRect(m.EraseDc(), &r, Brush(self->Background()));
         return 1;
       }
-      return DefSubclassProc(h, msg, wp, lp);
+      return DefWindowProcW(h, msg, wp, lp);
     });
   }
 

@@ -1,6 +1,8 @@
 // Windows: the peer base and message reflection.
 #include "peers/win32/peer.h"
 
+#include <map>
+
 #include "peers/win32/accessibility.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
@@ -8,7 +10,29 @@
 
 namespace peers::win32 {
 
-WinPeer* PeerOf(HWND h) { return h ? static_cast<WinPeer*>(GetPropW(h, kPeerProp)) : nullptr; }
+namespace {
+std::map<HWND, WinPeer*>& Hooked() {
+  static std::map<HWND, WinPeer*> hooked;
+  return hooked;
+}
+}  // namespace
+
+WNDPROC Hook(HWND h, WinPeer* peer, WNDPROC proc) {
+  Hooked()[h] = peer;
+  return reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+}
+
+WinPeer* HookedPeer(HWND h) {
+  const auto at = Hooked().find(h);
+  return at == Hooked().end() ? nullptr : at->second;
+}
+
+void Unhook(HWND h) { Hooked().erase(h); }
+
+WinPeer* PeerOf(HWND h) {
+  WinPeer* p = HookedPeer(h);
+  return p && p->model() ? p : nullptr;
+}
 
 WinPeer* PeerBelow(HWND h, HWND stop) {
   for (; h && h != stop; h = GetParent(h))
@@ -50,7 +74,6 @@ WinPeer::~WinPeer() { DestroyNative(); }
 void WinPeer::DestroyNative() {
   if (!hwnd_) return;
   model_ = nullptr;  // the model is going: nothing may reach it now
-  RemovePropW(hwnd_, kPeerProp);
   DestroyWindow(hwnd_);
   hwnd_ = nullptr;
 }
@@ -83,8 +106,9 @@ void WinPeer::Place() {
   MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), Px(model_->Width()), Px(model_->Height()), TRUE);
 }
 
-LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id, DWORD_PTR ref) {
-  auto* self = reinterpret_cast<WinPeer*>(ref);
+LRESULT CALLBACK WinPeer::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  WinPeer* self = HookedPeer(h);
+  if (!self) return DefWindowProcW(h, msg, wp, lp);  // not reached: hooked until destroyed
   // Its tips go while the window is still whole. Wine's tool tip does not
   // unhook itself from a window whose tool is deleted, only from one that is
   // destroyed: a tool deleted at WM_NCDESTROY, once that unhooking is done,
@@ -92,14 +116,13 @@ LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_
   if (msg == WM_DESTROY) self->DropHint(h);
   if (msg == WM_NCDESTROY) {
     // The window goes with its parent's: the peer forgets it.
-    RemoveWindowSubclass(h, &WinPeer::Subclass, id);
-    RemovePropW(h, kPeerProp);
+    Unhook(h);
     RemovePropW(h, kNameProp);
     if (self->announced_) ForgetName(h);
     if (self->hwnd_ == h) self->hwnd_ = nullptr;
-    return DefSubclassProc(h, msg, wp, lp);
+    return CallWindowProcW(self->original_, h, msg, wp, lp);
   }
-  if (!self->model_) return DefSubclassProc(h, msg, wp, lp);
+  if (!self->model_) return self->Default(msg, wp, lp);
   return Guarded(0, [&]() -> LRESULT {
     const Message m{msg, wp, lp};
     LRESULT result = 0;
@@ -109,7 +132,7 @@ LRESULT CALLBACK WinPeer::Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_
     // would destroy itself and everything in it.
     if (msg == WM_CLOSE) return 0;
     if (self->OnMessage(m, result)) return result;
-    return DefSubclassProc(h, msg, wp, lp);
+    return self->Default(msg, wp, lp);
   });
 }
 
@@ -124,9 +147,8 @@ void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, 
                           Px(model_->Width()), Px(model_->Height()), parent,
                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(form_.NextId())), ThisModule(), nullptr);
   if (!hwnd_) return;
-  SetPropW(hwnd_, kPeerProp, this);
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
-  SetWindowSubclass(hwnd_, &WinPeer::Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  original_ = Hook(hwnd_, this, &WinPeer::Proc);
   if (formFont) Wnd(hwnd_).SetFont(Font());
   UpdateHint();
   // An edit's or a combo's text is its value; the name comes from a label,

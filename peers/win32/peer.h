@@ -17,12 +17,20 @@ namespace peers::win32 {
 class FormPeer;
 class WinPeer;
 
-// The peer behind a window.
-inline constexpr wchar_t kPeerProp[] = L"VzPeer";
 // The component name, by which tests and tools find a control's window.
 inline constexpr wchar_t kNameProp[] = L"ComponentName";
 
+// The peer behind a window, none while it is being destroyed.
 WinPeer* PeerOf(HWND h);
+// Puts proc in front of h's own procedure, which it returns, and makes peer
+// h's peer until h is destroyed. The peers are kept in the process and the
+// procedure is replaced directly: a window property, and comctl32's
+// subclass chain, cost Wine a round trip to its server on every look-up,
+// which was on every message.
+WNDPROC Hook(HWND h, WinPeer* peer, WNDPROC proc);
+// h's peer, also while it is being destroyed.
+WinPeer* HookedPeer(HWND h);
+void Unhook(HWND h);
 // The peer of h or of its nearest ancestor below stop: a combo box's inner
 // edit reports through the combo.
 WinPeer* PeerBelow(HWND h, HWND stop);
@@ -79,7 +87,7 @@ class WinPeer : public ControlPeer {
   void UpdateHint();
   HFONT Font() const;
   // The control's own procedure.
-  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return DefSubclassProc(hwnd_, msg, wp, lp); }
+  LRESULT Default(UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(original_, hwnd_, msg, wp, lp); }
   // WM_ERASEBKGND's answer: the whole client area in Background().
   LRESULT EraseBackground(HDC dc) const;
 
@@ -88,11 +96,12 @@ class WinPeer : public ControlPeer {
   HWND hwnd_ = nullptr;
 
  private:
-  static LRESULT CALLBACK Subclass(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref);
+  static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
   void DestroyNative();
   void DropHint(HWND h);
   // The area tool's id: the control's id, which no window handle equals.
   UINT_PTR AreaId(HWND h) const { return static_cast<UINT_PTR>(GetDlgCtrlID(h)); }
+  WNDPROC original_ = DefWindowProcW;  // the control's own procedure
   std::wstring name_;  // what ComponentName points to
   HWND areaOwner_ = nullptr;  // the window that shows the tip over a disabled control
   bool announced_ = false;  // the system holds an accessible name for the window

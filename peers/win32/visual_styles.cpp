@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <cwchar>
+
 #include "peers/win32/date_picker.h"
 #include "peers/win32/form_peer.h"
 #include "peers/win32/support.h"
@@ -40,12 +42,25 @@ HANDLE StylesContext() {
 // The classes belong to this module. Windows does not unregister a DLL's
 // classes when it is unloaded, so they go with the last form: a plug-in
 // loaded again, perhaps at another address, registers them anew.
-bool gClassesRegistered = false;
+struct ClassOf {
+  const wchar_t* name;
+  WNDPROC proc;
+  UINT style;
+  bool registered;
+};
+
+ClassOf gClasses[] = {
+    {kFormClass, FormProc, CS_HREDRAW | CS_VREDRAW, false},
+    {kPaneClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW, false},
+    {kPopupClass, PopupProc, CS_DROPSHADOW, false},
+};
 
 void UnregisterClasses() {
-  if (!gClassesRegistered) return;
-  for (const wchar_t* name : {kFormClass, kPaneClass, kPopupClass}) UnregisterClassW(name, ThisModule());
-  gClassesRegistered = false;
+  for (ClassOf& c : gClasses)
+    if (c.registered) {
+      UnregisterClassW(c.name, ThisModule());
+      c.registered = false;
+    }
 }
 
 }  // namespace
@@ -64,23 +79,20 @@ ScopedStyles::~ScopedStyles() {
   if (active_) DeactivateActCtx(0, cookie_);
 }
 
-void RegisterClasses() {
-  if (gClassesRegistered) return;
-  auto reg = [](const wchar_t* name, WNDPROC proc, UINT style) {
+void RegisterWindowClass(const wchar_t* name) {
+  for (ClassOf& c : gClasses) {
+    if (wcscmp(c.name, name) != 0 || c.registered) continue;
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
-    wc.style = style;
-    wc.lpfnWndProc = proc;
+    wc.style = c.style;
+    wc.lpfnWndProc = c.proc;
     wc.hInstance = ThisModule();
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    wc.lpszClassName = name;
+    wc.lpszClassName = c.name;
     RegisterClassExW(&wc);
-  };
-  reg(kFormClass, FormProc, CS_HREDRAW | CS_VREDRAW);
-  reg(kPaneClass, DefWindowProcW, CS_HREDRAW | CS_VREDRAW);
-  reg(kPopupClass, PopupProc, CS_DROPSHADOW);
-  gClassesRegistered = true;
+    c.registered = true;
+  }
 }
 
 void ReleaseModuleResources() {

@@ -23,8 +23,10 @@ class ScopedStyles {
   bool active_ = false;
 };
 
-// Registers the classes above once, until ReleaseModuleResources.
-void RegisterClasses();
+// Registers one of the classes above once, until ReleaseModuleResources.
+// Each is registered when its first window is made: the start makes only
+// the form.
+void RegisterWindowClass(const wchar_t* name);
 
 // What the module keeps for its forms (classes, brushes) goes with the last
 // of them, and the visual-styles context with the module, so loading and

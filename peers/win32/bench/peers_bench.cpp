@@ -2,8 +2,8 @@
 // the screen through the peers against the same controls made by plain
 // Win32 calls (the classes, styles, texts, fonts, items and tips the peers
 // made, read back from their windows); appending run-log lines to a visible
-// memo: first thousand against last thousand. Figures only; nothing is
-// asserted.
+// memo: first thousand against last thousand; what a message and a window
+// property cost the peers' windows. Figures only; nothing is asserted.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -204,6 +204,45 @@ void RegisterPlainClasses() {
   }
 }
 
+// What the peers' windows pay beyond a plain control, per message and per
+// window: a procedure in front of the control's own, comctl32's subclass
+// chain (which Wine looks up in a window property, a round trip to its
+// server), and a property set.
+WNDPROC gEditProc = nullptr;
+LRESULT CALLBACK InFront(HWND h, UINT msg, WPARAM wp, LPARAM lp) { return CallWindowProcW(gEditProc, h, msg, wp, lp); }
+LRESULT CALLBACK Subclassed(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  return DefSubclassProc(h, msg, wp, lp);
+}
+
+void PrintMessageCosts(HWND owner) {
+  HWND parent = CreateWindowExW(0, L"VzBenchForm", L"", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, owner, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  auto perMessage = [&](auto hook) {
+    HWND e = CreateWindowExW(0, WC_EDITW, L"abc", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+    hook(e);
+    constexpr int n = 1000;
+    const auto t = Clock::now();
+    for (int i = 0; i < n; ++i) SendMessageW(e, WM_GETTEXTLENGTH, 0, 0);
+    const double ms = Ms(Clock::now() - t) / n;
+    DestroyWindow(e);
+    return ms;
+  };
+  const double plain = perMessage([](HWND) {});
+  const double inFront = perMessage([](HWND e) {
+    gEditProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&InFront)));
+  });
+  const double subclassed = perMessage([](HWND e) { SetWindowSubclass(e, &Subclassed, 1, 0); });
+  constexpr int n = 200;
+  const auto t = Clock::now();
+  for (int i = 0; i < n; ++i) SetPropW(parent, L"VzBench", parent);
+  const double prop = Ms(Clock::now() - t) / n;
+  DestroyWindow(parent);
+  std::printf("a message to an edit: plain %.4f ms, through a procedure in front %.4f ms, through comctl32's "
+              "subclass %.4f ms; a window property set: %.4f ms\n",
+              plain, inFront, subclassed, prop);
+}
+
 class MemoForm : public fw::TCustomForm {
  public:
   explicit MemoForm(fw::TComponent* owner) : TCustomForm(owner) {
@@ -283,6 +322,7 @@ int main(int argc, char** argv) {
   std::printf("the same %zu windows and %zu tips by plain Win32 calls, and the show: %.3f ms (median of %d)\n",
               screen.windows.size(), screen.tips.size(), pl, reps);
   std::printf("ratio first show peers/plain: %.2f\n", sh / pl);
+  PrintMessageCosts(host.Tasks());
   std::fflush(stdout);
   if (startOnly) return 0;
 
