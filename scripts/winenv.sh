@@ -77,14 +77,15 @@ vz_boot_prefix() {
 }
 
 # How many shards the Windows cases get: VZ_WINE_SHARDS, or one per core, at
-# least four and at most eight. Their cases mostly wait on timers and on
+# least six and at most eight. Their cases mostly wait on timers and on
 # other processes, not on the processor (measured on two cores with two busy
-# loops competing: the Windows cases took 300 s on two shards, 194 s on four).
+# loops competing, the Windows cases alone: 178 s on four shards, 132 s on
+# six, 161 s on eight).
 vz_shard_count() {
   if [ -n "${VZ_WINE_SHARDS:-}" ]; then echo "$VZ_WINE_SHARDS"; return; fi
   local n
   n=$(nproc)
-  if [ "$n" -lt 4 ]; then n=4; fi
+  if [ "$n" -lt 6 ]; then n=6; fi
   if [ "$n" -gt 8 ]; then n=8; fi
   echo "$n"
 }
