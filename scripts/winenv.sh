@@ -26,7 +26,21 @@ VZ_SHARD_PREFIXES=()
 # Under a bare Xvfb, Wine's X11 driver waits about 2 s for a window manager
 # to confirm each top-level window it closes; twm confirms at once.
 _vz_new_display() {
-  local dir=$1 numfile="$1/display.fd" xvfb n
+  local dir=$1 attempt
+  for attempt in 1 2 3 4 5; do
+    if _vz_try_display "$dir" "$attempt"; then return 0; fi
+  done
+  echo "no display of our own after $attempt attempts" >&2
+  return 1
+}
+
+# One attempt. Xvfb takes a number whose file lock is free even when another
+# server, of a run in another file system or one still ending, holds the
+# abstract socket of that number: clients then reach that server, and twm
+# cannot open the display. The Xvfb of a failed attempt stays up until the
+# cleanup, so that the next attempt's Xvfb takes another number.
+_vz_try_display() {
+  local dir=$1 attempt=$2 numfile="$1/display.fd" xvfb wm n
   : >"$numfile"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numfile" >"$dir/xvfb.log" 2>&1 &
   xvfb=$!
@@ -34,23 +48,28 @@ _vz_new_display() {
   for _ in $(seq 1 200); do
     if grep -q '[0-9]' "$numfile" 2>/dev/null; then break; fi
     if ! kill -0 "$xvfb" 2>/dev/null; then
-      echo "Xvfb did not start:" >&2; cat "$dir/xvfb.log" >&2; return 1
+      echo "Xvfb did not start (attempt $attempt):" >&2; tail -5 "$dir/xvfb.log" >&2; return 1
     fi
     sleep 0.1
   done
   n=$(tr -dc '0-9' <"$numfile")
-  if [ -z "$n" ]; then echo "Xvfb gave no display number" >&2; return 1; fi
+  if [ -z "$n" ]; then echo "Xvfb gave no display number (attempt $attempt)" >&2; return 1; fi
   twm -display ":$n" -f "$VZ_ROOT/scripts/twmrc" >"$dir/twm.log" 2>&1 &
-  VZ_PIDS+=("$!")
+  wm=$!
+  VZ_PIDS+=("$wm")
   # twm sets this property on the root once it manages the screen.
   for _ in $(seq 1 200); do
     if xprop -display ":$n" -root _MIT_PRIORITY_COLORS 2>/dev/null | grep -q '='; then
       VZ_NEW_DISPLAY=":$n"
       return 0
     fi
+    if ! kill -0 "$wm" 2>/dev/null; then break; fi
     sleep 0.05
   done
-  echo "twm did not take display :$n:" >&2; tail -5 "$dir/twm.log" >&2; return 1
+  kill "$wm" >/dev/null 2>&1 || true
+  echo "twm did not take display :$n (attempt $attempt; Xvfb $(kill -0 "$xvfb" 2>/dev/null && echo running || echo ended)):" >&2
+  tail -n 3 "$dir/twm.log" "$dir/xvfb.log" >&2
+  return 1
 }
 
 vz_start_display() {

@@ -579,6 +579,15 @@ class ServerDeath : public ServerTest {
     std::string doc;
   };
 
+  // The post reached the server once and its record is whole in the journal.
+  static void ExpectJournalledOnce(const Death& d) {
+    const Scan scan = vouchersrv::journal::Read(d.journalled);
+    EXPECT_EQ(scan.ending, Scan::Ending::Whole);
+    ASSERT_EQ(scan.records.size(), 1u) << d.journalled;
+    EXPECT_EQ(scan.records[0].fields, AccountingFields(fw::FromUtf8(d.doc)));
+    EXPECT_EQ(d.noted, NotedPost(d.doc));
+  }
+
   Death PostAndDie(const wchar_t* mode) {
     Death d;
     const std::wstring calls = Beside(L"llamadas.txt");
@@ -634,11 +643,7 @@ TEST_F(ServerDeath, AfterTheRecordIsJournalled) {
   const Death d = PostAndDie(L"morir-despues");
   ExpectAnRpcError(d.hr);
   EXPECT_EQ(d.exitCode, 0xDEAD0002u);
-  const Scan scan = vouchersrv::journal::Read(d.journalled);
-  EXPECT_EQ(scan.ending, Scan::Ending::Whole);
-  ASSERT_EQ(scan.records.size(), 1u) << d.journalled;
-  EXPECT_EQ(scan.records[0].fields, AccountingFields(fw::FromUtf8(d.doc)));
-  EXPECT_EQ(d.noted, NotedPost(d.doc));
+  ExpectJournalledOnce(d);
 }
 
 // The exit code says the process ended inside COM's marshalling of the
@@ -647,11 +652,7 @@ TEST_F(ServerDeath, WhileTheAnswerIsOnItsWay) {
   const Death d = PostAndDie(L"morir-respondiendo");
   ExpectAnRpcError(d.hr);
   EXPECT_EQ(d.exitCode, 0xDEAD0003u);
-  const Scan scan = vouchersrv::journal::Read(d.journalled);
-  EXPECT_EQ(scan.ending, Scan::Ending::Whole);
-  ASSERT_EQ(scan.records.size(), 1u) << d.journalled;
-  EXPECT_EQ(scan.records[0].fields, AccountingFields(fw::FromUtf8(d.doc)));
-  EXPECT_EQ(d.noted, NotedPost(d.doc));
+  ExpectJournalledOnce(d);
 }
 
 }  // namespace
