@@ -23,8 +23,10 @@ include(GoogleTest)
 # The cross build's test programs (their own sources and GoogleTest) are
 # compiled without optimisation: at -O2 the code generator spends most of the
 # build on their many small checks, while what they test, the product's
-# libraries and the plug-in, is built as configured.
-set(VZ_TEST_CODE_OPTIONS -O0)
+# libraries and the plug-in, is built as configured. Their debug information
+# is line tables only (-g1): enough for backtraces and breakpoints by line,
+# and lighter to write and to link.
+set(VZ_TEST_CODE_OPTIONS -O0 -g1)
 
 # GoogleTest: natively the installed package when there is one; otherwise,
 # and always for the cross build (the host's libraries cannot link into it),

@@ -17,7 +17,9 @@ build=$!
 vz_start_display
 vz_boot_prefix
 vz_start_shards
+echo "test: Wine sessions up after $SECONDS s"
 wait "$build"
+echo "test: the Windows build done after $SECONDS s"
 
 # Beside the Windows cases: the benchmarks' build (so that none rots unbuilt),
 # then the native build and its tests.
@@ -60,4 +62,5 @@ fi
 # as expected; one that passed has failed its case above.
 echo "Known failures under Wine (VZ_TODO_WINE), as expected:"
 grep -hoE '\[ TODO WINE \] .*' "$VZ_TMP/cases.log" "$VZ_TMP/after_kill_cases.log" | sort | uniq -c || true
+echo "test: done after $SECONDS s"
 exit "$status"
