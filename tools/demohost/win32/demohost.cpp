@@ -74,14 +74,33 @@ bool ParseOptions(int argc, wchar_t** argv, Options& o) {
   return true;
 }
 
+// Wine starts a Unix program but reports that it did not, and gives no
+// handle to wait for: the shot is waited for as its file (Z: is the Unix
+// root), complete once its size stays the same.
 void Screenshot(const std::wstring& unixPath) {
+  std::wstring file = L"Z:" + unixPath;
+  for (wchar_t& c : file)
+    if (c == L'/') c = L'\\';
+  DeleteFileW(file.c_str());
   const win::UniqueKernelHandle import =
       win::StartProcess(L"/usr/bin/import -window root \"" + unixPath + L"\"", {.program = L"/usr/bin/import"});
-  if (!import) {
-    Out(L"demohost: no screenshot: ImageMagick's import cannot be started\n");
+  if (import) {
+    win::WaitForExit(import, 30000);
     return;
   }
-  win::WaitForExit(import, 30000);
+  LARGE_INTEGER last{};
+  last.QuadPart = -1;
+  for (int i = 0; i < 300; ++i) {  // 30 s
+    Sleep(100);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) continue;
+    LARGE_INTEGER size;
+    size.LowPart = data.nFileSizeLow;
+    size.HighPart = static_cast<LONG>(data.nFileSizeHigh);
+    if (size.QuadPart > 0 && size.QuadPart == last.QuadPart) return;
+    last = size;
+  }
+  Out(L"demohost: no screenshot: ImageMagick's import wrote no file\n");
 }
 
 bool Succeeded(const demohost::Box& box) {
