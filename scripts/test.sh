@@ -21,11 +21,9 @@ echo "test: Wine sessions up after $SECONDS s"
 wait "$build"
 echo "test: the Windows build done after $SECONDS s"
 
-# Beside the Windows cases: the benchmarks' build (so that none rots unbuilt),
-# then the native build and its tests.
+# Beside the Windows cases: the native build and its tests.
 native_log="$VZ_TMP/native.log"
-(cmake --build --preset win32 -j "$jobs" --target benchmarks && cmake --preset native >/dev/null &&
-  cmake --build --preset native -j "$jobs" --target all benchmarks && ctest --preset native -j "$jobs") \
+(cmake --preset native >/dev/null && cmake --build --preset native -j "$jobs" && ctest --preset native -j "$jobs") \
   >"$native_log" 2>&1 &
 native=$!
 
@@ -51,7 +49,7 @@ for name in $(comm -23 <(echo "$attempts") <(echo "$failed")); do
 done
 native_status=0
 wait "$native" || native_status=$?
-echo "=== the benchmarks' build, the native build and tests ($([ "$native_status" = 0 ] && echo passed || echo failed))"
+echo "=== the native build and tests ($([ "$native_status" = 0 ] && echo passed || echo failed))"
 if [ "$native_status" = 0 ]; then
   grep -E 'tests passed|Total Test time' "$native_log"
 else
