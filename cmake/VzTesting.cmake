@@ -83,8 +83,8 @@ _vz_test_pch(vz_test_pch ${vz_test_headers})
 if(WIN32)
   _vz_test_pch(vz_win32_test_pch ${vz_test_headers} <windows.h> <commctrl.h> <oleauto.h> <psapi.h> <shlobj.h>)
   # Every Windows test program ends once the threads it started have started
-  # (testing/win32/started_threads.cpp says why).
-  add_library(vz_started_threads OBJECT ${CMAKE_SOURCE_DIR}/testing/win32/started_threads.cpp)
+  # (testkit/win32/started_threads.cpp says why).
+  add_library(vz_started_threads OBJECT ${CMAKE_SOURCE_DIR}/testkit/win32/started_threads.cpp)
   target_link_libraries(vz_started_threads PRIVATE GTest::gtest GTest::gtest_main)
   target_compile_options(vz_started_threads PRIVATE ${VZ_TEST_CODE_OPTIONS})
 endif()

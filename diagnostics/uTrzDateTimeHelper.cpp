@@ -7,32 +7,32 @@ namespace diagnostics {
 namespace {
 
 // "00" in front and the last two characters: 7 gives 07.
-fw::String DosDigitos(int n) {
-  const fw::String s = u"00" + fw::IntToStr(n);
+fw::String TwoDigits(int n) {
+  const fw::String s = u"00" + fw::IntegerToText(n);
   return s.substr(s.size() - 2);
 }
 
 }  // namespace
 
 fw::String SelloFechaHora(bool pBoSeparadores, bool pBoFecha, bool pBoHora) {
-  const fw::DateTimeParts t = fw::DecodeDateTime(fw::Now());
-  fw::String sello;
+  const fw::DateTimeParts t = fw::SplitDateTime(fw::Now());
+  fw::String stamp;
   if (pBoFecha) {
-    sello += fw::IntToStr(t.year);
-    if (pBoSeparadores) sello += u'-';
-    sello += DosDigitos(t.month);
-    if (pBoSeparadores) sello += u'-';
-    sello += DosDigitos(t.day);
+    stamp += fw::IntegerToText(t.year);
+    if (pBoSeparadores) stamp += u'-';
+    stamp += TwoDigits(t.month);
+    if (pBoSeparadores) stamp += u'-';
+    stamp += TwoDigits(t.day);
   }
   if (pBoHora) {
-    if (pBoSeparadores && !sello.empty()) sello += u' ';
-    sello += DosDigitos(t.hour);
-    if (pBoSeparadores) sello += u':';
-    sello += DosDigitos(t.minute);
-    if (pBoSeparadores) sello += u':';
-    sello += DosDigitos(t.second);
+    if (pBoSeparadores && !stamp.empty()) stamp += u' ';
+    stamp += TwoDigits(t.hour);
+    if (pBoSeparadores) stamp += u':';
+    stamp += TwoDigits(t.minute);
+    if (pBoSeparadores) stamp += u':';
+    stamp += TwoDigits(t.second);
   }
-  return sello;
+  return stamp;
 }
 
 }  // namespace diagnostics

@@ -15,34 +15,34 @@ namespace {
 
 // The path with the extension of its file name replaced, or added when the
 // name has none.
-String CambiarExtension(StringView ruta, StringView extension) {
-  const auto pos = ruta.find_last_of(u".\\/:");
-  const auto corte = pos != StringView::npos && ruta[pos] == u'.' ? pos : ruta.size();
-  return String(ruta.substr(0, corte)) + String(extension);
+String WithExtension(StringView path, StringView extension) {
+  const auto pos = path.find_last_of(u".\\/:");
+  const auto cut = pos != StringView::npos && path[pos] == u'.' ? pos : path.size();
+  return String(path.substr(0, cut)) + String(extension);
 }
 
 }  // namespace
 
-TrzDevLog::TrzDevLog(fw::TComponent* aOwner) : TComponent(aOwner) {}
+TrzDevLog::TrzDevLog(fw::Component* aOwner) : Component(aOwner) {}
 
 TrzDevLog::~TrzDevLog() { DestroyComponents(); }
 
-void TrzDevLog::ConfigurarMenuDebug(fw::TMainMenu* pMainMenu) {
-  fw::TMenuItem* raiz = pMainMenu->Items();
-  auto* opciones = new fw::TMenuItem(this);
-  opciones->SetCaption(u"Opciones");
-  raiz->Add(opciones);
-  fw::TMenuItem* ultimo = raiz->Items(raiz->Count() - 1);
-  auto* debug = new fw::TMenuItem(this);
+void TrzDevLog::ConfigurarMenuDebug(fw::MainMenu* pMainMenu) {
+  fw::MenuItem* root = pMainMenu->Items();
+  auto* options = new fw::MenuItem(this);
+  options->SetCaption(u"Opciones");
+  root->Add(options);
+  fw::MenuItem* last = root->Items(root->Count() - 1);
+  auto* debug = new fw::MenuItem(this);
   debug->SetCaption(u"Debug");
-  debug->SetAutoCheck(false);
+  debug->SetTogglesCheck(false);
   debug->SetChecked(false);
-  debug->OnClick = [this](fw::TObject* sender) { MenuDebugClick(sender); };
-  ultimo->Add(debug);
+  debug->OnClick = [this](fw::Object* sender) { MenuDebugClick(sender); };
+  last->Add(debug);
 }
 
-void TrzDevLog::MenuDebugClick(fw::TObject* Sender) {
-  auto* item = dynamic_cast<fw::TMenuItem*>(Sender);
+void TrzDevLog::MenuDebugClick(fw::Object* Sender) {
+  auto* item = dynamic_cast<fw::MenuItem*>(Sender);
   if (!item) return;
   item->SetChecked(!item->Checked());
   SetDebugMode(item->Checked());
@@ -50,9 +50,9 @@ void TrzDevLog::MenuDebugClick(fw::TObject* Sender) {
 
 TrzDevLog& TrzDevLog::CheckDebugRequest() {
   if (fw::Trim(FArchivo).empty()) return *this;
-  const String bandera = CambiarExtension(FArchivo, u".bgr");
-  if (os::FileExists(bandera)) {
-    os::DeleteFile(bandera);  // the request counts even when it stays
+  const String flagFile = WithExtension(FArchivo, u".bgr");
+  if (os::IsFile(flagFile)) {
+    os::DeleteFile(flagFile);  // the request counts even when it stays
     SetDebugMode(true);
   }
   return *this;
@@ -65,7 +65,7 @@ TrzDevLog& TrzDevLog::setRutaArchivo(StringView pStCodProg) {
 
 TrzDevLog& TrzDevLog::ClearLog() {
   FlstLOG.Clear();
-  OlvidarContenido();
+  ForgetEncoded();
   return *this;
 }
 
@@ -73,18 +73,18 @@ TrzDevLog& TrzDevLog::Clear() { return ClearLog(); }
 
 TrzDevLog& TrzDevLog::GuardarLog(StringView pStCodProg) {
   if (!FDebugMode || !HayLog()) return *this;
-  String ruta;
-  bool rutaUsuario = false;
+  String path;
+  bool belowUserFolder = false;
   if (!pStCodProg.empty()) {
-    ruta = u"\\Quorvane\\Brelca\\Wrk\\" + fw::Trim(pStCodProg) + u".log";
-    rutaUsuario = true;
+    path = u"\\Quorvane\\Brelca\\Wrk\\" + fw::Trim(pStCodProg) + u".log";
+    belowUserFolder = true;
   } else if (!FArchivo.empty()) {
-    ruta = FArchivo;
+    path = FArchivo;
   } else {
     return *this;
   }
-  const String escrita = GuardarBytesArchivo(Contenido(), ruta, rutaUsuario);
-  if (rutaUsuario) SetArchivo(escrita);
+  const String written = WriteBytesFile(Encoded(), path, belowUserFolder);
+  if (belowUserFolder) SetArchivo(written);
   return *this;
 }
 
@@ -93,18 +93,18 @@ TrzDevLog& TrzDevLog::SetLog(StringView pTexto) { return Add(pTexto); }
 TrzDevLog& TrzDevLog::Add(StringView pTexto) {
   if (!FDebugMode) return *this;
   if (!HayLog()) {
-    const String fecha = SelloFechaHora(true, true, true);
+    const String date = SelloFechaHora(true, true, true);
     switch (FEntorno) {
-      case teCliente: FlstLOG.Add(u"[CLI] " + fecha); break;
-      case teServidor: FlstLOG.Add(u"[SRV] " + fecha); break;
-      default: FlstLOG.Add(fecha); break;
+      case teCliente: FlstLOG.Add(u"[CLI] " + date); break;
+      case teServidor: FlstLOG.Add(u"[SRV] " + date); break;
+      default: FlstLOG.Add(date); break;
     }
   }
-  const String hora = SelloFechaHora(true, false, true);
+  const String time = SelloFechaHora(true, false, true);
   switch (FEntorno) {
-    case teCliente: FlstLOG.Add(u"[CLI " + hora + u"] " + String(pTexto)); break;
-    case teServidor: FlstLOG.Add(u"[SRV " + hora + u"] " + String(pTexto)); break;
-    default: FlstLOG.Add(u"[" + hora + u"]" + String(pTexto)); break;
+    case teCliente: FlstLOG.Add(u"[CLI " + time + u"] " + String(pTexto)); break;
+    case teServidor: FlstLOG.Add(u"[SRV " + time + u"] " + String(pTexto)); break;
+    default: FlstLOG.Add(u"[" + time + u"]" + String(pTexto)); break;
   }
   return *this;
 }
@@ -116,7 +116,7 @@ TrzDevLog& TrzDevLog::AddBreak() {
 
 TrzDevLog& TrzDevLog::AttachLog(StringView pTexto) {
   if (!FDebugMode || pTexto.empty()) return *this;
-  OlvidarContenido();
+  ForgetEncoded();
   if (HayLog())
     FlstLOG.SetText(FlstLOG.Text() + u"\r" + String(pTexto));
   else
@@ -126,40 +126,40 @@ TrzDevLog& TrzDevLog::AttachLog(StringView pTexto) {
 
 namespace {
 
-void AnexarLinea(std::string& contenido, StringView linea) {
-  const std::size_t desde = contenido.size();
-  contenido.resize(desde + linea.size() * fw::kUtf8Max + 2);
-  const std::size_t n = fw::EncodeUtf8(linea, contenido.data() + desde);
-  contenido[desde + n] = '\r';
-  contenido[desde + n + 1] = '\n';
-  contenido.resize(desde + n + 2);
+void AppendLine(std::string& content, StringView line) {
+  const std::size_t from = content.size();
+  content.resize(from + line.size() * fw::kUtf8Max + 2);
+  const std::size_t n = fw::EncodeUtf8(line, content.data() + from);
+  content[from + n] = '\r';
+  content[from + n + 1] = '\n';
+  content.resize(from + n + 2);
 }
 
 }  // namespace
 
-const std::string& TrzDevLog::Contenido() {
-  const std::vector<String>& lineas = FlstLOG.Items();
-  if (FContenido.empty()) FContenido = "\xEF\xBB\xBF";
+const std::string& TrzDevLog::Encoded() {
+  const std::vector<String>& lines = FlstLOG.Items();
+  if (FEncoded.empty()) FEncoded = "\xEF\xBB\xBF";
   // Room for the new lines as ASCII, which most are: one allocation.
-  std::size_t ascii = FContenido.size();
-  for (std::size_t i = FCodificadas; i < lineas.size(); ++i) ascii += lineas[i].size() + 2;
-  if (ascii > FContenido.capacity()) FContenido.reserve(std::max(ascii, 2 * FContenido.capacity()));
-  for (; FCodificadas < lineas.size(); ++FCodificadas) {
-    const String& entrada = lineas[FCodificadas];
+  std::size_t ascii = FEncoded.size();
+  for (std::size_t i = FEncodedLines; i < lines.size(); ++i) ascii += lines[i].size() + 2;
+  if (ascii > FEncoded.capacity()) FEncoded.reserve(std::max(ascii, 2 * FEncoded.capacity()));
+  for (; FEncodedLines < lines.size(); ++FEncodedLines) {
+    const String& input = lines[FEncodedLines];
     // An entry with breaks inside is as many lines of the file as the split
     // of the log's text gives it.
-    if (entrada.find_first_of(u"\r\n") == String::npos) {
-      AnexarLinea(FContenido, entrada);
+    if (input.find_first_of(u"\r\n") == String::npos) {
+      AppendLine(FEncoded, input);
     } else {
-      for (const String& linea : fw::SplitAtBreaks(entrada)) AnexarLinea(FContenido, linea);
+      for (const String& line : fw::SplitAtBreaks(input)) AppendLine(FEncoded, line);
     }
   }
-  return FContenido;
+  return FEncoded;
 }
 
-void TrzDevLog::OlvidarContenido() {
-  FContenido.clear();
-  FCodificadas = 0;
+void TrzDevLog::ForgetEncoded() {
+  FEncoded.clear();
+  FEncodedLines = 0;
 }
 
 String TrzDevLog::GetLog() const { return FlstLOG.Text(); }
@@ -172,14 +172,14 @@ TrzDevLog& TrzDevLog::PrintParams(const fw::TParams* pParams) {
   if (!pParams) return *this;
   Add(u"TParams:");
   for (int i = 0; i < pParams->Count(); ++i) {
-    const fw::TParam& p = pParams->Items(i);
-    Add(p.name + u" " + p.AsString());
+    const fw::Parameter& p = pParams->Items(i);
+    Add(p.name + u" " + p.AsText());
   }
   return *this;
 }
 
 TrzDevLog& TrzDevLog::ShowLog() {
-  if (FDebugMode && os::FileExists(FArchivo)) os::OpenWithAssociatedProgram(fw::Application().Handle(), FArchivo);
+  if (FDebugMode && os::IsFile(FArchivo)) os::OpenWithAssociatedProgram(fw::Application().Handle(), FArchivo);
   return *this;
 }
 
@@ -190,14 +190,14 @@ constexpr char16_t kMascara[] = u"********";
 constexpr std::size_t kLargoMascara = std::size(kMascara) - 1;
 }  // namespace
 
-String OcultarClave(StringView pStTexto, StringView pStClave) {
-  String texto(pStTexto);
-  if (pStClave.empty()) return texto;
-  for (std::size_t at = texto.find(pStClave); at != String::npos; at = texto.find(pStClave, at + kLargoMascara))
-    texto.replace(at, pStClave.size(), kMascara);
-  return texto;
+String MaskPassword(StringView pStTexto, StringView pStPassword) {
+  String text(pStTexto);
+  if (pStPassword.empty()) return text;
+  for (std::size_t at = text.find(pStPassword); at != String::npos; at = text.find(pStPassword, at + kLargoMascara))
+    text.replace(at, pStPassword.size(), kMascara);
+  return text;
 }
 
-String OcultarSiempre(StringView pStTexto) { return pStTexto.empty() ? String() : String(kMascara); }
+String MaskAlways(StringView pStTexto) { return pStTexto.empty() ? String() : String(kMascara); }
 
 }  // namespace diagnostics

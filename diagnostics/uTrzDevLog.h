@@ -8,7 +8,7 @@
 #include "framework/strings.h"
 
 namespace fw {
-class TMainMenu;
+class MainMenu;
 }
 
 namespace diagnostics {
@@ -19,14 +19,14 @@ using fw::StringView;
 // The environment tag of the lines: none, client side [CLI], server side [SRV].
 enum TTipoEntorno { teNoDefinido, teCliente, teServidor };
 
-class TrzDevLog : public fw::TComponent {
+class TrzDevLog : public fw::Component {
  public:
-  explicit TrzDevLog(fw::TComponent* aOwner);
+  explicit TrzDevLog(fw::Component* aOwner);
   ~TrzDevLog() override;
 
   // Appends "Opciones" with a "Debug" item under it to the menu bar; the
   // item's check mark switches debug mode and starts cleared.
-  void ConfigurarMenuDebug(fw::TMainMenu* pMainMenu);
+  void ConfigurarMenuDebug(fw::MainMenu* pMainMenu);
   // A flag file beside the log (extension .bgr) switches debug mode on and
   // is consumed.
   TrzDevLog& CheckDebugRequest();
@@ -59,16 +59,16 @@ class TrzDevLog : public fw::TComponent {
   void SetArchivo(String v) { FArchivo = std::move(v); }
 
  private:
-  void MenuDebugClick(fw::TObject* Sender);
+  void MenuDebugClick(fw::Object* Sender);
   // The file as a save writes it (UTF-8: the byte-order mark, then each
   // line ended by CR LF), brought up to date with the lines added since the
   // last save: a log saved after every entry encodes each entry once.
-  const std::string& Contenido();
-  void OlvidarContenido();
+  const std::string& Encoded();
+  void ForgetEncoded();
 
-  fw::TStringList FlstLOG;
-  std::string FContenido;
-  std::size_t FCodificadas = 0;
+  fw::StringList FlstLOG;
+  std::string FEncoded;
+  std::size_t FEncodedLines = 0;
   TTipoEntorno FEntorno = teNoDefinido;
   bool FDebugMode = false;
   String FArchivo;
@@ -76,10 +76,10 @@ class TrzDevLog : public fw::TComponent {
 
 // An argument to be traced: a non-empty password is never written in the
 // clear.
-String OcultarClave(StringView pStTexto, StringView pStClave);
+String MaskPassword(StringView pStTexto, StringView pStPassword);
 // An argument in the password's place, whatever password the start got: the
 // mask when it holds anything, empty when it is empty. The mask is always
 // the same, so it tells nothing of the length.
-String OcultarSiempre(StringView pStTexto);
+String MaskAlways(StringView pStTexto);
 
 }  // namespace diagnostics

@@ -12,15 +12,15 @@ namespace {
 
 // Every character up to and including the last separator; empty when the
 // path has none. Windows takes "/" as a separator too.
-String CarpetaDe(StringView ruta) {
-  const auto pos = ruta.find_last_of(u"\\/");
-  return pos == StringView::npos ? String() : String(ruta.substr(0, pos + 1));
+String FolderOf(StringView path) {
+  const auto pos = path.find_last_of(u"\\/");
+  return pos == StringView::npos ? String() : String(path.substr(0, pos + 1));
 }
 
-void CrearCarpetaDe(StringView ruta) {
-  const String carpeta = CarpetaDe(ruta);
+void CreateFolderOf(StringView path) {
+  const String folder = FolderOf(path);
   // A failure shows in the write that follows.
-  if (!carpeta.empty() && !os::FolderExists(carpeta)) os::CreateFolders(carpeta);
+  if (!folder.empty() && !os::IsFolder(folder)) os::CreateFolders(folder);
 }
 
 }  // namespace
@@ -36,9 +36,9 @@ String RutaDatosUsuario(StringView pStSubRuta, bool pBoCrearCarpeta) {
   // or, with its leading "\\", a network share.
   if (base.empty()) return String();
   if (pStSubRuta.empty()) return base;
-  String ruta = base + u"\\" + String(pStSubRuta);
-  if (pBoCrearCarpeta) CrearCarpetaDe(ruta);
-  return ruta;
+  String path = base + u"\\" + String(pStSubRuta);
+  if (pBoCrearCarpeta) CreateFolderOf(path);
+  return path;
 }
 
 String RutaProducto(StringView pStNombre) {
@@ -47,56 +47,56 @@ String RutaProducto(StringView pStNombre) {
 
 namespace {
 
-String RutaCompleta(StringView pStRuta, bool pBoRutaUsuario) {
-  String ruta(pStRuta);
+String FullPath(StringView pStRuta, bool pBoRutaUsuario) {
+  String path(pStRuta);
   if (pBoRutaUsuario) {
     const String base = RutaDatosUsuario(u"", true);
     if (base.empty())
       throw fw::Exception(u"No se encuentra la carpeta local de datos de aplicación del usuario para guardar \"" +
-                          ruta + u"\"");
-    ruta = base + u"\\" + ruta;
+                          path + u"\"");
+    path = base + u"\\" + path;
   }
-  CrearCarpetaDe(ruta);
-  return ruta;
+  CreateFolderOf(path);
+  return path;
 }
 
 }  // namespace
 
 String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8, bool pBoRutaUsuario,
                            bool pBoAnexar) {
-  const String ruta = RutaCompleta(pStRuta, pBoRutaUsuario);
-  std::vector<String> lineas;
-  os::Encoding codificacion = os::Encoding::Ansi;
-  if (pBoAnexar && os::FileExists(ruta)) {
-    os::TextFile previo = os::ReadTextFile(ruta);
-    if (!previo.lines.empty()) {
+  const String path = FullPath(pStRuta, pBoRutaUsuario);
+  std::vector<String> lines;
+  os::Encoding encoding = os::Encoding::Ansi;
+  if (pBoAnexar && os::IsFile(path)) {
+    os::TextFile previous = os::ReadTextFile(path);
+    if (!previous.lines.empty()) {
       // Kept lines keep their encoding; with none, the default one.
-      codificacion = previo.encoding;
+      encoding = previous.encoding;
       // The kept lines, one CR and the new text, split again: the new lines
       // follow after exactly one empty line.
-      String texto;
-      for (const String& l : previo.lines) texto += l + u"\r\n";
-      texto += u'\r';
-      texto += pStTexto;
-      lineas = fw::SplitLines(texto);
+      String text;
+      for (const String& l : previous.lines) text += l + u"\r\n";
+      text += u'\r';
+      text += pStTexto;
+      lines = fw::SplitLines(text);
     }
   }
-  if (lineas.empty()) lineas = fw::SplitLines(pStTexto);
-  os::WriteTextFile(ruta, lineas, pBoUTF8 ? os::Encoding::Utf8 : codificacion);
-  return ruta;
+  if (lines.empty()) lines = fw::SplitLines(pStTexto);
+  os::WriteTextFile(path, lines, pBoUTF8 ? os::Encoding::Utf8 : encoding);
+  return path;
 }
 
-String GuardarBytesArchivo(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario) {
-  const String ruta = RutaCompleta(pStRuta, pBoRutaUsuario);
-  os::WriteFileBytes(ruta, pBytes);
-  return ruta;
+String WriteBytesFile(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario) {
+  const String path = FullPath(pStRuta, pBoRutaUsuario);
+  os::WriteFileBytes(path, pBytes);
+  return path;
 }
 
 bool EnEntornoDesarrollo() {
   if (os::DebuggerAttached()) return true;
-  const String inspector = u"Object Inspector";
-  return os::TopLevelWindowExists(u"TAppBuilder", nullptr) &&
-         os::TopLevelWindowExists(u"TPropertyInspector", &inspector);
+  const String inspector = kIdeInspectorTitle;
+  return os::TopLevelWindowExists(kIdeMainWindowClass, nullptr) &&
+         os::TopLevelWindowExists(kIdeInspectorClass, &inspector);
 }
 
 }  // namespace diagnostics

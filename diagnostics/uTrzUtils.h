@@ -41,7 +41,13 @@ String GuardarTextoArchivo(StringView pStTexto, StringView pStRuta, bool pBoUTF8
 
 // GuardarTextoArchivo without append, for content already encoded (a
 // byte-order mark and lines ended by CR LF), written as it is.
-String GuardarBytesArchivo(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario);
+String WriteBytesFile(std::string_view pBytes, StringView pStRuta, bool pBoRutaUsuario);
+
+// The window classes of the development environment's main window and of
+// its object inspector, and the inspector's title.
+inline constexpr char16_t kIdeMainWindowClass[] = u"TAppBuilder";
+inline constexpr char16_t kIdeInspectorClass[] = u"TPropertyInspector";
+inline constexpr char16_t kIdeInspectorTitle[] = u"Object Inspector";
 
 // True under the development environment: a debugger attached, or its main
 // window and its object inspector on the desktop.

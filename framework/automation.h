@@ -32,29 +32,29 @@ struct ByRef {
 // The call went out and no answer came back: the server may or may not
 // have done the work (its process ended during the call, the connection
 // broke). Never repeat such a call without asking.
-class ECallOutcomeUnknown : public Exception {
+class CallOutcomeUnknown : public Exception {
  public:
   using Exception::Exception;
 };
 
 // The person gave up waiting for the answer: an outcome unknown too. The
 // answer may still come (LateAnswer).
-class ECallAbandoned : public ECallOutcomeUnknown {
+class CallAbandoned : public CallOutcomeUnknown {
  public:
-  using ECallOutcomeUnknown::ECallOutcomeUnknown;
+  using CallOutcomeUnknown::CallOutcomeUnknown;
 };
 
 // The answer of a call whose wait the person gave up, once it has come.
 struct LateAnswer {
   String method;
-  TDateTime leftAt = 0;  // when the person stopped waiting
+  DateTime leftAt = 0;  // when the person stopped waiting
   // Each argument as the call left it, by position: a variant argument in
   // variants (the request unchanged, as it was sent), a string one in
   // strings.
   std::vector<Variant> variants;
   std::vector<String> strings;
   Variant result;
-  // Set when the call failed; an ECallOutcomeUnknown when its outcome is
+  // Set when the call failed; an CallOutcomeUnknown when its outcome is
   // unknown still.
   std::exception_ptr error;
 };
@@ -66,7 +66,7 @@ struct LateAnswer {
 struct ConnectionSettings {
   String ServerGUID;    // class identifier, registry format
   String ServerName;    // ProgID
-  String ComputerName;  // empty: this machine
+  String Machine;  // empty: this machine
   // How long a call waits before the person is offered to stop waiting, and
   // again after each choice to go on.
   unsigned BusyDelayMs = 8000;
@@ -81,8 +81,8 @@ class AutomationObject {
   // Looks the method up by name and invokes it; the callee may change every
   // argument. Returns the method's result; raises Exception when the method
   // cannot be found or called, or the object raised an error (nothing was
-  // done, or the object said what it did), ECallOutcomeUnknown when the call
-  // went out and no answer can come, and ECallAbandoned when the wait for the
+  // done, or the object said what it did), CallOutcomeUnknown when the call
+  // went out and no answer can come, and CallAbandoned when the wait for the
   // answer was given up.
   virtual Variant Invoke(StringView method, std::span<const ByRef> args) = 0;
 };

@@ -6,31 +6,31 @@
 
 namespace fw {
 
-TComponent::TComponent(TComponent* owner) : owner_(owner) {
+Component::Component(Component* owner) : owner_(owner) {
   if (owner_) owner_->Insert(this);
 }
 
-TComponent::~TComponent() {
+Component::~Component() {
   DestroyComponents();
   if (owner_) owner_->Remove(this);
 }
 
-void TComponent::DestroyComponents() {
+void Component::DestroyComponents() {
   while (!components_.empty()) {
-    TComponent* last = components_.back();
+    Component* last = components_.back();
     components_.pop_back();
     last->owner_ = nullptr;
     delete last;
   }
 }
 
-void TComponent::Remove(TComponent* c) {
+void Component::Remove(Component* c) {
   auto it = std::find(components_.rbegin(), components_.rend(), c);
   if (it != components_.rend()) components_.erase(std::next(it).base());
 }
 
-TComponent* TComponent::FindComponent(StringView name) const {
-  for (TComponent* c : components_)
+Component* Component::FindComponent(StringView name) const {
+  for (Component* c : components_)
     if (c->Name() == name) return c;
   return nullptr;
 }
@@ -43,16 +43,16 @@ std::vector<std::function<void()>>& Pending() {
   return pending;
 }
 
-void RunGuarded(TObject* sender, const std::function<void()>& action) noexcept {
+void RunGuarded(Object* sender, const std::function<void()>& action) noexcept {
   try {
     action();
   } catch (...) {
-    Application().HandleException(sender, std::current_exception());
+    Application().HandleError(sender, std::current_exception());
   }
 }
 }  // namespace
 
-void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept {
+void Dispatch(Object* sender, const std::function<void()>& handler) noexcept {
   ++gDispatchDepth;
   RunGuarded(sender, handler);
   if (--gDispatchDepth > 0) return;

@@ -10,29 +10,29 @@
 
 namespace fw {
 
-class TObject {
+class Object {
  public:
-  virtual ~TObject() = default;
+  virtual ~Object() = default;
 };
 
-using TNotifyEvent = std::function<void(TObject* sender)>;
-using TKeyPressEvent = std::function<void(TObject* sender, char16_t& key)>;
+using EventHandler = std::function<void(Object* sender)>;
+using KeyPressHandler = std::function<void(Object* sender, char16_t& key)>;
 
-class TComponent : public TObject {
+class Component : public Object {
  public:
   // The owner, when given, takes the new component and frees it with itself.
-  explicit TComponent(TComponent* owner);
-  ~TComponent() override;
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
+  explicit Component(Component* owner);
+  ~Component() override;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
 
-  TComponent* Owner() const { return owner_; }
+  Component* Owner() const { return owner_; }
   const String& Name() const { return name_; }
   void SetName(String name) { name_ = std::move(name); }
 
   int ComponentCount() const { return static_cast<int>(components_.size()); }
-  TComponent* Components(int i) const { return components_.at(static_cast<std::size_t>(i)); }
-  TComponent* FindComponent(StringView name) const;
+  Component* Components(int i) const { return components_.at(static_cast<std::size_t>(i)); }
+  Component* FindComponent(StringView name) const;
 
  protected:
   // Frees the owned components, the last created first. Derived classes whose
@@ -40,17 +40,17 @@ class TComponent : public TObject {
   void DestroyComponents();
 
  private:
-  void Insert(TComponent* c) { components_.push_back(c); }
-  void Remove(TComponent* c);
+  void Insert(Component* c) { components_.push_back(c); }
+  void Remove(Component* c);
 
-  TComponent* owner_;
+  Component* owner_;
   String name_;
-  std::vector<TComponent*> components_;
+  std::vector<Component*> components_;
 };
 
 // Creates a component owned by owner under the given name.
 template <class T, class... Args>
-T* Make(TComponent* owner, String name, Args&&... args) {
+T* Make(Component* owner, String name, Args&&... args) {
   T* c = new T(owner, std::forward<Args>(args)...);
   c->SetName(std::move(name));
   return c;
@@ -58,7 +58,7 @@ T* Make(TComponent* owner, String name, Args&&... args) {
 
 // Runs an event handler as the framework dispatches events: an error raised
 // in it goes to the application's default error handler, never further.
-void Dispatch(TObject* sender, const std::function<void()>& handler) noexcept;
+void Dispatch(Object* sender, const std::function<void()>& handler) noexcept;
 
 // Runs the action at once when no event handler is running, otherwise as
 // soon as the outermost one has returned. A handler may wait in a message

@@ -7,16 +7,16 @@
 
 namespace fw {
 
-// --- TControl ----------------------------------------------------------------
+// --- Control ----------------------------------------------------------------
 
-TControl::TControl(TComponent* owner) : TComponent(owner), color_(clBtnFace) {}
+Control::Control(Component* owner) : Component(owner), color_(kButtonFaceColor) {}
 
-TControl::~TControl() {
-  if (TCustomForm* form = ParentForm()) form->ControlDestroyed(this);
+Control::~Control() {
+  if (Form* form = ParentForm()) form->ControlDestroyed(this);
   SetParent(nullptr);
 }
 
-void TControl::SetParent(TWinControl* parent) {
+void Control::SetParent(WindowedControl* parent) {
   if (parent_ == parent) return;
   if (parent_) {
     auto& v = parent_->controls_;
@@ -26,19 +26,19 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent_) parent_->controls_.push_back(this);
 }
 
-TCustomForm* TControl::ParentForm() const {
-  const TControl* c = this;
+Form* Control::ParentForm() const {
+  const Control* c = this;
   while (c->parent_) c = c->parent_;
-  return const_cast<TCustomForm*>(dynamic_cast<const TCustomForm*>(c));
+  return const_cast<Form*>(dynamic_cast<const Form*>(c));
 }
 
-void TControl::SetBounds(int left, int top, int width, int height) {
+void Control::SetBounds(int left, int top, int width, int height) {
   anchoredWidth_ = width;
   anchoredHeight_ = height;
   MoveTo(left, top, width, height);
 }
 
-void TControl::MoveTo(int left, int top, int width, int height) {
+void Control::MoveTo(int left, int top, int width, int height) {
   if (left == left_ && top == top_ && width == width_ && height == height_) return;
   const int dw = width - width_, dh = height - height_;
   left_ = left;
@@ -51,7 +51,7 @@ void TControl::MoveTo(int left, int top, int width, int height) {
 
 // The designed size comes back when a parent that was smaller than the
 // control's margins grows again.
-void TControl::ParentResized(int dw, int dh) {
+void Control::ParentResized(int dw, int dh) {
   int l = left_, t = top_;
   if (anchors_.right) {
     if (anchors_.left) anchoredWidth_ += dw; else l += dw;
@@ -62,102 +62,102 @@ void TControl::ParentResized(int dw, int dh) {
   MoveTo(l, t, std::max(anchoredWidth_, 0), std::max(anchoredHeight_, 0));
 }
 
-void TWinControl::ChildrenFollow(int dw, int dh) {
-  for (TControl* c : controls_) c->ParentResized(dw, dh);
+void WindowedControl::ChildrenFollow(int dw, int dh) {
+  for (Control* c : controls_) c->ParentResized(dw, dh);
 }
 
-void TControl::SetVisible(bool v) {
+void Control::SetVisible(bool v) {
   if (v == visible_) return;
   visible_ = v;
   Notify(Change::Visible);
 }
 
-bool TControl::Showing() const {
-  for (const TControl* c = this; c; c = c->parent_)
+bool Control::Showing() const {
+  for (const Control* c = this; c; c = c->parent_)
     if (!c->visible_) return false;
   return true;
 }
 
-void TControl::SetEnabled(bool e) {
+void Control::SetEnabled(bool e) {
   if (e == enabled_) return;
   enabled_ = e;
   Notify(Change::Enabled);
 }
 
-void TControl::SetColor(TColor c) {
+void Control::SetBackground(Color c) {
   if (c == color_) return;
   color_ = c;
-  Notify(Change::Color);
+  Notify(Change::Background);
 }
 
-void TControl::SetHint(String h) {
+void Control::SetHint(String h) {
   hint_ = std::move(h);
   Notify(Change::Hint);
 }
 
-void TControl::SetText(String text) {
+void Control::SetText(String text) {
   if (text == text_) return;
   text_ = std::move(text);
   Notify(Change::Text);
 }
 
-void TControl::Click() {
+void Control::Click() {
   if (OnClick) Dispatch(this, [&] { OnClick(this); });
 }
 
-// --- TWinControl -------------------------------------------------------------
+// --- WindowedControl -------------------------------------------------------------
 
-TWinControl::~TWinControl() {
+WindowedControl::~WindowedControl() {
   // Children go before this control's own window.
   DestroyComponents();
-  for (TControl* c : std::vector<TControl*>(controls_)) c->SetParent(nullptr);
+  for (Control* c : std::vector<Control*>(controls_)) c->SetParent(nullptr);
 }
 
-void TWinControl::SetFocus() {
+void WindowedControl::SetFocus() {
   if (!TakesFocus()) return;
-  if (TCustomForm* form = ParentForm()) form->SetActiveControl(this);
+  if (Form* form = ParentForm()) form->SetFocusedControl(this);
   Notify(Change::Focus);
 }
 
-bool TWinControl::Focused() const {
-  TCustomForm* form = ParentForm();
-  return form && form->ActiveControl() == this;
+bool WindowedControl::Focused() const {
+  Form* form = ParentForm();
+  return form && form->FocusedControl() == this;
 }
 
-// --- TEdit -------------------------------------------------------------------
+// --- EditBox -------------------------------------------------------------------
 
-TEdit::TEdit(TComponent* owner) : TWinControl(owner) {
-  SetColor(clWindow);
+EditBox::EditBox(Component* owner) : WindowedControl(owner) {
+  SetBackground(kWindowColor);
   tabStop_ = true;
 }
 
-void TEdit::SetMaxLength(int n) {
+void EditBox::SetMaxLength(int n) {
   maxLength_ = n;
   Notify(Change::MaxLength);
 }
 
-void TEdit::SetReadOnly(bool r) {
+void EditBox::SetReadOnly(bool r) {
   readOnly_ = r;
   Notify(Change::ReadOnly);
 }
 
-void TEdit::SetText(String text) {
+void EditBox::SetText(String text) {
   if (text == text_) return;
   text_ = std::move(text);
   Notify(Change::Text);
   Changed();
 }
 
-void TEdit::Changed() {
+void EditBox::Changed() {
   if (OnChange) Dispatch(this, [&] { OnChange(this); });
 }
 
-char16_t TEdit::KeyPress(char16_t key) {
+char16_t EditBox::KeyPress(char16_t key) {
   if (OnKeyPress) Dispatch(this, [&] { OnKeyPress(this, key); });
   return key;
 }
 
-void TEdit::TypeChar(char16_t key) {
+void EditBox::TypeChar(char16_t key) {
   key = KeyPress(key);
   if (key == 0 || readOnly_ || !Enabled()) return;
   String text = text_;
@@ -173,21 +173,21 @@ void TEdit::TypeChar(char16_t key) {
   SetText(std::move(text));
 }
 
-void TEdit::TypeText(StringView text) {
+void EditBox::TypeText(StringView text) {
   for (char16_t c : text) TypeChar(c);
 }
 
-void TEdit::UserSetText(String text) {
+void EditBox::UserSetText(String text) {
   if (text == text_) return;
   text_ = std::move(text);
   Changed();
 }
 
-bool TEdit::UserDropDown() {
-  const TWinControl* root = this;
+bool EditBox::UserDropDown() {
+  const WindowedControl* root = this;
   while (root->Parent()) root = root->Parent();
-  auto* picker = static_cast<TSpeedButton*>(FindControl(*root, [&](const TControl& c) {
-    auto* b = dynamic_cast<const TSpeedButton*>(&c);
+  auto* picker = static_cast<FlatButton*>(FindControl(*root, [&](const Control& c) {
+    auto* b = dynamic_cast<const FlatButton*>(&c);
     return b && b->Box() == this;
   }));
   if (!picker || !picker->Enabled() || !picker->Visible()) return false;
@@ -197,63 +197,63 @@ bool TEdit::UserDropDown() {
 
 // --- Items ------------------------------------------------------------------
 
-void TItemsControl::SetItems(std::vector<String> items) {
+void ItemChooser::SetItems(std::vector<String> items) {
   items_ = std::move(items);
-  itemIndex_ = -1;
+  chosenItem_ = -1;
   Notify(Change::Items);
 }
 
-bool TItemsControl::ChooseItem(int i) {
+bool ItemChooser::ChooseItem(int i) {
   if (!IsItem(i)) i = -1;
-  if (i == itemIndex_) return false;
-  itemIndex_ = i;
+  if (i == chosenItem_) return false;
+  chosenItem_ = i;
   return true;
 }
 
-// --- TComboBox ---------------------------------------------------------------
+// --- ComboBox ---------------------------------------------------------------
 
-TComboBox::TComboBox(TComponent* owner) : TItemsControl(owner) { SetColor(clWindow); }
+ComboBox::ComboBox(Component* owner) : ItemChooser(owner) { SetBackground(kWindowColor); }
 
-void TComboBox::SetItemIndex(int i) {
+void ComboBox::SetChosenItem(int i) {
   ChooseItem(i);
-  if (ItemIndex() >= 0) text_ = Items()[static_cast<std::size_t>(ItemIndex())];
-  Notify(Change::ItemIndex);
+  if (ChosenItem() >= 0) text_ = Items()[static_cast<std::size_t>(ChosenItem())];
+  Notify(Change::ChosenItem);
 }
 
-void TComboBox::SetText(String text) {
+void ComboBox::SetText(String text) {
   text_ = std::move(text);
   ChooseItem(-1);
   Notify(Change::Text);
 }
 
-void TComboBox::UserSelect(int i) {
-  SetItemIndex(i);
+void ComboBox::UserSelect(int i) {
+  SetChosenItem(i);
   Changed();
 }
 
-void TComboBox::UserSetText(String text) {
+void ComboBox::UserSetText(String text) {
   text_ = std::move(text);
   ChooseItem(-1);
   Changed();
 }
 
-void TComboBox::Changed() {
+void ComboBox::Changed() {
   if (OnChange) Dispatch(this, [&] { OnChange(this); });
 }
 
-// --- TMemo -------------------------------------------------------------------
+// --- Memo -------------------------------------------------------------------
 
-TMemo::TMemo(TComponent* owner) : TWinControl(owner), lines_(*this) {
-  SetColor(clWindow);
+Memo::Memo(Component* owner) : WindowedControl(owner), lines_(*this) {
+  SetBackground(kWindowColor);
   tabStop_ = true;
 }
 
-void TMemo::LinesChanged(Change what) {
+void Memo::LinesChanged(Change what) {
   Notify(what);
   if (OnChange) Dispatch(this, [&] { OnChange(this); });
 }
 
-void TMemoLines::Add(String line) {
+void MemoLines::Add(String line) {
   if (line.find_first_of(u"\r\n") == String::npos) {
     lines_.push_back(std::move(line));
     memo_.LinesChanged(Change::LineAdded);
@@ -268,12 +268,12 @@ void TMemoLines::Add(String line) {
   }
 }
 
-void TMemoLines::Clear() {
+void MemoLines::Clear() {
   lines_.clear();
   memo_.LinesChanged(Change::LinesCleared);
 }
 
-String TMemoLines::Text() const {
+String MemoLines::Text() const {
   String text;
   for (const auto& l : lines_) {
     text += l;
@@ -282,34 +282,34 @@ String TMemoLines::Text() const {
   return text;
 }
 
-// --- TRadioGroup -------------------------------------------------------------
+// --- RadioGroup -------------------------------------------------------------
 
-void TRadioGroup::SetItemIndex(int i) {
-  if (ChooseItem(i)) Notify(Change::ItemIndex);
+void RadioGroup::SetChosenItem(int i) {
+  if (ChooseItem(i)) Notify(Change::ChosenItem);
 }
 
-void TRadioGroup::UserClick(int i) {
-  if (!IsItem(i) || i == ItemIndex()) return;
-  SetItemIndex(i);
+void RadioGroup::UserClick(int i) {
+  if (!IsItem(i) || i == ChosenItem()) return;
+  SetChosenItem(i);
   Click();
 }
 
-// --- TScrollBox --------------------------------------------------------------
+// --- ScrollBox --------------------------------------------------------------
 
-void TScrollBox::SetMinContentSize(int width, int height) {
+void ScrollBox::SetMinContentSize(int width, int height) {
   minWidth_ = std::max(width, 0);
   minHeight_ = std::max(height, 0);
   Layout();
 }
 
-void TScrollBox::SetScrollBarSize(int size) {
+void ScrollBox::SetScrollBarSize(int size) {
   barSize_ = std::max(size, 0);
   Layout();
 }
 
 // A scroll bar in one direction takes room from the other, which may then
 // need its own.
-void TScrollBox::Layout() {
+void ScrollBox::Layout() {
   const int w = Width(), h = Height();
   bool vert = minHeight_ > h;
   const bool horz = minWidth_ > (vert ? w - barSize_ : w);
@@ -332,7 +332,7 @@ void TScrollBox::Layout() {
   if (changed) Notify(Change::Scroll);
 }
 
-void TScrollBox::ScrollTo(int left, int top) {
+void ScrollBox::ScrollTo(int left, int top) {
   left = std::clamp(left, 0, contentWidth_ - viewWidth_);
   top = std::clamp(top, 0, contentHeight_ - viewHeight_);
   if (left == scrollLeft_ && top == scrollTop_) return;
@@ -341,7 +341,7 @@ void TScrollBox::ScrollTo(int left, int top) {
   Notify(Change::Scroll);
 }
 
-void TScrollBox::ScrollInView(int left, int top, int width, int height) {
+void ScrollBox::ScrollInView(int left, int top, int width, int height) {
   auto axis = [](int at, int start, int size, int view) {
     if (start + size > at + view) at = start + size - view;
     return std::min(at, start);
@@ -351,33 +351,33 @@ void TScrollBox::ScrollInView(int left, int top, int width, int height) {
 
 // --- Pages -------------------------------------------------------------------
 
-TTabSheet::~TTabSheet() {
+TabSheet::~TabSheet() {
   // Its page control must not keep it among its pages or as the active one.
   if (pageControl_) pageControl_->RemovePage(this);
   pageControl_ = nullptr;
 }
 
-void TTabSheet::SetPageControl(TPageControl* pc) {
+void TabSheet::SetPageControl(PageControl* pc) {
   if (pageControl_) pageControl_->RemovePage(this);
   pageControl_ = pc;
   SetParent(pc);
   if (pc) pc->AddPage(this);
 }
 
-void TTabSheet::SetTabVisible(bool v) {
-  if (v == tabVisible_) return;
-  tabVisible_ = v;
-  Notify(Change::TabVisible);
-  if (pageControl_) pageControl_->TabVisibilityChanged(this);
+void TabSheet::SetTabShown(bool v) {
+  if (v == tabShown_) return;
+  tabShown_ = v;
+  Notify(Change::TabShown);
+  if (pageControl_) pageControl_->TabShownChanged(this);
 }
 
-void TPageControl::SetActivePage(TTabSheet* page) {
+void PageControl::SetActivePage(TabSheet* page) {
   if (page == active_) return;
   active_ = page;
   Notify(Change::ActivePage);
 }
 
-void TPageControl::RemovePage(TTabSheet* p) {
+void PageControl::RemovePage(TabSheet* p) {
   pages_.erase(std::remove(pages_.begin(), pages_.end(), p), pages_.end());
   if (active_ == p) SetActivePage(nullptr);
 }
@@ -385,63 +385,63 @@ void TPageControl::RemovePage(TTabSheet* p) {
 // The active page always has a showing tab: hiding it moves the page control
 // to the first page whose tab shows, and a tab shown on a page control with
 // no active page makes its page active.
-void TPageControl::TabVisibilityChanged(TTabSheet* p) {
-  if (p->TabVisible()) {
+void PageControl::TabShownChanged(TabSheet* p) {
+  if (p->TabShown()) {
     if (!active_) SetActivePage(p);
     return;
   }
   if (active_ != p) return;
-  TTabSheet* next = nullptr;
-  for (TTabSheet* q : pages_)
-    if (q->TabVisible()) { next = q; break; }
+  TabSheet* next = nullptr;
+  for (TabSheet* q : pages_)
+    if (q->TabShown()) { next = q; break; }
   SetActivePage(next);
 }
 
 // --- Menus -------------------------------------------------------------------
 
-TMenuItem::~TMenuItem() {
+MenuItem::~MenuItem() {
   DestroyComponents();
-  for (TMenuItem* i : std::vector<TMenuItem*>(items_)) i->parent_ = nullptr;
+  for (MenuItem* i : std::vector<MenuItem*>(items_)) i->parent_ = nullptr;
   if (parent_) parent_->Remove(this);
 }
 
-void TMenuItem::SetCaption(String c) {
+void MenuItem::SetCaption(String c) {
   caption_ = std::move(c);
   Notify(Change::Caption);
 }
 
-void TMenuItem::SetChecked(bool c) {
+void MenuItem::SetChecked(bool c) {
   if (c == checked_) return;
   checked_ = c;
   Notify(Change::Checked);
 }
 
-void TMenuItem::Add(TMenuItem* item) {
+void MenuItem::Add(MenuItem* item) {
   if (item->parent_) item->parent_->Remove(item);
   item->parent_ = this;
   items_.push_back(item);
   Notify(Change::Items);
 }
 
-void TMenuItem::Remove(TMenuItem* item) {
+void MenuItem::Remove(MenuItem* item) {
   items_.erase(std::remove(items_.begin(), items_.end(), item), items_.end());
   item->parent_ = nullptr;
   Notify(Change::Items);
 }
 
-void TMenuItem::Click() {
-  if (autoCheck_) SetChecked(!checked_);
+void MenuItem::Click() {
+  if (togglesCheck_) SetChecked(!checked_);
   if (OnClick) Dispatch(this, [&] { OnClick(this); });
 }
 
-TMainMenu::TMainMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(this)) {}
+MainMenu::MainMenu(Component* owner) : Component(owner), items_(new MenuItem(this)) {}
 
 // --- Accessible names --------------------------------------------------------
 
 namespace {
 
-bool IsField(const TControl& c) {
-  return dynamic_cast<const TEdit*>(&c) || dynamic_cast<const TComboBox*>(&c) || dynamic_cast<const TMemo*>(&c);
+bool IsField(const Control& c) {
+  return dynamic_cast<const EditBox*>(&c) || dynamic_cast<const ComboBox*>(&c) || dynamic_cast<const Memo*>(&c);
 }
 
 // A caption marks its access key with "&"; "&&" stands for one "&".
@@ -454,37 +454,37 @@ String WithoutAccessKey(StringView caption) {
   return out;
 }
 
-const TLabel* LabelNaming(const TWinControl& in, const TControl& c) {
-  return static_cast<const TLabel*>(FindControl(in, [&](const TControl& x) {
-    auto* label = dynamic_cast<const TLabel*>(&x);
-    return label && label->FocusControl() == &c;
+const Label* LabelNaming(const WindowedControl& in, const Control& c) {
+  return static_cast<const Label*>(FindControl(in, [&](const Control& x) {
+    auto* label = dynamic_cast<const Label*>(&x);
+    return label && label->NamedField() == &c;
   }));
 }
 
 }  // namespace
 
-TControl* FindControl(const TWinControl& in, const std::function<bool(const TControl&)>& match) {
-  for (int i = 0; i < in.ControlCount(); ++i) {
-    TControl* c = in.Controls(i);
+Control* FindControl(const WindowedControl& in, const std::function<bool(const Control&)>& match) {
+  for (int i = 0; i < in.ChildCount(); ++i) {
+    Control* c = in.Child(i);
     if (match(*c)) return c;
-    if (auto* w = dynamic_cast<const TWinControl*>(c))
-      if (TControl* found = FindControl(*w, match)) return found;
+    if (auto* w = dynamic_cast<const WindowedControl*>(c))
+      if (Control* found = FindControl(*w, match)) return found;
   }
   return nullptr;
 }
 
-String AccessibleNameOf(const TControl& c) {
+String AccessibleNameOf(const Control& c) {
   if (!c.AccessibleName().empty()) return c.AccessibleName();
-  const TControl* top = &c;
+  const Control* top = &c;
   while (top->Parent()) top = top->Parent();
-  auto* root = dynamic_cast<const TWinControl*>(top);
+  auto* root = dynamic_cast<const WindowedControl*>(top);
   if (root)
-    if (const TLabel* label = LabelNaming(*root, c)) return WithoutAccessKey(label->Caption());
+    if (const Label* label = LabelNaming(*root, c)) return WithoutAccessKey(label->Caption());
   if (!IsField(c)) return WithoutAccessKey(c.Caption());
-  auto* box = dynamic_cast<const TGroupBox*>(c.Parent());
+  auto* box = dynamic_cast<const GroupBox*>(c.Parent());
   if (!box || box->Caption().empty()) return String();
-  for (int i = 0; i < box->ControlCount(); ++i) {
-    const TControl* other = box->Controls(i);
+  for (int i = 0; i < box->ChildCount(); ++i) {
+    const Control* other = box->Child(i);
     if (other != &c && IsField(*other) && !LabelNaming(*root, *other)) return String();
   }
   return WithoutAccessKey(box->Caption());
@@ -492,6 +492,6 @@ String AccessibleNameOf(const TControl& c) {
 
 // --- Dialogs -----------------------------------------------------------------
 
-bool TSaveDialog::Execute() { return CurrentUi().ExecuteSaveDialog(*this); }
+bool SaveDialog::Run() { return CurrentUi().RunSaveDialog(*this); }
 
 }  // namespace fw

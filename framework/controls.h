@@ -17,32 +17,32 @@
 namespace fw {
 
 // A window handle as the core sees it.
-using THandle = std::uintptr_t;
+using NativeHandle = std::uintptr_t;
 
 // Colours: 0x00BBGGRR, or a system colour: the high bit and its index.
-using TColor = std::uint32_t;
-constexpr TColor SystemColor(int index) { return 0x80000000u | static_cast<TColor>(index); }
-constexpr bool IsSystemColor(TColor c) { return (c & 0x80000000u) != 0; }
-constexpr int SystemColorIndex(TColor c) { return static_cast<int>(c & 0xFFu); }
-constexpr TColor Rgb(int r, int g, int b) {
-  return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
+using Color = std::uint32_t;
+constexpr Color SystemColor(int index) { return 0x80000000u | static_cast<Color>(index); }
+constexpr bool IsSystemColor(Color c) { return (c & 0x80000000u) != 0; }
+constexpr int SystemColorIndex(Color c) { return static_cast<int>(c & 0xFFu); }
+constexpr Color Rgb(int r, int g, int b) {
+  return static_cast<Color>(r) | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
 }
-constexpr TColor clWindow = SystemColor(5);        // the default window colour
-constexpr TColor clActiveBorder = SystemColor(10);  // an active window's border
-constexpr TColor clBtnFace = SystemColor(15);
-constexpr TColor clWhite = Rgb(255, 255, 255);
+constexpr Color kWindowColor = SystemColor(5);        // the default window colour
+constexpr Color clActiveBorder = SystemColor(10);  // an active window's border
+constexpr Color kButtonFaceColor = SystemColor(15);
+constexpr Color kWhite = Rgb(255, 255, 255);
 
 // What changed in a model, for its peer.
 enum class Change {
-  Text, Caption, Enabled, Visible, Color, Bounds, Items, ItemIndex, MaxLength,
-  Hint, ReadOnly, Checked, TabVisible, ActivePage, LineAdded, LinesCleared, Focus, Scroll
+  Text, Caption, Enabled, Visible, Background, Bounds, Items, ChosenItem, MaxLength,
+  Hint, ReadOnly, Checked, TabShown, ActivePage, LineAdded, LinesCleared, Focus, Scroll
 };
 
 class ControlPeer {
  public:
   virtual ~ControlPeer() = default;
   virtual void Changed(Change what) = 0;
-  virtual THandle Handle() const = 0;
+  virtual NativeHandle Handle() const = 0;
 };
 
 class PeerHost {
@@ -54,43 +54,41 @@ class PeerHost {
   void Notify(Change what) const {
     if (peer_) peer_->Changed(what);
   }
-  void DropPeer() { peer_.reset(); }
 
  private:
   std::unique_ptr<ControlPeer> peer_;
 };
 
-struct TAnchors {
+struct Anchors {
   bool left = true, top = true, right = false, bottom = false;
 };
 
-class TWinControl;
-class TCustomForm;
+class WindowedControl;
+class Form;
 
-class TControl : public TComponent, public PeerHost {
+class Control : public Component, public PeerHost {
  public:
-  explicit TControl(TComponent* owner);
-  ~TControl() override;
+  explicit Control(Component* owner);
+  ~Control() override;
 
-  TWinControl* Parent() const { return parent_; }
-  void SetParent(TWinControl* parent);
-  TCustomForm* ParentForm() const;
+  WindowedControl* Parent() const { return parent_; }
+  void SetParent(WindowedControl* parent);
+  Form* ParentForm() const;
 
   int Left() const { return left_; }
   int Top() const { return top_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
   void SetBounds(int left, int top, int width, int height);
-  const TAnchors& Anchors() const { return anchors_; }
-  void SetAnchors(TAnchors a) { anchors_ = a; }
+  void SetAnchors(Anchors a) { anchors_ = a; }
 
   bool Visible() const { return visible_; }
   void SetVisible(bool v);
   bool Showing() const;  // visible, and so is every parent
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool e);
-  TColor Color() const { return color_; }
-  void SetColor(TColor c);
+  Color Background() const { return color_; }
+  void SetBackground(Color c);
   const String& Hint() const { return hint_; }
   void SetHint(String h);
   bool ShowHint() const { return !hint_.empty(); }
@@ -105,7 +103,7 @@ class TControl : public TComponent, public PeerHost {
   const String& Text() const { return text_; }
   virtual void SetText(String text);
 
-  TNotifyEvent OnClick;
+  EventHandler OnClick;
 
   // A click by the user or the code: raises OnClick through the dispatcher.
   virtual void Click();
@@ -117,35 +115,34 @@ class TControl : public TComponent, public PeerHost {
   String text_;
 
  private:
-  friend class TWinControl;
+  friend class WindowedControl;
   void MoveTo(int left, int top, int width, int height);
-  TWinControl* parent_ = nullptr;
+  WindowedControl* parent_ = nullptr;
   int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   // The size anchoring gives, which goes below zero in a parent smaller
   // than the control's margins; the bounds stop at zero.
   int anchoredWidth_ = 0, anchoredHeight_ = 0;
-  TAnchors anchors_;
+  Anchors anchors_;
   bool visible_ = true;
   bool enabled_ = true;
-  TColor color_;
+  Color color_;
   String hint_;
   String accessibleName_;
 };
 
-class TWinControl : public TControl {
+class WindowedControl : public Control {
  public:
-  explicit TWinControl(TComponent* owner) : TControl(owner) {}
-  ~TWinControl() override;
+  explicit WindowedControl(Component* owner) : Control(owner) {}
+  ~WindowedControl() override;
 
-  int ControlCount() const { return static_cast<int>(controls_.size()); }
-  TControl* Controls(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
+  int ChildCount() const { return static_cast<int>(controls_.size()); }
+  Control* Child(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
   // Gives the control the input focus (the form's active control), when it
   // takes the focus at all.
   void SetFocus();
   bool Focused() const;
   virtual bool TakesFocus() const { return true; }
   bool TabStop() const { return tabStop_; }
-  void SetTabStop(bool t) { tabStop_ = t; }
 
  protected:
   void Resized(int dw, int dh) override { ChildrenFollow(dw, dh); }
@@ -153,45 +150,45 @@ class TWinControl : public TControl {
   bool tabStop_ = false;
 
  private:
-  friend class TControl;
-  std::vector<TControl*> controls_;
+  friend class Control;
+  std::vector<Control*> controls_;
 };
 
-class TLabel : public TControl {
+class Label : public Control {
  public:
-  explicit TLabel(TComponent* owner) : TControl(owner) {}
+  explicit Label(Component* owner) : Control(owner) {}
   // The field this label names (its accessible name; Alt+letter focuses it).
-  TWinControl* FocusControl() const { return focusControl_; }
-  void SetFocusControl(TWinControl* c) { focusControl_ = c; }
+  WindowedControl* NamedField() const { return namedField_; }
+  void SetNamedField(WindowedControl* c) { namedField_ = c; }
   // Text size in points (0: the form's) and weight, for captions that stand out.
   int FontSize() const { return fontSize_; }
   bool FontBold() const { return fontBold_; }
   void SetFont(int size, bool bold) { fontSize_ = size; fontBold_ = bold; }
 
  private:
-  TWinControl* focusControl_ = nullptr;
+  WindowedControl* namedField_ = nullptr;
   int fontSize_ = 0;
   bool fontBold_ = false;
 };
 
 // A picture the platform draws, named by Picture (e.g. "logo").
-class TImage : public TControl {
+class Image : public Control {
  public:
-  explicit TImage(TComponent* owner) : TControl(owner) {}
+  explicit Image(Component* owner) : Control(owner) {}
   String Picture;
 };
 
-class TEdit : public TWinControl {
+class EditBox : public WindowedControl {
  public:
-  explicit TEdit(TComponent* owner);
+  explicit EditBox(Component* owner);
   int MaxLength() const { return maxLength_; }  // 0: no limit
   void SetMaxLength(int n);
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool r);
   void SetText(String text) override;
 
-  TKeyPressEvent OnKeyPress;
-  TNotifyEvent OnChange;
+  KeyPressHandler OnKeyPress;
+  EventHandler OnChange;
 
   // A typed character goes through OnKeyPress first; a null character then
   // means the handler discarded it.
@@ -215,15 +212,15 @@ class TEdit : public TWinControl {
 
 // A control that offers items, one of which may be chosen: the combo box
 // and the radio group.
-class TItemsControl : public TWinControl {
+class ItemChooser : public WindowedControl {
  public:
   const std::vector<String>& Items() const { return items_; }
   // New items leave none chosen.
   void SetItems(std::vector<String> items);
-  int ItemIndex() const { return itemIndex_; }
+  int ChosenItem() const { return chosenItem_; }
 
  protected:
-  explicit TItemsControl(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  explicit ItemChooser(Component* owner) : WindowedControl(owner) { tabStop_ = true; }
   bool IsItem(int i) const { return i >= 0 && i < static_cast<int>(items_.size()); }
   // Chooses item i, or none when i is no item; true when the choice
   // changed. The peer is not told: the caller knows what else changes.
@@ -231,17 +228,17 @@ class TItemsControl : public TWinControl {
 
  private:
   std::vector<String> items_;
-  int itemIndex_ = -1;
+  int chosenItem_ = -1;
 };
 
-class TComboBox : public TItemsControl {
+class ComboBox : public ItemChooser {
  public:
-  explicit TComboBox(TComponent* owner);
+  explicit ComboBox(Component* owner);
   // Choosing an item also shows its text; -1 leaves the text alone.
-  void SetItemIndex(int i);
+  void SetChosenItem(int i);
   void SetText(String text) override;
 
-  TNotifyEvent OnChange;
+  EventHandler OnChange;
 
   void UserSelect(int i);
   // Typing into the box leaves no item chosen.
@@ -253,10 +250,10 @@ class TComboBox : public TItemsControl {
 
 // The lines of a memo. Lines are appended one at a time; the peer hears of
 // each one, so nothing rewrites the whole text.
-class TMemo;
-class TMemoLines {
+class Memo;
+class MemoLines {
  public:
-  explicit TMemoLines(TMemo& memo) : memo_(memo) {}
+  explicit MemoLines(Memo& memo) : memo_(memo) {}
   int Count() const { return static_cast<int>(lines_.size()); }
   const String& operator[](int i) const { return lines_.at(static_cast<std::size_t>(i)); }
   const std::vector<String>& Items() const { return lines_; }
@@ -267,36 +264,36 @@ class TMemoLines {
   String Text() const;  // every line followed by CR LF
 
  private:
-  TMemo& memo_;
+  Memo& memo_;
   std::vector<String> lines_;
 };
 
-enum class TScrollStyle { None, Horizontal, Vertical, Both };
+enum class ScrollBars { None, Horizontal, Vertical, Both };
 
-class TMemo : public TWinControl {
+class Memo : public WindowedControl {
  public:
-  explicit TMemo(TComponent* owner);
-  TMemoLines& Lines() { return lines_; }
-  const TMemoLines& Lines() const { return lines_; }
+  explicit Memo(Component* owner);
+  MemoLines& Lines() { return lines_; }
+  const MemoLines& Lines() const { return lines_; }
   bool ReadOnly() const { return readOnly_; }
   void SetReadOnly(bool r) { readOnly_ = r; }
-  TScrollStyle ScrollBars() const { return scrollBars_; }
-  void SetScrollBars(TScrollStyle s) { scrollBars_ = s; }
+  ScrollBars ScrollBarsShown() const { return scrollBars_; }
+  void SetScrollBars(ScrollBars s) { scrollBars_ = s; }
   bool IsEmpty() const { return lines_.Count() == 0; }
 
-  TNotifyEvent OnChange;
+  EventHandler OnChange;
 
  private:
-  friend class TMemoLines;
+  friend class MemoLines;
   void LinesChanged(Change what);
-  TMemoLines lines_;
+  MemoLines lines_;
   bool readOnly_ = false;
-  TScrollStyle scrollBars_ = TScrollStyle::None;
+  ScrollBars scrollBars_ = ScrollBars::None;
 };
 
-class TButton : public TWinControl {
+class PushButton : public WindowedControl {
  public:
-  explicit TButton(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  explicit PushButton(Component* owner) : WindowedControl(owner) { tabStop_ = true; }
   bool Default() const { return default_; }  // Enter presses it
   void SetDefault(bool d) { default_ = d; }
   bool Cancel() const { return cancel_; }  // Esc presses it
@@ -306,36 +303,36 @@ class TButton : public TWinControl {
   bool default_ = false, cancel_ = false;
 };
 
-// A flat button showing a picture the platform draws, named by Glyph
+// A flat button showing a picture the platform draws, named by Picture
 // (e.g. "calendar"), in place of a caption. It is pressed with the mouse and
 // never takes the focus: Tab passes it by, and Enter pressed anywhere is
 // the default button's.
-class TSpeedButton : public TButton {
+class FlatButton : public PushButton {
  public:
-  explicit TSpeedButton(TComponent* owner) : TButton(owner) { tabStop_ = false; }
-  String Glyph;
+  explicit FlatButton(Component* owner) : PushButton(owner) { tabStop_ = false; }
+  String Picture;
   bool TakesFocus() const override { return false; }
   // The box whose value the button picks, whose drop-down keys press it
-  // (TEdit::UserDropDown); none by default.
-  virtual TEdit* Box() const { return nullptr; }
+  // (EditBox::UserDropDown); none by default.
+  virtual EditBox* Box() const { return nullptr; }
 };
 
-class TGroupBox : public TWinControl {
+class GroupBox : public WindowedControl {
  public:
-  explicit TGroupBox(TComponent* owner) : TWinControl(owner) {}
+  explicit GroupBox(Component* owner) : WindowedControl(owner) {}
 };
 
-class TPanel : public TWinControl {
+class Panel : public WindowedControl {
  public:
-  explicit TPanel(TComponent* owner) : TWinControl(owner) {}
+  explicit Panel(Component* owner) : WindowedControl(owner) {}
 };
 
 // Shows its content through scroll bars while the box is smaller than the
 // content's least size. Children are placed in content coordinates; the
 // scroll position says which part of the content the box shows.
-class TScrollBox : public TWinControl {
+class ScrollBox : public WindowedControl {
  public:
-  explicit TScrollBox(TComponent* owner) : TWinControl(owner) {}
+  explicit ScrollBox(Component* owner) : WindowedControl(owner) {}
 
   // The least size the content is laid out in, its designed size: a
   // smaller box scrolls, a larger one gives the rest to its anchored
@@ -344,8 +341,8 @@ class TScrollBox : public TWinControl {
   // How thick a scroll bar is; the platform knows.
   void SetScrollBarSize(int size);
 
-  bool HorzScrollBar() const { return horzBar_; }
-  bool VertScrollBar() const { return vertBar_; }
+  bool ShowsHorizontalBar() const { return horzBar_; }
+  bool ShowsVerticalBar() const { return vertBar_; }
   // The box less the scroll bars it shows.
   int ViewWidth() const { return viewWidth_; }
   int ViewHeight() const { return viewHeight_; }
@@ -372,10 +369,10 @@ class TScrollBox : public TWinControl {
   int scrollLeft_ = 0, scrollTop_ = 0;
 };
 
-class TRadioGroup : public TItemsControl {
+class RadioGroup : public ItemChooser {
  public:
-  explicit TRadioGroup(TComponent* owner) : TItemsControl(owner) {}
-  void SetItemIndex(int i);
+  explicit RadioGroup(Component* owner) : ItemChooser(owner) {}
+  void SetChosenItem(int i);
   int Columns() const { return columns_; }
   void SetColumns(int c) { columns_ = c; }
   // The user clicked item i: it becomes the chosen one and OnClick runs
@@ -386,98 +383,97 @@ class TRadioGroup : public TItemsControl {
   int columns_ = 1;
 };
 
-class TPageControl;
+class PageControl;
 
-class TTabSheet : public TWinControl {
+class TabSheet : public WindowedControl {
  public:
-  explicit TTabSheet(TComponent* owner) : TWinControl(owner) {}
-  ~TTabSheet() override;
-  TPageControl* PageControl() const { return pageControl_; }
-  void SetPageControl(TPageControl* pc);
-  bool TabVisible() const { return tabVisible_; }
-  void SetTabVisible(bool v);
+  explicit TabSheet(Component* owner) : WindowedControl(owner) {}
+  ~TabSheet() override;
+  PageControl* Holder() const { return pageControl_; }
+  void SetPageControl(PageControl* pc);
+  bool TabShown() const { return tabShown_; }
+  void SetTabShown(bool v);
 
  private:
-  TPageControl* pageControl_ = nullptr;
-  bool tabVisible_ = true;
+  PageControl* pageControl_ = nullptr;
+  bool tabShown_ = true;
 };
 
-class TPageControl : public TWinControl {
+class PageControl : public WindowedControl {
  public:
-  explicit TPageControl(TComponent* owner) : TWinControl(owner) { tabStop_ = true; }
+  explicit PageControl(Component* owner) : WindowedControl(owner) { tabStop_ = true; }
   int PageCount() const { return static_cast<int>(pages_.size()); }
-  TTabSheet* Pages(int i) const { return pages_.at(static_cast<std::size_t>(i)); }
-  TTabSheet* ActivePage() const { return active_; }
-  void SetActivePage(TTabSheet* page);
+  TabSheet* Pages(int i) const { return pages_.at(static_cast<std::size_t>(i)); }
+  TabSheet* ActivePage() const { return active_; }
+  void SetActivePage(TabSheet* page);
   // The user clicked the tab of a page.
-  void UserSelectPage(TTabSheet* page) { SetActivePage(page); }
+  void UserSelectPage(TabSheet* page) { SetActivePage(page); }
 
  private:
-  friend class TTabSheet;
-  void AddPage(TTabSheet* p) { pages_.push_back(p); }
-  void RemovePage(TTabSheet* p);
-  void TabVisibilityChanged(TTabSheet* p);
-  std::vector<TTabSheet*> pages_;
-  TTabSheet* active_ = nullptr;
+  friend class TabSheet;
+  void AddPage(TabSheet* p) { pages_.push_back(p); }
+  void RemovePage(TabSheet* p);
+  void TabShownChanged(TabSheet* p);
+  std::vector<TabSheet*> pages_;
+  TabSheet* active_ = nullptr;
 };
 
-class TMenuItem : public TComponent, public PeerHost {
+class MenuItem : public Component, public PeerHost {
  public:
-  explicit TMenuItem(TComponent* owner) : TComponent(owner) {}
-  ~TMenuItem() override;
+  explicit MenuItem(Component* owner) : Component(owner) {}
+  ~MenuItem() override;
   const String& Caption() const { return caption_; }
   void SetCaption(String c);
   bool Checked() const { return checked_; }
   void SetChecked(bool c);
-  bool AutoCheck() const { return autoCheck_; }
-  void SetAutoCheck(bool a) { autoCheck_ = a; }
+  bool TogglesCheck() const { return togglesCheck_; }
+  void SetTogglesCheck(bool a) { togglesCheck_ = a; }
 
   int Count() const { return static_cast<int>(items_.size()); }
-  TMenuItem* Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
-  TMenuItem* ParentItem() const { return parent_; }
-  void Add(TMenuItem* item);
+  MenuItem* Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
+  void Add(MenuItem* item);
 
-  TNotifyEvent OnClick;
+  EventHandler OnClick;
   // The user chose the item: the check mark flips when it checks itself,
   // then OnClick runs through the dispatcher.
   void Click();
 
  private:
-  void Remove(TMenuItem* item);
+  void Remove(MenuItem* item);
   String caption_;
-  bool checked_ = false, autoCheck_ = false;
-  TMenuItem* parent_ = nullptr;
-  std::vector<TMenuItem*> items_;
+  bool checked_ = false, togglesCheck_ = false;
+  MenuItem* parent_ = nullptr;
+  std::vector<MenuItem*> items_;
 };
 
-class TMainMenu : public TComponent {
+class MainMenu : public Component {
  public:
-  explicit TMainMenu(TComponent* owner);
+  explicit MainMenu(Component* owner);
   // The invisible root whose children form the menu bar.
-  TMenuItem* Items() const { return items_; }
+  MenuItem* Items() const { return items_; }
 
  private:
-  TMenuItem* items_;
+  MenuItem* items_;
 };
 
 // The first control inside `in`, at any depth, that matches: each child
 // before the children it holds.
-TControl* FindControl(const TWinControl& in, const std::function<bool(const TControl&)>& match);
+Control* FindControl(const WindowedControl& in, const std::function<bool(const Control&)>& match);
 
 // What a screen reader calls c: the name it was given; else the caption of
 // the label that names it, without its "&" markers; else, for the one
 // unlabelled field (edit, combo or memo) of a group box, the box's caption;
 // else its own caption (the text of edits and combos is a value, never a
 // name).
-String AccessibleNameOf(const TControl& c);
+String AccessibleNameOf(const Control& c);
 
-class TSaveDialog : public TComponent {
+class SaveDialog : public Component {
  public:
-  explicit TSaveDialog(TComponent* owner) : TComponent(owner) {}
-  String title, filter, defaultExt, fileName;
-  bool overwritePrompt = true;
-  // Shows the dialog; true when the user confirmed a file name (in fileName).
-  bool Execute();
+  explicit SaveDialog(Component* owner) : Component(owner) {}
+  String Title, Filter, DefaultExtension, FileName;
+  bool OverwritePrompt = true;
+  // Shows the dialog; true when the user confirmed a file name (in FileName).
+  bool Run();
 };
 
 }  // namespace fw

@@ -16,8 +16,8 @@ std::optional<FormatSettings>& Settings() {
   return settings;
 }
 
-std::function<TDateTime()>& Clock() {
-  static std::function<TDateTime()> clock;
+std::function<DateTime()>& Clock() {
+  static std::function<DateTime()> clock;
   return clock;
 }
 
@@ -56,11 +56,11 @@ const std::int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 constexpr std::size_t kQuotedMax = 64;
 
 [[noreturn]] void Fail(StringView text, const char16_t* what) {
-  if (text.size() <= kQuotedMax) throw EConvertError(u"'" + String(text) + u"' no es " + what);
+  if (text.size() <= kQuotedMax) throw ConversionError(u"'" + String(text) + u"' no es " + what);
   std::size_t keep = kQuotedMax;
   if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // a pair stays whole
-  throw EConvertError(u"'" + String(text.substr(0, keep)) + u"…' (" +
-                      IntToStr(static_cast<std::int64_t>(text.size())) + u" caracteres) no es " + what);
+  throw ConversionError(u"'" + String(text.substr(0, keep)) + u"…' (" +
+                      IntegerToText(static_cast<std::int64_t>(text.size())) + u" caracteres) no es " + what);
 }
 
 // The raising form of a Try conversion.
@@ -132,7 +132,7 @@ bool IsDateSeparator(char16_t c, const FormatSettings& fs) {
   return false;
 }
 
-bool ScanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
+bool ScanDate(Scanner& sc, const FormatSettings& fs, DateTime& out) {
   int values[3];
   int digits[3];
   int count = 0;
@@ -176,7 +176,7 @@ bool ScanDate(Scanner& sc, const FormatSettings& fs, TDateTime& out) {
     if (y < windowStart) y += 100;
   }
   if (!IsValidDate(y, m, d)) return false;
-  out = static_cast<TDateTime>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpoch);
+  out = static_cast<DateTime>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) - kEpoch);
   return true;
 }
 
@@ -220,7 +220,7 @@ bool ScanTime(Scanner& sc, const FormatSettings& fs, bool alone, double& out) {
 }
 
 String Pad(int value, int width) {
-  String s = IntToStr(value);
+  String s = IntegerToText(value);
   while (static_cast<int>(s.size()) < width) s.insert(s.begin(), u'0');
   return s;
 }
@@ -247,13 +247,13 @@ ScopedFormatSettings::ScopedFormatSettings(const FormatSettings& settings)
 
 ScopedFormatSettings::~ScopedFormatSettings() { SetFormatSettings(saved_); }
 
-TDateTime Now() {
+DateTime Now() {
   if (const auto& clock = Clock()) return clock();
   if (const auto& local = System().localTime) return local();
   throw Exception(u"No se puede leer la hora: el programa no puso un reloj");
 }
 
-void SetClockForTesting(std::function<TDateTime()> clock) { Clock() = std::move(clock); }
+void SetClockForTesting(std::function<DateTime()> clock) { Clock() = std::move(clock); }
 
 bool IsValidDate(int year, int month, int day) {
   if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
@@ -262,20 +262,20 @@ bool IsValidDate(int year, int month, int day) {
   return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
-TDateTime EncodeDate(int year, int month, int day) {
-  if (!IsValidDate(year, month, day)) throw EConvertError(u"Fecha no válida");
-  return static_cast<TDateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch);
+DateTime MakeDate(int year, int month, int day) {
+  if (!IsValidDate(year, month, day)) throw ConversionError(u"Fecha no válida");
+  return static_cast<DateTime>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpoch);
 }
 
-TDateTime EncodeDateTime(const DateTimeParts& p) {
+DateTime MakeDateTime(const DateTimeParts& p) {
   const double time = (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / 86400000.0;
-  const TDateTime date = EncodeDate(p.year, p.month, p.day);
+  const DateTime date = MakeDate(p.year, p.month, p.day);
   // Automation dates before the epoch carry the time as a positive fraction
   // away from zero.
   return date < 0 ? date - time : date + time;
 }
 
-DateTimeParts DecodeDateTime(TDateTime value) {
+DateTimeParts SplitDateTime(DateTime value) {
   DateTimeParts p;
   double day = std::trunc(value);
   double frac = std::fabs(value - day);
@@ -292,7 +292,7 @@ DateTimeParts DecodeDateTime(TDateTime value) {
   return p;
 }
 
-bool TryStrToInt(StringView text, std::int32_t& value) {
+bool TryTextToInteger(StringView text, std::int32_t& value) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == u' ') ++i;
   bool negative = false;
@@ -331,11 +331,11 @@ bool TryStrToInt(StringView text, std::int32_t& value) {
   return true;
 }
 
-std::int32_t StrToInt(StringView text) { return OrFail(&TryStrToInt, text, u"un valor entero válido"); }
+std::int32_t TextToInteger(StringView text) { return OrFail(&TryTextToInteger, text, u"un valor entero válido"); }
 
-bool TryStrToDate(StringView text, TDateTime& value) {
+bool TryTextToDate(StringView text, DateTime& value) {
   Scanner sc(text);
-  TDateTime date;
+  DateTime date;
   if (!ScanDate(sc, CurrentFormatSettings(), date)) return false;
   sc.SkipBlanks();
   if (!sc.AtEnd()) return false;
@@ -343,12 +343,12 @@ bool TryStrToDate(StringView text, TDateTime& value) {
   return true;
 }
 
-TDateTime StrToDate(StringView text) { return OrFail(&TryStrToDate, text, u"una fecha válida"); }
+DateTime TextToDate(StringView text) { return OrFail(&TryTextToDate, text, u"una fecha válida"); }
 
-bool TryStrToDateTime(StringView text, TDateTime& value) {
+bool TryTextToDateTime(StringView text, DateTime& value) {
   const auto& fs = CurrentFormatSettings();
   Scanner sc(text);
-  TDateTime date = 0;
+  DateTime date = 0;
   double time = 0;
   if (ScanDate(sc, fs, date)) {
     sc.SkipBlanks();
@@ -363,9 +363,9 @@ bool TryStrToDateTime(StringView text, TDateTime& value) {
   return true;
 }
 
-TDateTime StrToDateTime(StringView text) { return OrFail(&TryStrToDateTime, text, u"una fecha y hora válida"); }
+DateTime TextToDateTime(StringView text) { return OrFail(&TryTextToDateTime, text, u"una fecha y hora válida"); }
 
-bool TryStrToFloat(StringView text, double& value) {
+bool TryTextToDouble(StringView text, double& value) {
   const auto& fs = CurrentFormatSettings();
   String t = Trim(text);
   if (t.empty()) return false;
@@ -401,11 +401,11 @@ bool TryStrToFloat(StringView text, double& value) {
   return true;
 }
 
-double StrToFloat(StringView text) { return OrFail(&TryStrToFloat, text, u"un valor de coma flotante válido"); }
+double TextToDouble(StringView text) { return OrFail(&TryTextToDouble, text, u"un valor de coma flotante válido"); }
 
-String FormatDateTime(StringView picture, TDateTime value) {
+String FormatByPicture(StringView picture, DateTime value) {
   const auto& fs = CurrentFormatSettings();
-  const DateTimeParts p = DecodeDateTime(value);
+  const DateTimeParts p = SplitDateTime(value);
   String out;
   std::size_t i = 0;
   while (i < picture.size()) {
@@ -441,18 +441,18 @@ String FormatDateTime(StringView picture, TDateTime value) {
   return out;
 }
 
-String DateToStr(TDateTime value) { return FormatDateTime(CurrentFormatSettings().shortDateFormat, value); }
+String DateToText(DateTime value) { return FormatByPicture(CurrentFormatSettings().shortDateFormat, value); }
 
-String TimeToStr(TDateTime value) { return FormatDateTime(CurrentFormatSettings().longTimeFormat, value); }
+String TimeToText(DateTime value) { return FormatByPicture(CurrentFormatSettings().longTimeFormat, value); }
 
-String DateTimeToStr(TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  String text = DateToStr(value);
-  if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0) text += u" " + TimeToStr(value);
+String DateTimeToText(DateTime value) {
+  const DateTimeParts p = SplitDateTime(value);
+  String text = DateToText(value);
+  if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.millisecond != 0) text += u" " + TimeToText(value);
   return text;
 }
 
-String FloatToStr(double value) {
+String DoubleToText(double value) {
   char buffer[64];
   auto [ptr, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   String out;

@@ -12,7 +12,7 @@ namespace fw {
 
 // Days since 1899-12-30, the fraction being the time of day: the same scale
 // as the automation date, so it crosses to VT_DATE unchanged.
-using TDateTime = double;
+using DateTime = double;
 
 struct DateTimeParts {
   int year = 1899, month = 12, day = 30;
@@ -38,7 +38,7 @@ struct FormatSettings {
 // are the defaults above and asking for the time raises Exception.
 struct LocaleAndClock {
   std::function<FormatSettings()> userSettings;
-  std::function<TDateTime()> localTime;
+  std::function<DateTime()> localTime;
 };
 void SetLocaleAndClock(LocaleAndClock system);
 
@@ -57,39 +57,39 @@ class ScopedFormatSettings {
 };
 
 // The clock: the local time unless a test fixed it.
-TDateTime Now();
-void SetClockForTesting(std::function<TDateTime()> clock);  // empty restores
+DateTime Now();
+void SetClockForTesting(std::function<DateTime()> clock);  // empty restores
 
 bool IsValidDate(int year, int month, int day);
-TDateTime EncodeDate(int year, int month, int day);  // raises EConvertError
-TDateTime EncodeDateTime(const DateTimeParts& parts);
-DateTimeParts DecodeDateTime(TDateTime value);
+DateTime MakeDate(int year, int month, int day);  // raises ConversionError
+DateTime MakeDateTime(const DateTimeParts& parts);
+DateTimeParts SplitDateTime(DateTime value);
 
-// Conversions. Each raises EConvertError with a message naming the text; the
+// Conversions. Each raises ConversionError with a message naming the text; the
 // Try forms answer false instead and write the value only on success.
 
 // Blanks before, an optional sign, then decimal digits in the 32-bit range,
 // or hexadecimal ones after "$", "x" or "0x" (either case): eight digits at
 // most, leading zeros aside, read as 32 bits ("$FFFFFFFF" is -1) and then
 // negated by a minus sign. Nothing may follow.
-std::int32_t StrToInt(StringView text);
-bool TryStrToInt(StringView text, std::int32_t& value);
+std::int32_t TextToInteger(StringView text);
+bool TryTextToInteger(StringView text, std::int32_t& value);
 // A date in the short date format; day and month alone take this year.
-TDateTime StrToDate(StringView text);
-bool TryStrToDate(StringView text, TDateTime& value);
+DateTime TextToDate(StringView text);
+bool TryTextToDate(StringView text, DateTime& value);
 // A date, a date and a time, or a time alone (day 0): hours and minutes,
 // seconds, then milliseconds after the decimal separator; an AM/PM mark.
-TDateTime StrToDateTime(StringView text);
-bool TryStrToDateTime(StringView text, TDateTime& value);
+DateTime TextToDateTime(StringView text);
+bool TryTextToDateTime(StringView text, DateTime& value);
 // A number in the number format, without thousands separators.
-double StrToFloat(StringView text);
-bool TryStrToFloat(StringView text, double& value);
+double TextToDouble(StringView text);
+bool TryTextToDouble(StringView text, double& value);
 
-String FormatDateTime(StringView picture, TDateTime value);
-String DateToStr(TDateTime value);
-String TimeToStr(TDateTime value);
+String FormatByPicture(StringView picture, DateTime value);
+String DateToText(DateTime value);
+String TimeToText(DateTime value);
 // Short date, a blank and the long time; the time left out at exactly midnight.
-String DateTimeToStr(TDateTime value);
-String FloatToStr(double value);
+String DateTimeToText(DateTime value);
+String DoubleToText(double value);
 
 }  // namespace fw

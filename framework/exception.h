@@ -21,7 +21,7 @@ class Exception : public std::exception {
 };
 
 // A text that does not convert to the value asked for.
-class EConvertError : public Exception {
+class ConversionError : public Exception {
  public:
   using Exception::Exception;
 };

@@ -8,33 +8,33 @@
 
 namespace fw {
 
-TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) { SetVisible(false); }
+Form::Form(Component* owner) : WindowedControl(owner) { SetVisible(false); }
 
-TCustomForm::~TCustomForm() {
+Form::~Form() {
   DestroyComponents();
-  activeControl_ = nullptr;
+  focusedControl_ = nullptr;
 }
 
-THandle TCustomForm::Handle() {
+NativeHandle Form::Handle() {
   if (!handle_) handle_ = CurrentUi().CreateFormWindow(*this);
   return handle_;
 }
 
-void TCustomForm::SetActiveControl(TWinControl* c) { activeControl_ = c; }
+void Form::SetFocusedControl(WindowedControl* c) { focusedControl_ = c; }
 
 namespace {
 
-void CollectTabStops(const TWinControl& parent, std::vector<TWinControl*>& out) {
-  std::vector<TControl*> children;
-  if (auto* pages = dynamic_cast<const TPageControl*>(&parent)) {
+void CollectTabStops(const WindowedControl& parent, std::vector<WindowedControl*>& out) {
+  std::vector<Control*> children;
+  if (auto* pages = dynamic_cast<const PageControl*>(&parent)) {
     if (pages->ActivePage()) children.push_back(pages->ActivePage());
   } else {
-    for (int i = 0; i < parent.ControlCount(); ++i) children.push_back(parent.Controls(i));
+    for (int i = 0; i < parent.ChildCount(); ++i) children.push_back(parent.Child(i));
   }
-  for (TControl* c : ReadingOrder(std::move(children))) {
-    auto* w = dynamic_cast<TWinControl*>(c);
+  for (Control* c : ReadingOrder(std::move(children))) {
+    auto* w = dynamic_cast<WindowedControl*>(c);
     if (!w || !w->Visible() || !w->Enabled()) continue;
-    if (w->ControlCount() > 0 || dynamic_cast<TPageControl*>(w)) {
+    if (w->ChildCount() > 0 || dynamic_cast<PageControl*>(w)) {
       CollectTabStops(*w, out);
     } else if (w->TabStop()) {
       out.push_back(w);
@@ -44,40 +44,40 @@ void CollectTabStops(const TWinControl& parent, std::vector<TWinControl*>& out) 
 
 }  // namespace
 
-std::vector<TWinControl*> TCustomForm::TabOrder() const {
-  std::vector<TWinControl*> order;
+std::vector<WindowedControl*> Form::TabOrder() const {
+  std::vector<WindowedControl*> order;
   CollectTabStops(*this, order);
   return order;
 }
 
-TWinControl* TCustomForm::FirstField() const {
-  const std::vector<TWinControl*> order = TabOrder();
-  for (TWinControl* c : order) {
-    if (auto* e = dynamic_cast<TEdit*>(c); e && !e->ReadOnly()) return c;
-    if (dynamic_cast<TComboBox*>(c)) return c;
+WindowedControl* Form::FirstField() const {
+  const std::vector<WindowedControl*> order = TabOrder();
+  for (WindowedControl* c : order) {
+    if (auto* e = dynamic_cast<EditBox*>(c); e && !e->ReadOnly()) return c;
+    if (dynamic_cast<ComboBox*>(c)) return c;
   }
   return order.empty() ? nullptr : order.front();
 }
 
-void TCustomForm::ControlDestroyed(TControl* c) {
-  if (activeControl_ == c) activeControl_ = nullptr;
+void Form::ControlDestroyed(Control* c) {
+  if (focusedControl_ == c) focusedControl_ = nullptr;
 }
 
-void TCustomForm::DoCreate() {
+void Form::RunOnCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-void TCustomForm::Close() {
+void Form::Close() {
   if (OnClose) Dispatch(this, [&] { OnClose(this); });
   SetVisible(false);
 }
 
-TApplication& Application() {
-  static TApplication* app = new TApplication();  // lives as long as the module
+ApplicationObject& Application() {
+  static ApplicationObject* app = new ApplicationObject();  // lives as long as the module
   return *app;
 }
 
-void TApplication::HandleException(TObject*, std::exception_ptr error) noexcept {
+void ApplicationObject::HandleError(Object*, std::exception_ptr error) noexcept {
   try {
     CurrentUi().ShowError(MessageOf(error));
   } catch (...) {

@@ -18,23 +18,23 @@ namespace fw {
 
 class HeadlessUi : public Ui {
  public:
-  THandle CreateFormWindow(TCustomForm& form) override { return ++lastHandle_; }
-  void ShowMessage(const String& text, TMessageKind kind) override {
+  NativeHandle CreateFormWindow(Form& form) override { return ++lastHandle_; }
+  void ShowSimpleMessage(const String& text, MessageKind kind) override {
     messages.push_back(text);
     messageKinds.push_back(kind);
   }
   void ShowError(const String& message) override { errors.push_back(message); }
-  bool ExecuteSaveDialog(TSaveDialog& dialog) override {
+  bool RunSaveDialog(SaveDialog& dialog) override {
     ++saveDialogsShown;
     if (saveAnswers.empty() || !saveAnswers.front()) {
       if (!saveAnswers.empty()) saveAnswers.pop_front();
       return false;
     }
-    dialog.fileName = *saveAnswers.front();
+    dialog.FileName = *saveAnswers.front();
     saveAnswers.pop_front();
     return true;
   }
-  std::optional<TDateTime> PickDate(TControl&, std::optional<TDateTime> day) override {
+  std::optional<DateTime> PickDate(Control&, std::optional<DateTime> day) override {
     pickStarts.push_back(day);
     if (pickAnswers.empty()) return std::nullopt;
     auto answer = pickAnswers.front();
@@ -51,20 +51,20 @@ class HeadlessUi : public Ui {
   }
   // The busy box comes each time a delay passes without the answer and takes
   // the next scripted choice; with none left it stays up until the answer.
-  TWaitEnd WaitForServer(const TServerWait& wait) override {
+  WaitEnd WaitForServer(const ServerWait& wait) override {
     for (;;) {
-      if (wait.call->WaitDone(wait.busyDelayMs)) return TWaitEnd::Done;
+      if (wait.call->WaitDone(wait.busyDelayMs)) return WaitEnd::Done;
       busyBoxes.push_back(wait.method);
       if (busyAnswers.empty()) {
-        wait.call->WaitDone(TPendingCall::kForever);
-        return TWaitEnd::Done;
+        wait.call->WaitDone(PendingCall::kForever);
+        return WaitEnd::Done;
       }
       const bool giveUp = busyAnswers.front();
       busyAnswers.pop_front();
-      if (giveUp) return TWaitEnd::GivenUp;
+      if (giveUp) return WaitEnd::GivenUp;
     }
   }
-  std::unique_ptr<TMailbox> OpenMailbox() override { return std::make_unique<Mailbox>(posted_); }
+  std::unique_ptr<Mailbox> OpenMailbox() override { return std::make_unique<HeadlessMailbox>(posted_); }
   // Runs what other threads posted to the open mailboxes, as the GUI
   // thread's loop would; how many ran.
   int RunPosted() {
@@ -78,7 +78,7 @@ class HeadlessUi : public Ui {
   }
 
   std::vector<String> messages;
-  std::vector<TMessageKind> messageKinds;  // one per message
+  std::vector<MessageKind> messageKinds;  // one per message
   std::vector<String> errors;
   // One reply per dialog: a file name to confirm, or nothing to cancel. With
   // no reply left the dialog is cancelled.
@@ -86,9 +86,9 @@ class HeadlessUi : public Ui {
   int saveDialogsShown = 0;
   // One reply per date picker: a day, or nothing for a picker closed without
   // one.
-  std::deque<std::optional<TDateTime>> pickAnswers;
+  std::deque<std::optional<DateTime>> pickAnswers;
   // The day each picker started from.
-  std::vector<std::optional<TDateTime>> pickStarts;
+  std::vector<std::optional<DateTime>> pickStarts;
   // One reply per question, true for Yes; with none left the answer is No.
   std::deque<bool> yesNoAnswers;
   std::vector<String> questions;
@@ -102,10 +102,10 @@ class HeadlessUi : public Ui {
     std::mutex lock;
     std::deque<std::function<void()>> actions;
   };
-  class Mailbox : public TMailbox {
+  class HeadlessMailbox : public Mailbox {
    public:
-    explicit Mailbox(std::shared_ptr<Posted> posted) : posted_(std::move(posted)) {}
-    ~Mailbox() override { *open_ = false; }
+    explicit HeadlessMailbox(std::shared_ptr<Posted> posted) : posted_(std::move(posted)) {}
+    ~HeadlessMailbox() override { *open_ = false; }
     Poster Post() override {
       return [posted = posted_, open = open_](std::function<void()> action) {
         std::lock_guard<std::mutex> guard(posted->lock);
@@ -120,7 +120,7 @@ class HeadlessUi : public Ui {
     std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(true);
   };
 
-  THandle lastHandle_ = 0x10000;
+  NativeHandle lastHandle_ = 0x10000;
   std::shared_ptr<Posted> posted_ = std::make_shared<Posted>();
 };
 

@@ -12,6 +12,6 @@ namespace fw {
 // row's first one shares its row), left to right within a row; equal places
 // keep their given order. A label goes right before the field it names,
 // which is where screen readers look for a field's name.
-std::vector<TControl*> ReadingOrder(std::vector<TControl*> controls);
+std::vector<Control*> ReadingOrder(std::vector<Control*> controls);
 
 }  // namespace fw

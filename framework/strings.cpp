@@ -52,7 +52,7 @@ std::vector<String> SplitCommandLine(StringView line) {
   }
 }
 
-String TStringList::Text() const {
+String StringList::Text() const {
   std::size_t size = 0;
   for (const auto& s : items_) size += s.size() + 2;
   String text;

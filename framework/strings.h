@@ -22,9 +22,9 @@ std::vector<String> SplitAtBreaks(StringView text);
 // would begin is skipped.
 std::vector<String> SplitCommandLine(StringView line);
 
-class TStringList {
+class StringList {
  public:
-  TStringList() = default;
+  StringList() = default;
 
   int Count() const { return static_cast<int>(items_.size()); }
   const String& operator[](int i) const { return items_.at(static_cast<std::size_t>(i)); }
@@ -42,20 +42,20 @@ class TStringList {
   std::vector<String> items_;
 };
 
-struct TParam {
+struct Parameter {
   String name;
   Variant value;
-  String AsString() const { return value.AsString(); }
+  String AsText() const { return value.AsText(); }
 };
 
 class TParams {
  public:
   int Count() const { return static_cast<int>(items_.size()); }
-  const TParam& Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
+  const Parameter& Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
   void Add(String name, Variant value) { items_.push_back({std::move(name), std::move(value)}); }
 
  private:
-  std::vector<TParam> items_;
+  std::vector<Parameter> items_;
 };
 
 }  // namespace fw

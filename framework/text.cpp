@@ -6,12 +6,6 @@ namespace {
 bool IsBlankOrControl(char16_t c) { return c <= u' '; }
 }  // namespace
 
-String TrimLeft(StringView s) {
-  std::size_t b = 0;
-  while (b < s.size() && IsBlankOrControl(s[b])) ++b;
-  return String(s.substr(b));
-}
-
 String TrimRight(StringView s) {
   std::size_t e = s.size();
   while (e > 0 && IsBlankOrControl(s[e - 1])) --e;
@@ -32,7 +26,7 @@ String UpperCaseAscii(StringView s) {
   return r;
 }
 
-String IntToStr(std::int64_t value) {
+String IntegerToText(std::int64_t value) {
   auto text = std::to_string(value);
   return String(text.begin(), text.end());
 }

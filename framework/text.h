@@ -14,13 +14,12 @@ using StringView = std::u16string_view;
 // Removes leading and trailing characters whose code is not above the blank
 // (blanks and control characters).
 String Trim(StringView s);
-String TrimLeft(StringView s);
 String TrimRight(StringView s);
 
 // Letters a to z turned into capitals; every other character unchanged.
 String UpperCaseAscii(StringView s);
 
-String IntToStr(std::int64_t value);
+String IntegerToText(std::int64_t value);
 
 // UTF-8 for files, logs, test messages and file names on POSIX. Unpaired
 // surrogates become U+FFFD.

@@ -7,32 +7,32 @@
 
 namespace fw {
 
-String Variant::AsString() const {
+String Variant::AsText() const {
   switch (Type()) {
-    case VarType::Empty: return String();
-    case VarType::Integer: return IntToStr(*Get<std::int32_t>());
-    case VarType::Double: return FloatToStr(*Get<double>());
-    case VarType::Date: return DateTimeToStr(Get<VarDate>()->value);
-    case VarType::String: return *Get<String>();
-    case VarType::Array: break;
+    case VariantType::Empty: return String();
+    case VariantType::Integer: return IntegerToText(*Get<std::int32_t>());
+    case VariantType::Double: return DoubleToText(*Get<double>());
+    case VariantType::Date: return DateTimeToText(Get<AutomationDate>()->value);
+    case VariantType::String: return *Get<String>();
+    case VariantType::Array: break;
   }
   throw Exception(u"No se puede convertir un arreglo de variantes en texto");
 }
 
 std::int32_t Variant::AsInteger() const {
   switch (Type()) {
-    case VarType::Empty: return 0;
-    case VarType::Integer: return *Get<std::int32_t>();
-    case VarType::Double:
-    case VarType::Date: {
-      const double d = Type() == VarType::Double ? *Get<double>() : Get<VarDate>()->value;
+    case VariantType::Empty: return 0;
+    case VariantType::Integer: return *Get<std::int32_t>();
+    case VariantType::Double:
+    case VariantType::Date: {
+      const double d = Type() == VariantType::Double ? *Get<double>() : Get<AutomationDate>()->value;
       const double r = std::nearbyint(d);
       if (!(r >= std::numeric_limits<std::int32_t>::min() && r <= std::numeric_limits<std::int32_t>::max()))
-        throw EConvertError(u"Valor fuera del rango de un entero");
+        throw ConversionError(u"Valor fuera del rango de un entero");
       return static_cast<std::int32_t>(r);
     }
-    case VarType::String: return StrToInt(*Get<String>());
-    case VarType::Array: break;
+    case VariantType::String: return TextToInteger(*Get<String>());
+    case VariantType::Array: break;
   }
   throw Exception(u"No se puede convertir un arreglo de variantes en entero");
 }

@@ -14,12 +14,12 @@ namespace fw {
 class Variant;
 using VariantArray = std::vector<Variant>;  // one dimension, zero-based
 
-enum class VarType { Empty, Integer, Double, Date, String, Array };
+enum class VariantType { Empty, Integer, Double, Date, String, Array };
 
 // A date kept apart from a plain double, as VT_DATE is from VT_R8.
-struct VarDate {
-  TDateTime value = 0;
-  bool operator==(const VarDate&) const = default;
+struct AutomationDate {
+  DateTime value = 0;
+  bool operator==(const AutomationDate&) const = default;
 };
 
 class Variant {
@@ -27,18 +27,18 @@ class Variant {
   Variant() = default;
   Variant(std::int32_t v) : value_(v) {}
   Variant(double v) : value_(v) {}
-  Variant(VarDate v) : value_(v) {}
+  Variant(AutomationDate v) : value_(v) {}
   Variant(String v) : value_(std::move(v)) {}
   Variant(const char16_t* v) : value_(String(v)) {}
   Variant(VariantArray v) : value_(std::move(v)) {}
 
-  VarType Type() const { return static_cast<VarType>(value_.index()); }
-  bool IsEmpty() const { return Type() == VarType::Empty; }
-  bool IsArray() const { return Type() == VarType::Array; }
+  VariantType Type() const { return static_cast<VariantType>(value_.index()); }
+  bool IsEmpty() const { return Type() == VariantType::Empty; }
+  bool IsArray() const { return Type() == VariantType::Array; }
 
   // Conversions with the framework's rules; an array converts to nothing and
-  // raises Exception, a text that does not convert raises EConvertError.
-  String AsString() const;
+  // raises Exception, a text that does not convert raises ConversionError.
+  String AsText() const;
   std::int32_t AsInteger() const;
 
   const VariantArray& Array() const;  // raises Exception when not an array
@@ -53,10 +53,10 @@ class Variant {
   bool operator==(const Variant&) const = default;
 
  private:
-  std::variant<std::monostate, std::int32_t, double, VarDate, String, VariantArray> value_;
+  std::variant<std::monostate, std::int32_t, double, AutomationDate, String, VariantArray> value_;
 };
 
 // A one-dimensional, zero-based array of variants, held in a variant.
-inline Variant VarArrayOf(VariantArray elements) { return Variant(std::move(elements)); }
+inline Variant ArrayVariant(VariantArray elements) { return Variant(std::move(elements)); }
 
 }  // namespace fw

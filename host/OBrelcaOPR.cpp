@@ -24,33 +24,33 @@ void ReleaseServers() {
   if (InPlace().release) InPlace().release();
 }
 
-TDCOMConnection::~TDCOMConnection() { Close(); }
+ServerConnection::~ServerConnection() { Close(); }
 
-void TDCOMConnection::Open() {
+void ServerConnection::Open() {
   if (server_) return;
   if (InPlace().activate) server_ = InPlace().activate(*this);
   if (!server_) throw fw::Exception(u"No se puede conectar con el servidor de aplicaciones " + ServerName);
 }
 
-fw::AutomationObject& TDCOMConnection::AppServer() {
+fw::AutomationObject& ServerConnection::DispatchInterface() {
   Open();
   return *server_;
 }
 
-TDCOMConnection* TClientDataSet::RemoteServer() const {
-  const auto dot = RemoteServerName.find(u'.');
+ServerConnection* ClientDataset::Connection() const {
+  const auto dot = ConnectionName.find(u'.');
   if (dot == String::npos) return nullptr;
-  const fw::TComponent* form = fw::Application().FindComponent(fw::StringView(RemoteServerName).substr(0, dot));
+  const fw::Component* form = fw::Application().FindComponent(fw::StringView(ConnectionName).substr(0, dot));
   if (!form) return nullptr;
-  return dynamic_cast<TDCOMConnection*>(form->FindComponent(fw::StringView(RemoteServerName).substr(dot + 1)));
+  return dynamic_cast<ServerConnection*>(form->FindComponent(fw::StringView(ConnectionName).substr(dot + 1)));
 }
 
 namespace {
-std::optional<fw::TDateTime> DateIn(const fw::TEdit* box) {
+std::optional<fw::DateTime> DateIn(const fw::EditBox* box) {
   if (!box) return std::nullopt;
   try {
-    return fw::StrToDate(box->Text());
-  } catch (const fw::EConvertError&) {
+    return fw::TextToDate(box->Text());
+  } catch (const fw::ConversionError&) {
     return std::nullopt;
   }
 }
@@ -58,8 +58,8 @@ std::optional<fw::TDateTime> DateIn(const fw::TEdit* box) {
 
 void TQsFecha::Click() {
   fw::Dispatch(this, [this] {
-    auto day = fw::CurrentUi().PickDate(*this, DateIn(Caja));
-    Fecha = day ? fw::DateToStr(*day) : String(u"Unknown");
+    auto day = fw::CurrentUi().PickDate(*this, DateIn(DateBox));
+    DateText = day ? fw::DateToText(*day) : String(u"Unknown");
     if (OnClick) OnClick(this);
   });
 }

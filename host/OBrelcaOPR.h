@@ -15,25 +15,25 @@ namespace host {
 
 using fw::String;
 
-class TDCOMConnection;
+class ServerConnection;
 
 // Makes the connection's server object; the connection outlives it. The
 // program puts the platform's in place at start (COM on Windows), with the
 // release of what it set up, which the stop runs once the form is freed;
 // tests put in a server of their own. Without one no server can be reached.
-using ServerActivator = std::function<std::shared_ptr<fw::AutomationObject>(const TDCOMConnection&)>;
+using ServerActivator = std::function<std::shared_ptr<fw::AutomationObject>(const ServerConnection&)>;
 using ServerRelease = std::function<void()>;
 void SetServerActivator(ServerActivator activator, ServerRelease release = {});
 // Runs the release that came with the activator in place.
 void ReleaseServers();
 
 // The connection to the remote application server: its settings are the
-// published properties (ServerGUID, ServerName, ComputerName, BusyDelayMs)
+// published properties (ServerGUID, ServerName, Machine, BusyDelayMs)
 // and its event OnLateAnswer.
-class TDCOMConnection : public fw::TComponent, public fw::ConnectionSettings {
+class ServerConnection : public fw::Component, public fw::ConnectionSettings {
  public:
-  using TComponent::TComponent;
-  ~TDCOMConnection() override;
+  using Component::Component;
+  ~ServerConnection() override;
 
   bool Connected() const { return server_ != nullptr; }
   // Opens the connection when it is not open yet; raises Exception when the
@@ -41,71 +41,71 @@ class TDCOMConnection : public fw::TComponent, public fw::ConnectionSettings {
   void Open();
   void Close() { server_.reset(); }
   // The server's dispatch interface, opening the connection when needed.
-  fw::AutomationObject& AppServer();
+  fw::AutomationObject& DispatchInterface();
 
  private:
   std::shared_ptr<fw::AutomationObject> server_;
 };
 
-enum class TFieldType { String, DateTime, Smallint, Integer, Float };
+enum class FieldType { String, DateTime, Integer16, Integer32, Double };
 
-struct TFieldDef {
+struct FieldDefinition {
   String name;
-  TFieldType type;
+  FieldType type;
   int size = 0;
   bool required = false;
-  bool fixedChar = false;
+  bool fixedLength = false;
 };
 
 // The host's client dataset, reached through the connection's provider.
-class TClientDataSet : public fw::TComponent {
+class ClientDataset : public fw::Component {
  public:
-  using TComponent::TComponent;
-  String CommandText;
-  fw::TStringList SQL;
-  String ProviderName;
+  using Component::Component;
+  String Command;
+  fw::StringList SQL;
+  String Provider;
   String MainTable;
   bool AuditFields = false;
   int Company = 0;
   bool StoreDefs = false;
-  std::vector<TFieldDef> FieldDefs;
+  std::vector<FieldDefinition> FieldDefinitions;
   // The remote server, named in the description as form.component. It is
   // looked up by that name among the application's forms, so the link holds
   // from the moment the form exists and ends when the form is freed.
-  String RemoteServerName;
-  TDCOMConnection* RemoteServer() const;
+  String ConnectionName;
+  ServerConnection* Connection() const;
   bool Active() const { return false; }
 };
 
 // Date-picker button: a click lets the user pick a day, starting from the
-// date in Caja when it holds one (today otherwise); then its click event
-// runs with Fecha holding the picked date in the short date format, or
+// date in DateBox when it holds one (today otherwise); then its click event
+// runs with TypedDate holding the picked date in the short date format, or
 // "Unknown" when the picker was closed without one. Like every flat button
-// it never takes the focus; from the keyboard, F4 or Alt+Down in Caja
+// it never takes the focus; from the keyboard, F4 or Alt+Down in DateBox
 // opens it, as in a date field.
-class TQsFecha : public fw::TSpeedButton {
+class TQsFecha : public fw::FlatButton {
  public:
-  explicit TQsFecha(fw::TComponent* owner) : TSpeedButton(owner) {
-    Glyph = u"calendar";
+  explicit TQsFecha(fw::Component* owner) : FlatButton(owner) {
+    Picture = u"calendar";
     SetAccessibleName(u"Fecha");
   }
-  String Fecha;
+  String DateText;
   // The box whose date the picker starts from; none: today.
-  fw::TEdit* Caja = nullptr;
-  fw::TEdit* Box() const override { return Caja; }
+  fw::EditBox* DateBox = nullptr;
+  fw::EditBox* Box() const override { return DateBox; }
   void Click() override;
 };
 
 // Query by example over a dataset; the process form hands it its dataset.
-class TQSDBQbe : public fw::TComponent {
+class TQSDBQbe : public fw::Component {
  public:
-  using TComponent::TComponent;
+  using Component::Component;
   bool Visible = true;
-  void SetDataset(TClientDataSet* dataset) { dataset_ = dataset; }
-  TClientDataSet* Dataset() const { return dataset_; }
+  void SetDataset(ClientDataset* dataset) { dataset_ = dataset; }
+  ClientDataset* Dataset() const { return dataset_; }
 
  private:
-  TClientDataSet* dataset_ = nullptr;
+  ClientDataset* dataset_ = nullptr;
 };
 
 }  // namespace host

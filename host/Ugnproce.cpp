@@ -2,11 +2,11 @@
 
 namespace host {
 
-fw::THandle gHandleTareas = 0;
+fw::NativeHandle gHandleTareas = 0;
 String gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas, gStParEmp, gStParHpv;
 String gStVersionCliente, gStFechaCliente;
 String gStServerGUID, gStServerName, gStServerGUIDNet, gStServerNameNet, gStPublicKeyToken;
-std::unique_ptr<fw::TStringList> gSlParams = std::make_unique<fw::TStringList>();
+std::unique_ptr<fw::StringList> gSlParams = std::make_unique<fw::StringList>();
 String gStNombProg;
 
 namespace {
@@ -14,8 +14,8 @@ constexpr int kWidth = 776, kHeight = 556;
 constexpr int kTitle = 48, kButtons = 100, kProgress = 20, kStatus = 20;
 
 template <class T>
-T* Place(fw::TComponent* owner, const char16_t* name, fw::TWinControl* parent, int l, int t, int w, int h,
-         fw::TAnchors anchors = {}) {
+T* Place(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w, int h,
+         fw::Anchors anchors = {}) {
   T* c = fw::Make<T>(owner, name);
   c->SetParent(parent);
   c->SetBounds(l, t, w, h);
@@ -24,61 +24,61 @@ T* Place(fw::TComponent* owner, const char16_t* name, fw::TWinControl* parent, i
 }
 }  // namespace
 
-TFrmFormaProcesos::TFrmFormaProcesos(fw::TComponent* owner) : TCustomForm(owner) {
+TFrmFormaProcesos::TFrmFormaProcesos(fw::Component* owner) : Form(owner) {
   SetClientSize(kWidth, kHeight);
-  const fw::TAnchors across{true, true, true, false};
-  const fw::TAnchors bottom{true, false, true, true};
+  const fw::Anchors across{true, true, true, false};
+  const fw::Anchors bottom{true, false, true, true};
 
-  NotasBrelca = fw::Make<TNotasBrelca>(this, u"NotasBrelca");
+  NotasBrelca = fw::Make<Notes>(this, u"NotasBrelca");
   // The title band: white, the logo at the left, the title in large bold.
-  PnlTitulo = Place<fw::TPanel>(this, u"PnlTitulo", this, 0, 0, kWidth, kTitle, across);
-  PnlTitulo->SetColor(fw::clWhite);
-  ImgLogo = Place<fw::TImage>(this, u"ImgLogo", PnlTitulo, 12, 6, 36, 36);
+  PnlTitulo = Place<fw::Panel>(this, u"PnlTitulo", this, 0, 0, kWidth, kTitle, across);
+  PnlTitulo->SetBackground(fw::kWhite);
+  ImgLogo = Place<fw::Image>(this, u"ImgLogo", PnlTitulo, 12, 6, 36, 36);
   ImgLogo->Picture = u"logo";
-  LblTitulo = Place<fw::TLabel>(this, u"LblTitulo", PnlTitulo, 60, 13, kWidth - 76, 22, across);
+  LblTitulo = Place<fw::Label>(this, u"LblTitulo", PnlTitulo, 60, 13, kWidth - 76, 22, across);
   LblTitulo->SetFont(13, true);
   // The working area scrolls in a host smaller than designed; its content
   // never gets smaller than that, so no field is squeezed or cut.
   constexpr int kArea = kHeight - kTitle - kButtons - kProgress - kStatus;
-  ScBFrm = Place<fw::TScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth, kArea, {true, true, true, true});
+  ScBFrm = Place<fw::ScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth, kArea, {true, true, true, true});
   ScBFrm->SetMinContentSize(kWidth, kArea);
-  PnlOkCancel = Place<fw::TPanel>(this, u"PnlOkCancel", this, 0, kHeight - kButtons - kProgress - kStatus, kWidth,
+  PnlOkCancel = Place<fw::Panel>(this, u"PnlOkCancel", this, 0, kHeight - kButtons - kProgress - kStatus, kWidth,
                                   kButtons, bottom);
-  BitBtnAcepta = Place<fw::TButton>(this, u"BitBtnAcepta", PnlOkCancel, 8, 9, 100, 28);
+  BitBtnAcepta = Place<fw::PushButton>(this, u"BitBtnAcepta", PnlOkCancel, 8, 9, 100, 28);
   BitBtnAcepta->SetCaption(u"&Aceptar");
   BitBtnAcepta->SetDefault(true);
-  BitBtnAyuda = Place<fw::TButton>(this, u"BitBtnAyuda", PnlOkCancel, 116, 9, 100, 28);
+  BitBtnAyuda = Place<fw::PushButton>(this, u"BitBtnAyuda", PnlOkCancel, 116, 9, 100, 28);
   BitBtnAyuda->SetCaption(u"Ay&uda");
-  BitBtnCancela = Place<fw::TButton>(this, u"BitBtnCancela", PnlOkCancel, 224, 9, 100, 28);
+  BitBtnCancela = Place<fw::PushButton>(this, u"BitBtnCancela", PnlOkCancel, 224, 9, 100, 28);
   BitBtnCancela->SetCaption(u"&Cancelar");
   BitBtnCancela->SetCancel(true);
   // Cancel closes the process form; Help says where help is to be had.
-  BitBtnCancela->OnClick = [this](fw::TObject*) { Close(); };
-  BitBtnAyuda->OnClick = [this](fw::TObject*) {
+  BitBtnCancela->OnClick = [this](fw::Object*) { Close(); };
+  BitBtnAyuda->OnClick = [this](fw::Object*) {
     const String& title = NotasBrelca->TituloForma;
-    fw::ShowMessage((title.empty() ? String(u"Proceso") : title) +
+    fw::ShowSimpleMessage((title.empty() ? String(u"Proceso") : title) +
                     u"\r\n\r\nElija el servicio y la operación, llene los datos y pulse Aceptar.");
   };
-  PnlProgreso = Place<fw::TPanel>(this, u"PnlProgreso", this, 0, kHeight - kProgress - kStatus, kWidth, kProgress,
+  PnlProgreso = Place<fw::Panel>(this, u"PnlProgreso", this, 0, kHeight - kProgress - kStatus, kWidth, kProgress,
                                   bottom);
-  PnlEstado = Place<fw::TPanel>(this, u"PnlEstado", this, 0, kHeight - kStatus, kWidth, kStatus, bottom);
-  MnuPrincipal = fw::Make<fw::TMainMenu>(this, u"MnuPrincipal");
+  PnlEstado = Place<fw::Panel>(this, u"PnlEstado", this, 0, kHeight - kStatus, kWidth, kStatus, bottom);
+  MnuPrincipal = fw::Make<fw::MainMenu>(this, u"MnuPrincipal");
   SetMenu(MnuPrincipal);
 
-  DCOMCnction = fw::Make<TDCOMConnection>(this, u"DCOMCnction");
+  DCOMCnction = fw::Make<ServerConnection>(this, u"DCOMCnction");
   QSDBQbe1 = fw::Make<TQSDBQbe>(this, u"QSDBQbe1");
-  Exportar = fw::Make<fw::TSaveDialog>(this, u"Exportar");
-  Exportar->title = u"Guardar log";
-  Exportar->filter = u"Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
-  Exportar->defaultExt = u"txt";
-  Exportar->overwritePrompt = true;
+  Exportar = fw::Make<fw::SaveDialog>(this, u"Exportar");
+  Exportar->Title = u"Guardar log";
+  Exportar->Filter = u"Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
+  Exportar->DefaultExtension = u"txt";
+  Exportar->OverwritePrompt = true;
 
-  OnCreate = [this](fw::TObject* sender) { FormCreate(sender); };
+  OnCreate = [this](fw::Object* sender) { FormCreate(sender); };
 }
 
 TFrmFormaProcesos::~TFrmFormaProcesos() { DestroyComponents(); }
 
-void TFrmFormaProcesos::FormCreate(fw::TObject*) {
+void TFrmFormaProcesos::FormCreate(fw::Object*) {
   LblTitulo->SetCaption(NotasBrelca->TituloForma);
   // The status band names who works in which company; never the password.
   String status;
@@ -87,8 +87,8 @@ void TFrmFormaProcesos::FormCreate(fw::TObject*) {
   PnlEstado->SetCaption(status);
 }
 
-void TFrmFormaProcesos::CambiarTamano(int ancho, int alto) { SetClientSize(ancho, alto); }
+void TFrmFormaProcesos::CambiarTamano(int width, int height) { SetClientSize(width, height); }
 
-void TFrmFormaProcesos::CambiarAltura(int alto) { SetClientSize(ClientWidth(), alto); }
+void TFrmFormaProcesos::CambiarAltura(int height) { SetClientSize(ClientWidth(), height); }
 
 }  // namespace host

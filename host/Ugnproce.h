@@ -13,54 +13,54 @@ namespace host {
 using fw::String;
 
 // --- Globals written by the start ------------------------------------------
-extern fw::THandle gHandleTareas;
+extern fw::NativeHandle gHandleTareas;
 extern String gStProtocolo, gStAliasCnx, gStParSrv, gStParUsu, gStParPas, gStParEmp, gStParHpv;
 extern String gStVersionCliente, gStFechaCliente;
 extern String gStServerGUID, gStServerName, gStServerGUIDNet, gStServerNameNet, gStPublicKeyToken;
 // The extra parameters, split. Whoever puts a new list here frees the old one.
-extern std::unique_ptr<fw::TStringList> gSlParams;
+extern std::unique_ptr<fw::StringList> gSlParams;
 // The program name; the process form fills it when the host left it empty.
 extern String gStNombProg;
 
 // The notes component of the top band: the screen's title.
-class TNotasBrelca : public fw::TComponent {
+class Notes : public fw::Component {
  public:
-  using TComponent::TComponent;
+  using Component::Component;
   String TituloForma;
 };
 
 // The base class of process forms: the frame (title band, scroll box with
 // the working area, button panel, progress and status panels, main menu) and
 // the connection, save dialog and query-by-example components.
-class TFrmFormaProcesos : public fw::TCustomForm {
+class TFrmFormaProcesos : public fw::Form {
  public:
-  explicit TFrmFormaProcesos(fw::TComponent* owner);
+  explicit TFrmFormaProcesos(fw::Component* owner);
   ~TFrmFormaProcesos() override;
 
   // The base creation handler; a derived form's handler calls it as its
   // inherited step.
-  virtual void FormCreate(fw::TObject* sender);
+  virtual void FormCreate(fw::Object* sender);
   // Resize the form's client area (width and height, or height alone).
-  void CambiarTamano(int ancho, int alto);
-  void CambiarAltura(int alto);
+  void CambiarTamano(int width, int height);
+  void CambiarAltura(int height);
 
   // Frame.
-  TNotasBrelca* NotasBrelca;
-  fw::TPanel* PnlTitulo;
-  fw::TLabel* LblTitulo;
-  fw::TImage* ImgLogo;
-  fw::TScrollBox* ScBFrm;
-  fw::TPanel* PnlOkCancel;
-  fw::TButton* BitBtnAcepta;
-  fw::TButton* BitBtnAyuda;
-  fw::TButton* BitBtnCancela;
-  fw::TPanel* PnlProgreso;
-  fw::TPanel* PnlEstado;
-  fw::TMainMenu* MnuPrincipal;
+  Notes* NotasBrelca;
+  fw::Panel* PnlTitulo;
+  fw::Label* LblTitulo;
+  fw::Image* ImgLogo;
+  fw::ScrollBox* ScBFrm;
+  fw::Panel* PnlOkCancel;
+  fw::PushButton* BitBtnAcepta;
+  fw::PushButton* BitBtnAyuda;
+  fw::PushButton* BitBtnCancela;
+  fw::Panel* PnlProgreso;
+  fw::Panel* PnlEstado;
+  fw::MainMenu* MnuPrincipal;
   // Non-visual.
-  TDCOMConnection* DCOMCnction;
+  ServerConnection* DCOMCnction;
   TQSDBQbe* QSDBQbe1;
-  fw::TSaveDialog* Exportar;
+  fw::SaveDialog* Exportar;
 };
 
 }  // namespace host

@@ -255,11 +255,11 @@ std::vector<String> FolderLevels(fw::StringView path) {
 // The folder is there at every start but the first: one look at it, not
 // one at each of its levels.
 bool CreateFolders(StringView path) {
-  if (!path.empty() && FolderExists(path)) return true;
+  if (!path.empty() && IsFolder(path)) return true;
   const std::vector<String> levels = FolderLevels(path);
   if (levels.empty()) return false;
   for (const String& level : levels)
-    if (!FolderExists(level) && !io::MakeFolder(level)) return false;
+    if (!IsFolder(level) && !io::MakeFolder(level)) return false;
   return true;
 }
 

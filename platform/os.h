@@ -17,7 +17,7 @@ using fw::String;
 using fw::StringView;
 
 // --- Clock and locale -------------------------------------------------------
-fw::TDateTime LocalNow();
+fw::DateTime LocalNow();
 fw::FormatSettings UserFormatSettings();
 
 // --- Folders and files ------------------------------------------------------
@@ -27,11 +27,11 @@ fw::FormatSettings UserFormatSettings();
 // The user's local (non-roaming) application-data folder, without a trailing
 // separator; empty when the platform cannot tell.
 String LocalAppDataFolder(bool create);
-bool FolderExists(StringView path);
+bool IsFolder(StringView path);
 // Creates the folder and every missing folder above it, from the first level
 // below the root (a drive or "\\server\share"); false when it could not.
 bool CreateFolders(StringView path);
-bool FileExists(StringView path);
+bool IsFile(StringView path);
 bool DeleteFile(StringView path);
 
 enum class Encoding { Ansi, Utf8, Utf16LE, Utf16BE };

@@ -3,81 +3,81 @@
 
 #include "framework/automation.h"
 #include "host/Ugnproce.h"
-#include "screen/Dudas.h"
+#include "screen/doubts.h"
 
 namespace screen {
 
 class TFrmNmWsinc : public host::TFrmFormaProcesos {
  public:
-  explicit TFrmNmWsinc(fw::TComponent* owner);
+  explicit TFrmNmWsinc(fw::Component* owner);
   ~TFrmNmWsinc() override;
 
   // Components, in the order of the form description.
-  fw::TMemo* MemInfo;
-  fw::TRadioGroup* RdgServicio;
-  fw::TPageControl* PageControl1;
-  fw::TTabSheet* TbsContabilidad;
-  fw::TTabSheet* TbsCxp;
-  fw::TRadioGroup* RdgOperacion;
-  fw::TGroupBox* GroupBox1;
+  fw::Memo* MemInfo;
+  fw::RadioGroup* RdgServicio;
+  fw::PageControl* PageControl1;
+  fw::TabSheet* TbsContabilidad;
+  fw::TabSheet* TbsCxp;
+  fw::RadioGroup* RdgOperacion;
+  fw::GroupBox* GroupBox1;
   host::TQsFecha* QsFchFecInic;
-  fw::TLabel* Label1;
-  fw::TLabel* Label2;
+  fw::Label* Label1;
+  fw::Label* Label2;
   host::TQsFecha* QsFchFecFina;
-  fw::TEdit* EdtFeciNIC;
-  fw::TEdit* EdtFecFINA;
-  fw::TGroupBox* GroupBox2;
-  fw::TLabel* Label3;
-  fw::TLabel* Label4;
-  fw::TLabel* Label5;
-  fw::TLabel* Label6;
-  fw::TEdit* EdtTOP_CODI;
-  fw::TEdit* EdtNumDoc;
-  fw::TEdit* EdtComprobante;
-  fw::TComboBox* CmbTipo;
-  fw::TRadioGroup* RdgOpcCxP;
-  fw::TGroupBox* GroupBox3;
-  fw::TLabel* Label7;
-  fw::TEdit* EdtFecPCxp;
-  fw::TGroupBox* GroupBox4;
-  fw::TLabel* Label11;
-  fw::TEdit* EdtCompCxP;
-  fw::TComboBox* CmbTipCxP;
-  fw::TLabel* Label10;
-  fw::TTabSheet* TbsPresupuesto;
-  fw::TRadioGroup* RdgOpcPresup;
-  fw::TGroupBox* GroupBox5;
-  fw::TEdit* EdtFecProcPres;
+  fw::EditBox* EdtFeciNIC;
+  fw::EditBox* EdtFecFINA;
+  fw::GroupBox* GroupBox2;
+  fw::Label* Label3;
+  fw::Label* Label4;
+  fw::Label* Label5;
+  fw::Label* Label6;
+  fw::EditBox* EdtTOP_CODI;
+  fw::EditBox* EdtNumDoc;
+  fw::EditBox* EdtComprobante;
+  fw::ComboBox* CmbTipo;
+  fw::RadioGroup* RdgOpcCxP;
+  fw::GroupBox* GroupBox3;
+  fw::Label* Label7;
+  fw::EditBox* EdtFecPCxp;
+  fw::GroupBox* GroupBox4;
+  fw::Label* Label11;
+  fw::EditBox* EdtCompCxP;
+  fw::ComboBox* CmbTipCxP;
+  fw::Label* Label10;
+  fw::TabSheet* TbsPresupuesto;
+  fw::RadioGroup* RdgOpcPresup;
+  fw::GroupBox* GroupBox5;
+  fw::EditBox* EdtFecProcPres;
   host::TQsFecha* QsFecProcPresu;
-  fw::TGroupBox* GroupBox6;
-  fw::TEdit* EdtCompPresup;
-  fw::TLabel* Label8;
-  fw::TLabel* Label9;
-  fw::TEdit* EdtTipOpCxp;
-  fw::TButton* BitBtnClear;
-  fw::TButton* BitBtnSave;
-  fw::TEdit* EdtNumDocCxP;
-  fw::TLabel* Label12;
+  fw::GroupBox* GroupBox6;
+  fw::EditBox* EdtCompPresup;
+  fw::Label* Label8;
+  fw::Label* Label9;
+  fw::EditBox* EdtTipOpCxp;
+  fw::PushButton* BitBtnClear;
+  fw::PushButton* BitBtnSave;
+  fw::EditBox* EdtNumDocCxP;
+  fw::Label* Label12;
 
   // Event handlers.
-  void FormCreate(fw::TObject* sender) override;
-  void QsFchFecInicClick(fw::TObject* sender);
-  void QsFchFecFinaClick(fw::TObject* sender);
-  void BitBtnAceptaClick(fw::TObject* sender);
-  void RdgOperacionClick(fw::TObject* sender);
-  void RdgServicioClick(fw::TObject* sender);
-  void RdgOpcCxPClick(fw::TObject* sender);
-  void QsFecProcPresuClick(fw::TObject* sender);
-  void RdgOpcPresupClick(fw::TObject* sender);
-  void BitBtnClearClick(fw::TObject* sender);
-  void EdtFecPCxpKeyPress(fw::TObject* sender, char16_t& Key);
-  void BitBtnSaveClick(fw::TObject* sender);
-  void MemInfoChange(fw::TObject* sender);
+  void FormCreate(fw::Object* sender) override;
+  void QsFchFecInicClick(fw::Object* sender);
+  void QsFchFecFinaClick(fw::Object* sender);
+  void BitBtnAceptaClick(fw::Object* sender);
+  void RdgOperacionClick(fw::Object* sender);
+  void RdgServicioClick(fw::Object* sender);
+  void RdgOpcCxPClick(fw::Object* sender);
+  void QsFecProcPresuClick(fw::Object* sender);
+  void RdgOpcPresupClick(fw::Object* sender);
+  void BitBtnClearClick(fw::Object* sender);
+  void EdtFecPCxpKeyPress(fw::Object* sender, char16_t& Key);
+  void BitBtnSaveClick(fw::Object* sender);
+  void MemInfoChange(fw::Object* sender);
   // The answer of a call whose wait was given up: to the run log.
   void DCOMCnctionLateAnswer(const fw::LateAnswer& answer);
 
   // The requests sent whose outcome is unknown.
-  TDudas& Dudas() { return FDudas; }
+  Doubts& OpenDoubts() { return FDoubts; }
 
   // Insert layout (true) or cancel layout (false) of each sheet.
   void HabilitarControles(bool pBoActivar);
@@ -92,8 +92,8 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
 
   // Set while a press of Accept runs. The remote call waits in a message
   // loop that can deliver a second press; that one must not post again.
-  bool FEnProceso = false;
-  TDudas FDudas{ArchivoDudas()};
+  bool FRunning = false;
+  Doubts FDoubts{DoubtsFile()};
 };
 
 extern TFrmNmWsinc* FrmNmWsinc;

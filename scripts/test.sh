@@ -56,7 +56,7 @@ else
   cat "$native_log"
   status=1
 fi
-# The checks marked as Wine's own failures (testing/win32/wine_marks.h) that failed
+# The checks marked as Wine's own failures (testkit/win32/wine_marks.h) that failed
 # as expected; one that passed has failed its case above.
 echo "Known failures under Wine (VZ_TODO_WINE), as expected:"
 grep -hoE '\[ TODO WINE \] .*' "$VZ_TMP/cases.log" "$VZ_TMP/after_kill_cases.log" | sort | uniq -c || true

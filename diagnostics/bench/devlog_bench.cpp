@@ -118,8 +118,8 @@ int main() {
   {
     // A viewer that follows the file: neither can be replaced, both are
     // written over where they stand.
-    diagnostics::test::Viewer viewLog(target.u16string());
-    diagnostics::test::Viewer viewRaw(raw.u16string());
+    diagnostics::tests::Viewer viewLog(target.u16string());
+    diagnostics::tests::Viewer viewRaw(raw.u16string());
     inPlace = measure(save, rawRewrite);
     if (viewLog.Read() != bytes) rawOk = false;
   }

@@ -5,31 +5,32 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
+#include "diagnostics/uTrzUtils.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/startup/UCrearProceso.h"
 #include "framework/forms.h"
 #include "host/Ugnproce.h"
 #include "platform/posix/testing.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::At;
-using test::FixedClock;
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::WriteBytes;
+using testkit::At;
+using testkit::FixedClock;
+using testkit::ReadBytes;
+using testkit::ScratchFolder;
+using testkit::WriteBytes;
 
 class WorkFolderLog : public ::testing::Test {
  protected:
   void SetUp() override { setenv("LOCALAPPDATA", fw::ToUtf8(local.text()).c_str(), 1); }
   void TearDown() override {
     unsetenv("LOCALAPPDATA");
-    os::testing::SetTopLevelWindows({});
-    os::testing::SetCommandLine(std::nullopt);
-    os::testing::OpenedFiles().clear();
+    os::posix::SetTopLevelWindows({});
+    os::posix::SetCommandLine(std::nullopt);
+    os::posix::OpenedFiles().clear();
   }
   ScratchFolder local;
   FixedClock clock{At(2024, 3, 5, 14, 7, 9)};
@@ -74,27 +75,27 @@ TEST_F(WorkFolderLog, ShowLogOpensAnExistingFileInDebugModeOnly) {
   log.setRutaArchivo(u"QNmWsinc");
   log.SetDebugMode(true);
   log.ShowLog();
-  EXPECT_TRUE(os::testing::OpenedFiles().empty()) << "no file yet";
+  EXPECT_TRUE(os::posix::OpenedFiles().empty()) << "no file yet";
   log.Add(u"x").GuardarLog(u"");
   log.SetDebugMode(false);
   log.ShowLog();
-  EXPECT_TRUE(os::testing::OpenedFiles().empty()) << "debug mode off";
+  EXPECT_TRUE(os::posix::OpenedFiles().empty()) << "debug mode off";
   log.SetDebugMode(true);
   log.ShowLog();
-  EXPECT_EQ(os::testing::OpenedFiles(), std::vector<fw::String>{log.Archivo()});
+  EXPECT_EQ(os::posix::OpenedFiles(), std::vector<fw::String>{log.Archivo()});
 }
 
 void DebugStartLog(const fw::String& password, const std::vector<fw::String>& commandLine) {
-  os::testing::SetTopLevelWindows({{u"TAppBuilder", u"Proyecto"}, {u"TPropertyInspector", u"Object Inspector"}});
-  os::testing::SetCommandLine(commandLine);
+  os::posix::SetTopLevelWindows({{kIdeMainWindowClass, u"Proyecto"}, {kIdeInspectorClass, kIdeInspectorTitle}});
+  os::posix::SetCommandLine(commandLine);
   host::gStNombProg.clear();
-  entry::TextosInicio textos;
-  textos.usuario = u"usuario";
-  textos.password = password;
-  textos.versionCliente = u"1.0;2024-01-01";
-  entry::Iniciar(0x1234, textos);
+  entry::StartTexts texts;
+  texts.user = u"usuario";
+  texts.password = password;
+  texts.clientVersion = u"1.0;2024-01-01";
+  entry::Start(0x1234, texts);
   EXPECT_TRUE(entry::DtmNmWsinc->grzDevLog->DebugMode());
-  entry::Terminar();
+  entry::Stop();
 }
 
 TEST_F(WorkFolderLog, AStartUnderTheDevelopmentEnvironmentWritesItsSevenLines) {
@@ -130,9 +131,9 @@ TEST_F(WorkFolderLog, MissingArgumentsAndAnEmptyPasswordAreTracedAsTheyAre) {
 }
 
 TEST_F(WorkFolderLog, ANormalStartMakesTheFolderAndWritesNothing) {
-  os::testing::SetCommandLine(std::vector<fw::String>{u"host.exe"});
-  entry::TextosInicio textos;
-  entry::Iniciar(0x1234, textos);
+  os::posix::SetCommandLine(std::vector<fw::String>{u"host.exe"});
+  entry::StartTexts texts;
+  entry::Start(0x1234, texts);
   ASSERT_NE(entry::DtmNmWsinc, nullptr);
   diagnostics::TrzDevLog* log = entry::DtmNmWsinc->grzDevLog;
   ASSERT_NE(log, nullptr);
@@ -140,10 +141,10 @@ TEST_F(WorkFolderLog, ANormalStartMakesTheFolderAndWritesNothing) {
   EXPECT_FALSE(log->HayLog());
   EXPECT_EQ(log->Owner(), entry::DtmNmWsinc);
   EXPECT_EQ(log->Archivo(), local.text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
-  entry::Terminar();
+  entry::Stop();
   EXPECT_TRUE(std::filesystem::is_directory(local.native(u"Quorvane\\Brelca\\Wrk")));
   EXPECT_TRUE(std::filesystem::is_empty(local.native(u"Quorvane\\Brelca\\Wrk")));
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

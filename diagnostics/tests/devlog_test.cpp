@@ -5,25 +5,25 @@
 #include <iterator>
 #include <memory>
 
-#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/controls.h"
 #include "framework/exception.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::At;
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::WriteBytes;
+using testkit::At;
+using testkit::ReadBytes;
+using testkit::ScratchFolder;
+using testkit::WriteBytes;
 
 // Each reading of the clock is one second after the last, from 14:07:09.
 class SteppingClock {
  public:
   SteppingClock() {
-    fw::SetClockForTesting([this] { return fw::EncodeDateTime(At(2024, 3, 5, 14, 7, 9 + step_++)); });
+    fw::SetClockForTesting([this] { return fw::MakeDateTime(At(2024, 3, 5, 14, 7, 9 + step_++)); });
   }
   ~SteppingClock() { fw::SetClockForTesting({}); }
 
@@ -204,7 +204,7 @@ TEST_F(DevLog, GuardarLogPassesWriteErrorsOn) {
 
 TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
   struct Case {
-    fw::String archivo, flag;
+    fw::String file, flag;
   };
   const Case cases[] = {
       {u"QNmWsinc.log", u"QNmWsinc.bgr"},
@@ -214,7 +214,7 @@ TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
   for (const auto& c : cases) {
     ScratchFolder dir;
     TrzDevLog l(nullptr);
-    l.SetArchivo(dir(c.archivo));
+    l.SetArchivo(dir(c.file));
     l.CheckDebugRequest();
     EXPECT_FALSE(l.DebugMode()) << "no flag file yet";
     WriteBytes(dir.native(c.flag), "");
@@ -243,19 +243,19 @@ TEST_F(DevLog, CheckDebugRequestLooksAtTheFileNameOnlyAndNeedsAPath) {
 }
 
 TEST_F(DevLog, DebugMenuItemStartsUncheckedAndItsCheckMarkDrivesDebugMode) {
-  fw::TMainMenu menu(nullptr);
-  auto* archivo = new fw::TMenuItem(&menu);
-  archivo->SetCaption(u"Archivo");
-  menu.Items()->Add(archivo);
+  fw::MainMenu menu(nullptr);
+  auto* file = new fw::MenuItem(&menu);
+  file->SetCaption(u"Archivo");
+  menu.Items()->Add(file);
   log->SetDebugMode(true);
   log->ConfigurarMenuDebug(&menu);
   ASSERT_EQ(menu.Items()->Count(), 2);
-  fw::TMenuItem* opciones = menu.Items()->Items(1);
-  EXPECT_EQ(opciones->Caption(), u"Opciones");
-  ASSERT_EQ(opciones->Count(), 1);
-  fw::TMenuItem* debug = opciones->Items(0);
+  fw::MenuItem* options = menu.Items()->Items(1);
+  EXPECT_EQ(options->Caption(), u"Opciones");
+  ASSERT_EQ(options->Count(), 1);
+  fw::MenuItem* debug = options->Items(0);
   EXPECT_EQ(debug->Caption(), u"Debug");
-  EXPECT_FALSE(debug->AutoCheck());
+  EXPECT_FALSE(debug->TogglesCheck());
   EXPECT_FALSE(debug->Checked()) << "unchecked although debug mode is on";
 
   debug->Click();
@@ -276,24 +276,24 @@ TEST_F(DevLog, DebugMenuItemStartsUncheckedAndItsCheckMarkDrivesDebugMode) {
   EXPECT_EQ(menu.Items()->Count(), 1);
 }
 
-TEST(OcultarClave, MasksOnlyANonEmptyPassword) {
-  EXPECT_EQ(OcultarClave(u"secreto", u"secreto"), u"********");
-  EXPECT_EQ(OcultarClave(u"usuario", u"secreto"), u"usuario");
-  EXPECT_EQ(OcultarClave(u"", u""), u"");
-  EXPECT_EQ(OcultarClave(u"x", u""), u"x");
-  EXPECT_EQ(OcultarClave(u"Secreto", u"secreto"), u"Secreto");
-  EXPECT_EQ(OcultarClave(u"/p=secreto", u"secreto"), u"/p=********");
-  EXPECT_EQ(OcultarClave(u"secretosecreto", u"secreto"), u"****************");
-  EXPECT_EQ(OcultarClave(u"aaa", u"a"), u"************************");
+TEST(MaskPassword, MasksOnlyANonEmptyPassword) {
+  EXPECT_EQ(MaskPassword(u"secreto", u"secreto"), u"********");
+  EXPECT_EQ(MaskPassword(u"usuario", u"secreto"), u"usuario");
+  EXPECT_EQ(MaskPassword(u"", u""), u"");
+  EXPECT_EQ(MaskPassword(u"x", u""), u"x");
+  EXPECT_EQ(MaskPassword(u"Secreto", u"secreto"), u"Secreto");
+  EXPECT_EQ(MaskPassword(u"/p=secreto", u"secreto"), u"/p=********");
+  EXPECT_EQ(MaskPassword(u"secretosecreto", u"secreto"), u"****************");
+  EXPECT_EQ(MaskPassword(u"aaa", u"a"), u"************************");
 }
 
-TEST(OcultarSiempre, MasksAnyTextTheSameAndLeavesNothingAsNothing) {
-  EXPECT_EQ(OcultarSiempre(u"S3cr3t-Pw!"), u"********");
-  EXPECT_EQ(OcultarSiempre(u"x"), u"********");
-  EXPECT_EQ(OcultarSiempre(u"una clave mucho más larga que la máscara"), u"********");
-  EXPECT_EQ(OcultarSiempre(u" "), u"********") << "a blank is a password too";
-  EXPECT_EQ(OcultarSiempre(u""), u"");
+TEST(MaskAlways, MasksAnyTextTheSameAndLeavesNothingAsNothing) {
+  EXPECT_EQ(MaskAlways(u"S3cr3t-Pw!"), u"********");
+  EXPECT_EQ(MaskAlways(u"x"), u"********");
+  EXPECT_EQ(MaskAlways(u"una clave mucho más larga que la máscara"), u"********");
+  EXPECT_EQ(MaskAlways(u" "), u"********") << "a blank is a password too";
+  EXPECT_EQ(MaskAlways(u""), u"");
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "testing/scratch.h"
 #include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"
@@ -21,15 +20,18 @@
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
 #include "platform/win32/wide.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::At;
-using test::FixedClock;
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::WriteBytes;
+using testkit::At;
+using testkit::FixedClock;
+using testkit::ReadBytes;
+using testkit::ScratchFolder;
+using testkit::WriteBytes;
+
+const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -68,7 +70,8 @@ class TopWindow {
 
 class DevelopmentEnvironment {
  public:
-  DevelopmentEnvironment() : builder_(L"TAppBuilder", L"Proyecto1"), inspector_(L"TPropertyInspector", L"Object Inspector") {}
+  DevelopmentEnvironment()
+      : builder_(Wide(kIdeMainWindowClass), L"Proyecto1"), inspector_(Wide(kIdeInspectorClass), Wide(kIdeInspectorTitle)) {}
 
  private:
   TopWindow builder_, inspector_;
@@ -102,17 +105,17 @@ TEST(Win32DevelopmentEnvironment, NeedsBothWindows) {
   ASSERT_FALSE(IsDebuggerPresent());
   EXPECT_FALSE(EnEntornoDesarrollo());
   {
-    TopWindow builder(L"TAppBuilder", L"");
+    TopWindow builder(Wide(kIdeMainWindowClass), L"");
     ASSERT_NE(builder.get(), nullptr);
     EXPECT_FALSE(EnEntornoDesarrollo()) << "only the main window";
-    TopWindow other(L"TPropertyInspector", L"Inspector");
+    TopWindow other(Wide(kIdeInspectorClass), L"Inspector");
     EXPECT_FALSE(EnEntornoDesarrollo()) << "inspector with another title";
-    TopWindow inspector(L"TPropertyInspector", L"Object Inspector");
+    TopWindow inspector(Wide(kIdeInspectorClass), Wide(kIdeInspectorTitle));
     ASSERT_NE(inspector.get(), nullptr);
     EXPECT_TRUE(EnEntornoDesarrollo());
   }
   {
-    TopWindow inspector(L"TPropertyInspector", L"Object Inspector");
+    TopWindow inspector(Wide(kIdeInspectorClass), Wide(kIdeInspectorTitle));
     EXPECT_FALSE(EnEntornoDesarrollo()) << "only the inspector";
   }
   EXPECT_FALSE(EnEntornoDesarrollo());
@@ -124,13 +127,13 @@ void StartAndStopInDebugMode(const fw::String& password) {
   fw::ScopedUi scoped(ui);
   FixedClock clock(At(2024, 3, 5, 14, 7, 9));
   host::gStNombProg.clear();
-  entry::TextosInicio textos;
-  textos.usuario = u"usuario";
-  textos.password = password;
-  textos.versionCliente = u"1.0;2024-01-01";
-  entry::Iniciar(0, textos);
+  entry::StartTexts texts;
+  texts.user = u"usuario";
+  texts.password = password;
+  texts.clientVersion = u"1.0;2024-01-01";
+  entry::Start(0, texts);
   EXPECT_TRUE(entry::DtmNmWsinc->grzDevLog->DebugMode());
-  entry::Terminar();
+  entry::Stop();
 }
 
 std::string SevenLines(const std::string& arg5, const std::string& arg6) {
@@ -161,9 +164,9 @@ TEST(Win32Start, ANormalStartWritesNoLog) {
   std::filesystem::remove(Native(WorkLog()), ec);
   fw::HeadlessUi ui;
   fw::ScopedUi scoped(ui);
-  entry::Iniciar(0, entry::TextosInicio{});
+  entry::Start(0, entry::StartTexts{});
   EXPECT_FALSE(entry::DtmNmWsinc->grzDevLog->DebugMode());
-  entry::Terminar();
+  entry::Stop();
   EXPECT_TRUE(std::filesystem::is_directory(Native(WorkLog()).parent_path()));
   EXPECT_FALSE(std::filesystem::exists(Native(WorkLog())));
 }
@@ -191,7 +194,7 @@ TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
   wchar_t exe[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   for (const wchar_t* startPassword : {L"secreto", L"-", L"otra"}) {
-    SCOPED_TRACE(fw::ToUtf8(win::FromWide(startPassword)));
+    SCOPED_TRACE(fw::ToUtf8(os::win32::FromWide(startPassword)));
     std::error_code ec;
     std::filesystem::remove(Native(WorkLog()), ec);
     // The child's own options go by the environment: its command line is the
@@ -199,13 +202,13 @@ TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
     SetEnvironmentVariableW(L"VZ_DIAG_CHILD", startPassword);
     SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
     SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
-    const win::UniqueKernelHandle child = win::StartProcess(kHostCommandLine, {.program = exe});
+    const os::win32::UniqueKernelHandle child = os::win32::StartProcess(kHostCommandLine, {.program = exe});
     const DWORD startError = GetLastError();
     SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
     SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
     SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
     ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
-    ASSERT_EQ(win::WaitForExit(child, 120000), 0u) << "the child's test failed";
+    ASSERT_EQ(os::win32::WaitForExit(child, 120000), 0u) << "the child's test failed";
     const std::string bytes = ReadBytes(Native(WorkLog()));
     EXPECT_EQ(bytes, SevenLines("usuario", "********"));
     EXPECT_EQ(bytes.find("secreto"), std::string::npos);
@@ -217,7 +220,7 @@ TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
 TEST(Win32Start, AViewerFollowingTheLogDoesNotStopADebugStart) {
   std::filesystem::create_directories(Native(WorkLog()).parent_path());
   WriteBytes(Native(WorkLog()), kBom + "2024-03-04 09:00:00\r\n[09:00:00]Ingresa de la corrida anterior\r\n");
-  test::Viewer viewer(WorkLog());
+  tests::Viewer viewer(WorkLog());
   ASSERT_TRUE(viewer.Holding());
   StartAndStopInDebugMode(u"secreto");
   const std::string expected = SevenLinesOfThisProcess();
@@ -232,7 +235,7 @@ TEST(Win32TextFile, AFileHeldOpenKeepsItsContentAndTheErrorIsRaised) {
   WriteBytes(dir.native(u"abierto.txt"), "anterior\r\n");
   const fw::String path = dir(u"abierto.txt");
   // Shared with nobody: a plain rewrite fails too.
-  win::UniqueFile held(CreateFileW(win::Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+  os::win32::UniqueFile held(CreateFileW(os::win32::Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
   ASSERT_TRUE(held);
   EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, false), fw::Exception);
@@ -260,4 +263,4 @@ TEST(Win32DevLog, ShowLogDoesNothingWithoutTheFile) {
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "testing/scratch.h"
 #include "diagnostics/uTrzDateTimeHelper.h"
 #include "framework/strings.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::At;
-using test::FixedClock;
+using testkit::At;
+using testkit::FixedClock;
 
 TEST(SelloFechaHora, EveryFormOfTheThreeFlags) {
   struct Case {
     fw::DateTimeParts at;
-    bool sep, fecha, hora;
+    bool sep, date, time;
     const char* expected;
   };
   const Case cases[] = {
@@ -34,8 +34,8 @@ TEST(SelloFechaHora, EveryFormOfTheThreeFlags) {
   };
   for (const auto& c : cases) {
     FixedClock clock(c.at);
-    EXPECT_EQ(fw::ToUtf8(SelloFechaHora(c.sep, c.fecha, c.hora)), c.expected)
-        << "separators " << c.sep << " date " << c.fecha << " time " << c.hora;
+    EXPECT_EQ(fw::ToUtf8(SelloFechaHora(c.sep, c.date, c.time)), c.expected)
+        << "separators " << c.sep << " date " << c.date << " time " << c.time;
   }
 }
 
@@ -51,4 +51,4 @@ TEST(SelloFechaHora, IgnoresTheLocaleSettings) {
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "testing/scratch.h"
 #include "diagnostics/tests/viewer.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/exception.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::Viewer;
-using test::WriteBytes;
+using testkit::ReadBytes;
+using testkit::ScratchFolder;
+using tests::Viewer;
+using testkit::WriteBytes;
 
 const std::string kBom = "\xEF\xBB\xBF";
 
@@ -156,4 +156,4 @@ TEST(GuardarTextoArchivo, TheErrorNamesTheFile) {
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

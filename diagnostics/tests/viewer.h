@@ -9,7 +9,7 @@
 
 #include "framework/text.h"
 
-namespace diagnostics::test {
+namespace diagnostics::tests {
 
 class Viewer {
  public:
@@ -27,4 +27,4 @@ class Viewer {
   std::unique_ptr<Hold> hold_;
 };
 
-}  // namespace diagnostics::test
+}  // namespace diagnostics::tests

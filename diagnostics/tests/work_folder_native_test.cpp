@@ -9,17 +9,17 @@
 #include <iterator>
 #include <sys/resource.h>
 
-#include "testing/scratch.h"
 #include "diagnostics/uTrzUtils.h"
 #include "framework/exception.h"
 #include "platform/posix/testing.h"
+#include "testkit/scratch.h"
 
-namespace diagnostics {
+namespace diagnostics::tests {
 namespace {
 
-using test::ReadBytes;
-using test::ScratchFolder;
-using test::WriteBytes;
+using testkit::ReadBytes;
+using testkit::ScratchFolder;
+using testkit::WriteBytes;
 
 class WorkFolder : public ::testing::Test {
  protected:
@@ -106,9 +106,9 @@ TEST_F(WorkFolder, AReplaceRefusedAtTheLastMomentFallsBackToARewrite) {
   const fw::String path = local(u"traza.log");
   WriteBytes(local.native(u"traza.log"), "una linea anterior mas larga\r\n");
   std::ifstream reader(local.native(u"traza.log"), std::ios::binary);
-  os::testing::RefuseReplace(path, false);
+  os::posix::RefuseReplace(path, false);
   GuardarTextoArchivo(u"nueva", path, true, false, false);
-  os::testing::AllowReplace(path);
+  os::posix::AllowReplace(path);
   EXPECT_EQ(ReadBytes(local.native(u"traza.log")), "\xEF\xBB\xBFnueva\r\n");
   const std::string seen((std::istreambuf_iterator<char>(reader)), std::istreambuf_iterator<char>());
   EXPECT_EQ(seen, "\xEF\xBB\xBFnueva\r\n") << "written over, not replaced";
@@ -119,13 +119,13 @@ TEST_F(WorkFolder, ARewriteInPlaceThatFailsRaisesAndLeavesNoTemporaryFile) {
   for (bool seenBeforehand : {true, false}) {
     const fw::String path = local(u"traza.log");
     WriteBytes(local.native(u"traza.log"), "anterior\r\n");
-    os::testing::RefuseReplace(path, seenBeforehand);
+    os::posix::RefuseReplace(path, seenBeforehand);
     {
       // Room for the temporary file's first bytes, not for the whole text.
       FileSizeLimit full(64);
       EXPECT_THROW(GuardarTextoArchivo(fw::String(1000, u'x'), path, true, false, false), fw::Exception);
     }
-    os::testing::AllowReplace(path);
+    os::posix::AllowReplace(path);
     EXPECT_EQ(Names(local.path()), std::vector<std::string>{"traza.log"}) << seenBeforehand;
   }
 }
@@ -147,19 +147,19 @@ TEST(EnEntornoDesarrollo, NeedsBothWindowsOfTheDevelopmentEnvironment) {
   };
   const Case cases[] = {
       {{}, false},
-      {{{u"TAppBuilder", u"Proyecto"}}, false},
-      {{{u"TPropertyInspector", u"Object Inspector"}}, false},
-      {{{u"TAppBuilder", u""}, {u"TPropertyInspector", u"Inspector"}}, false},
-      {{{u"TAppBuilder", u""}, {u"Notepad", u"Object Inspector"}}, false},
-      {{{u"TAppBuilder", u""}, {u"TPropertyInspector", u"Object Inspector"}}, true},
-      {{{u"TPropertyInspector", u"Object Inspector"}, {u"TAppBuilder", u"Proyecto"}}, true},
+      {{{kIdeMainWindowClass, u"Proyecto"}}, false},
+      {{{kIdeInspectorClass, kIdeInspectorTitle}}, false},
+      {{{kIdeMainWindowClass, u""}, {kIdeInspectorClass, u"Inspector"}}, false},
+      {{{kIdeMainWindowClass, u""}, {u"Notepad", kIdeInspectorTitle}}, false},
+      {{{kIdeMainWindowClass, u""}, {kIdeInspectorClass, kIdeInspectorTitle}}, true},
+      {{{kIdeInspectorClass, kIdeInspectorTitle}, {kIdeMainWindowClass, u"Proyecto"}}, true},
   };
   for (const auto& c : cases) {
-    os::testing::SetTopLevelWindows(c.windows);
+    os::posix::SetTopLevelWindows(c.windows);
     EXPECT_EQ(EnEntornoDesarrollo(), c.expected) << "with " << c.windows.size() << " windows";
   }
-  os::testing::SetTopLevelWindows({});
+  os::posix::SetTopLevelWindows({});
 }
 
 }  // namespace
-}  // namespace diagnostics
+}  // namespace diagnostics::tests

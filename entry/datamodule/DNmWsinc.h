@@ -12,12 +12,12 @@ namespace entry {
 
 class TDtmNmWsinc : public fw::TDataModule {
  public:
-  explicit TDtmNmWsinc(fw::TComponent* owner);
+  explicit TDtmNmWsinc(fw::Component* owner);
   ~TDtmNmWsinc() override;
 
-  void DataModuleCreate(fw::TObject* sender);
+  void DataModuleCreate(fw::Object* sender);
 
-  host::TClientDataSet* QryNulo;
+  host::ClientDataset* QryNulo;
   diagnostics::TrzDevLog* grzDevLog = nullptr;
 };
 

@@ -2,10 +2,10 @@
 
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
-#include "remote/ServerIdentity.h"
-#include "entry/startup/SepararParametros.h"
+#include "entry/startup/parameter_parser.h"
 #include "framework/components.h"
 #include "framework/convert.h"
+#include "remote/server_identity.h"
 #include "screen/UNmWsinc.h"
 
 namespace entry {
@@ -17,45 +17,45 @@ namespace {
 void CrearProceso() {
   // A host that starts again without stopping, or after a start whose form
   // failed, would otherwise leave the earlier objects behind.
-  Terminar();
-  fw::Application().CreateForm(DtmNmWsinc);
-  fw::Application().CreateForm(screen::FrmNmWsinc);
+  Stop();
+  fw::Application().CreateOwned(DtmNmWsinc);
+  fw::Application().CreateOwned(screen::FrmNmWsinc);
   FrmProceso = screen::FrmNmWsinc;
 }
 
 }  // namespace
 
-fw::THandle Iniciar(fw::THandle handleTareas, const TextosInicio& t) {
+fw::NativeHandle Start(fw::NativeHandle tasksWindow, const StartTexts& t) {
   using namespace host;
-  gHandleTareas = handleTareas;
+  gHandleTareas = tasksWindow;
   fw::Application().SetHandle(gHandleTareas);
 
-  gStParSrv = t.servidor;
-  gStParUsu = t.usuario;
+  gStParSrv = t.server;
+  gStParUsu = t.user;
   gStParPas = t.password;
-  gStParEmp = t.empresa;
-  gStParHpv = t.parametros;
-  gStAliasCnx = t.aliasCnx;
+  gStParEmp = t.company;
+  gStParHpv = t.parameters;
+  gStAliasCnx = t.connectionAlias;
   if (!fw::Trim(gStParHpv).empty()) SepararParametros(gStParHpv);
-  gStProtocolo = t.protocolo;
+  gStProtocolo = t.protocol;
 
-  gStServerGUID = kServerGUID;
-  gStServerName = kServerName;
-  gStServerGUIDNet = kServerGUIDNet;
-  gStServerNameNet = kServerNameNet;
-  gStPublicKeyToken = kPublicKeyToken;
+  gStServerGUID = remote::kServerGUID;
+  gStServerName = remote::kServerName;
+  gStServerGUIDNet = remote::kServerGUIDNet;
+  gStServerNameNet = remote::kServerNameNet;
+  gStPublicKeyToken = remote::kPublicKeyToken;
 
   // version;date. Without a ";" the whole text is the version and the date
   // is empty; a further ";" stays in the date.
-  const auto semicolon = t.versionCliente.find(u';');
-  gStVersionCliente = t.versionCliente.substr(0, semicolon);
-  gStFechaCliente = semicolon == String::npos ? String() : t.versionCliente.substr(semicolon + 1);
+  const auto semicolon = t.clientVersion.find(u';');
+  gStVersionCliente = t.clientVersion.substr(0, semicolon);
+  gStFechaCliente = semicolon == String::npos ? String() : t.clientVersion.substr(semicolon + 1);
 
   CrearProceso();
   return FrmProceso->Handle();
 }
 
-void Terminar() {
+void Stop() {
   screen::TFrmNmWsinc* form = screen::FrmNmWsinc;
   TDtmNmWsinc* dataModule = DtmNmWsinc;
   screen::FrmNmWsinc = nullptr;
@@ -72,35 +72,35 @@ void Terminar() {
 }
 
 namespace {
-void AlLog(const String& linea) noexcept {
+void AlLog(const String& line) noexcept {
   try {
-    if (DtmNmWsinc && DtmNmWsinc->grzDevLog) DtmNmWsinc->grzDevLog->Add(linea).GuardarLog(u"");
+    if (DtmNmWsinc && DtmNmWsinc->grzDevLog) DtmNmWsinc->grzDevLog->Add(line).GuardarLog(u"");
   } catch (...) {
   }
 }
 }  // namespace
 
-void RegistrarFalla(StringView pStExport, StringView pStMensaje) noexcept {
-  AlLog(u"Error en " + String(pStExport) + u": " + String(pStMensaje));
+void RecordFailure(StringView pStExport, StringView pStMessage) noexcept {
+  AlLog(u"Error en " + String(pStExport) + u": " + String(pStMessage));
 }
 
-void Trazar(const String& linea) {
-  fw::WhenIdle([linea] { AlLog(linea); });
+void TraceToDevLog(const String& line) {
+  fw::WhenIdle([line] { AlLog(line); });
 }
 
 // Without a form the resize calls have nothing to act on.
-void CambiarTamano(int ancho, int alto) {
-  if (FrmProceso) FrmProceso->CambiarTamano(ancho, alto);
+void CambiarTamano(int width, int height) {
+  if (FrmProceso) FrmProceso->CambiarTamano(width, height);
 }
 
-void CambiarTamanoTexto(StringView ancho, StringView alto) {
-  const int w = fw::StrToInt(ancho);
-  const int h = fw::StrToInt(alto);
+void ResizeFromTexts(StringView width, StringView height) {
+  const int w = fw::TextToInteger(width);
+  const int h = fw::TextToInteger(height);
   CambiarTamano(w, h);
 }
 
-void CambiarAltura(int alto) {
-  if (FrmProceso) FrmProceso->CambiarAltura(alto);
+void CambiarAltura(int height) {
+  if (FrmProceso) FrmProceso->CambiarAltura(height);
 }
 
 }  // namespace entry

@@ -7,12 +7,12 @@
 #include <exception>
 #include <string>
 
-#include "remote/ServerIdentity.h"
 #include "entry/startup/UCrearProceso.h"
 #include "entry/win32/exports.h"
 #include "entry/win32/wiring.h"
 #include "framework/exception.h"
 #include "platform/win32/wide.h"
+#include "remote/server_identity.h"
 
 namespace {
 
@@ -34,10 +34,10 @@ std::wstring& FailureText() {
 // until the next failing call.
 [[noreturn]] void RaiseFailure() {
   const ULONG_PTR args[2] = {reinterpret_cast<ULONG_PTR>(FailureText().c_str()), FailureText().size()};
-  RaiseException(vz::kPluginFailure, EXCEPTION_NONCONTINUABLE, 2, args);
+  RaiseException(entry::win32::kPluginFailure, EXCEPTION_NONCONTINUABLE, 2, args);
   // A non-continuable exception does not come back; should a handler try,
   // the system raises another one.
-  for (;;) RaiseException(vz::kPluginFailure, EXCEPTION_NONCONTINUABLE, 2, args);
+  for (;;) RaiseException(entry::win32::kPluginFailure, EXCEPTION_NONCONTINUABLE, 2, args);
 }
 
 // The export's body; whatever it throws becomes the host's structured
@@ -50,7 +50,7 @@ auto Guarded(const char16_t* exportName, F&& body) noexcept -> decltype(body()) 
     try {
       const fw::String message = fw::MessageOf(std::current_exception());
       FailureText().assign(message.begin(), message.end());
-      entry::RegistrarFalla(exportName, message);
+      entry::RecordFailure(exportName, message);
     } catch (...) {
       FailureText().clear();
     }
@@ -58,15 +58,15 @@ auto Guarded(const char16_t* exportName, F&& body) noexcept -> decltype(body()) 
   RaiseFailure();
 }
 
-fw::String FromBstr(BSTR s) { return s ? win::FromWide(s, SysStringLen(s)) : fw::String(); }
-using win::FromWide;
+fw::String FromBstr(BSTR s) { return s ? os::win32::FromWide(s, SysStringLen(s)) : fw::String(); }
+using os::win32::FromWide;
 
-HWND ToHwnd(fw::THandle h) { return reinterpret_cast<HWND>(h); }
-fw::THandle FromHwnd(HWND h) { return reinterpret_cast<fw::THandle>(h); }
+HWND ToHwnd(fw::NativeHandle h) { return reinterpret_cast<HWND>(h); }
+fw::NativeHandle FromHwnd(HWND h) { return reinterpret_cast<fw::NativeHandle>(h); }
 
 // The identity queries hand out their texts in the module's constant data,
 // so every call hands out the same address.
-using win::Wide;
+using os::win32::Wide;
 
 // The variable's old string is freed only once the new copy exists.
 void StoreBstr(BSTR* variable, const char16_t* value) {
@@ -86,63 +86,63 @@ const wchar_t* HandOut(const wchar_t** variable, const char16_t* value) {
 
 extern "C" {
 
-HWND VZ_REGISTER QOpLoadDll(HWND tareas, BSTR protocolo, BSTR aliasCnx, BSTR version, BSTR parametros,
-                            BSTR empresa, BSTR password, BSTR usuario, BSTR servidor) {
+HWND VZ_REGISTER QOpLoadDll(HWND tasks, BSTR protocol, BSTR connectionAlias, BSTR version, BSTR parameters,
+                            BSTR company, BSTR password, BSTR user, BSTR server) {
   return Guarded(u"QOpLoadDll", [&] {
-    vz::WirePlatform();
-    const entry::TextosInicio t{FromBstr(protocolo), FromBstr(aliasCnx), FromBstr(servidor), FromBstr(usuario),
-                                FromBstr(password),  FromBstr(empresa),  FromBstr(parametros), FromBstr(version)};
-    return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));
+    entry::win32::WirePlatform();
+    const entry::StartTexts t{FromBstr(protocol), FromBstr(connectionAlias), FromBstr(server), FromBstr(user),
+                                FromBstr(password),  FromBstr(company),  FromBstr(parameters), FromBstr(version)};
+    return ToHwnd(entry::Start(FromHwnd(tasks), t));
   });
 }
 
-HWND WINAPI QOpLoadDllW(HWND tareas, const wchar_t* protocolo, const wchar_t* aliasCnx, const wchar_t* servidor,
-                        const wchar_t* usuario, const wchar_t* password, const wchar_t* empresa,
-                        const wchar_t* parametros, const wchar_t* version) {
+HWND WINAPI QOpLoadDllW(HWND tasks, const wchar_t* protocol, const wchar_t* connectionAlias, const wchar_t* server,
+                        const wchar_t* user, const wchar_t* password, const wchar_t* company,
+                        const wchar_t* parameters, const wchar_t* version) {
   return Guarded(u"QOpLoadDllW", [&] {
-    vz::WirePlatform();
-    const entry::TextosInicio t{FromWide(protocolo), FromWide(aliasCnx), FromWide(servidor), FromWide(usuario),
-                                FromWide(password),  FromWide(empresa),  FromWide(parametros), FromWide(version)};
-    return ToHwnd(entry::Iniciar(FromHwnd(tareas), t));
+    entry::win32::WirePlatform();
+    const entry::StartTexts t{FromWide(protocol), FromWide(connectionAlias), FromWide(server), FromWide(user),
+                                FromWide(password),  FromWide(company),  FromWide(parameters), FromWide(version)};
+    return ToHwnd(entry::Start(FromHwnd(tasks), t));
   });
 }
 
 void VZ_REGISTER QOpUnLoadDll() {
-  Guarded(u"QOpUnLoadDll", [] { entry::Terminar(); });
+  Guarded(u"QOpUnLoadDll", [] { entry::Stop(); });
 }
 
-void VZ_REGISTER CambiarTamano(int ancho, int alto) {
-  Guarded(u"CambiarTamano", [&] { entry::CambiarTamano(ancho, alto); });
+void VZ_REGISTER CambiarTamano(int width, int height) {
+  Guarded(u"CambiarTamano", [&] { entry::CambiarTamano(width, height); });
 }
 
 // The framework's strings arrive as their character pointers: zero-terminated,
 // null for the empty string.
-void WINAPI CambiarTamanoW(const wchar_t* ancho, const wchar_t* alto) {
-  Guarded(u"CambiarTamanoW", [&] { entry::CambiarTamanoTexto(FromWide(ancho), FromWide(alto)); });
+void WINAPI CambiarTamanoW(const wchar_t* width, const wchar_t* height) {
+  Guarded(u"CambiarTamanoW", [&] { entry::ResizeFromTexts(FromWide(width), FromWide(height)); });
 }
 
-void VZ_REGISTER CambiarAltura(int alto) {
-  Guarded(u"CambiarAltura", [&] { entry::CambiarAltura(alto); });
+void VZ_REGISTER CambiarAltura(int height) {
+  Guarded(u"CambiarAltura", [&] { entry::CambiarAltura(height); });
 }
 
 void VZ_REGISTER getServerGuidNet(BSTR* variable) {
-  Guarded(u"getServerGuidNet", [&] { StoreBstr(variable, entry::kServerGUIDNet); });
+  Guarded(u"getServerGuidNet", [&] { StoreBstr(variable, remote::kServerGUIDNet); });
 }
 void VZ_REGISTER getServerNameNet(BSTR* variable) {
-  Guarded(u"getServerNameNet", [&] { StoreBstr(variable, entry::kServerNameNet); });
+  Guarded(u"getServerNameNet", [&] { StoreBstr(variable, remote::kServerNameNet); });
 }
 void VZ_REGISTER getServerPublicT(BSTR* variable) {
-  Guarded(u"getServerPublicT", [&] { StoreBstr(variable, entry::kPublicKeyToken); });
+  Guarded(u"getServerPublicT", [&] { StoreBstr(variable, remote::kPublicKeyToken); });
 }
 
 const wchar_t* WINAPI getServerGuidNetW(const wchar_t** variable) {
-  return HandOut(variable, entry::kServerGUIDNet);
+  return HandOut(variable, remote::kServerGUIDNet);
 }
 const wchar_t* WINAPI getServerNameNetW(const wchar_t** variable) {
-  return HandOut(variable, entry::kServerNameNet);
+  return HandOut(variable, remote::kServerNameNet);
 }
 const wchar_t* WINAPI getServerPublicTW(const wchar_t** variable) {
-  return HandOut(variable, entry::kPublicKeyToken);
+  return HandOut(variable, remote::kPublicKeyToken);
 }
 
 }  // extern "C"

@@ -3,6 +3,6 @@
 // [1] its length. The message stays valid until the next failing call.
 #pragma once
 
-namespace vz {
+namespace entry::win32 {
 inline constexpr unsigned long kPluginFailure = 0xE0565A01;  // customer bit set
 }

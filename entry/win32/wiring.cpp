@@ -9,7 +9,7 @@
 #include "platform/os.h"
 #include "remote/win32/com_dispatch.h"
 
-namespace vz {
+namespace entry::win32 {
 
 void WirePlatform() {
   // Once: the locale is read at the first conversion after the module loads,
@@ -18,10 +18,10 @@ void WirePlatform() {
     fw::SetUi(&peers::win32::NativeUi());
     host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
     fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
-    fw::SetTraceSink(&entry::Trazar);
+    fw::SetTraceSink(&entry::TraceToDevLog);
     return true;
   }();
   (void)wired;
 }
 
-}  // namespace vz
+}  // namespace entry::win32

@@ -2,7 +2,7 @@
 // needs of the platform; this puts the Windows ones in place.
 #pragma once
 
-namespace vz {
+namespace entry::win32 {
 
 // The native user interface, the servers reached over COM and their release
 // at stop, the user's locale and local time for the conversions, and the
@@ -10,4 +10,4 @@ namespace vz {
 // nothing.
 void WirePlatform();
 
-}  // namespace vz
+}  // namespace entry::win32

@@ -3,18 +3,18 @@
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
-struct Probe : TComponent {
-  Probe(TComponent* owner, std::vector<String>* log) : TComponent(owner), log(log) {}
+struct Probe : Component {
+  Probe(Component* owner, std::vector<String>* log) : Component(owner), log(log) {}
   ~Probe() override { log->push_back(Name()); }
   std::vector<String>* log;
 };
 
 TEST(Components, OwnerFreesWhatItOwnsLastFirst) {
   std::vector<String> freed;
-  auto* owner = new TComponent(nullptr);
+  auto* owner = new Component(nullptr);
   Make<Probe>(owner, u"a", &freed);
   auto* b = Make<Probe>(owner, u"b", &freed);
   Make<Probe>(owner, u"c", &freed);
@@ -27,24 +27,24 @@ TEST(Components, OwnerFreesWhatItOwnsLastFirst) {
 TEST(Dispatch, HandlerErrorsReachTheDefaultHandler) {
   HeadlessUi ui;
   ScopedUi scope(ui);
-  TComponent owner(nullptr);
-  auto* button = Make<TButton>(&owner, u"b");
-  button->OnClick = [](TObject*) { throw Exception(u"Por favor"); };
+  Component owner(nullptr);
+  auto* button = Make<PushButton>(&owner, u"b");
+  button->OnClick = [](Object*) { throw Exception(u"Por favor"); };
   button->Click();
-  button->OnClick = [](TObject*) { throw std::runtime_error("boom"); };
+  button->OnClick = [](Object*) { throw std::runtime_error("boom"); };
   button->Click();
   EXPECT_EQ(ui.errors, (std::vector<String>{u"Por favor", u"boom"}));
 }
 
 TEST(Edit, TypedCharactersPassTheFilterAndTheLimit) {
-  TComponent owner(nullptr);
-  auto* edit = Make<TEdit>(&owner, u"e");
+  Component owner(nullptr);
+  auto* edit = Make<EditBox>(&owner, u"e");
   edit->SetMaxLength(3);
-  edit->OnKeyPress = [](TObject*, char16_t& key) {
+  edit->OnKeyPress = [](Object*, char16_t& key) {
     if (key == u'x') key = 0;
   };
   int changes = 0;
-  edit->OnChange = [&](TObject*) { ++changes; };
+  edit->OnChange = [&](Object*) { ++changes; };
   edit->TypeText(u"1x234");
   EXPECT_EQ(edit->Text(), u"123");
   edit->TypeChar(8);
@@ -53,34 +53,34 @@ TEST(Edit, TypedCharactersPassTheFilterAndTheLimit) {
 }
 
 TEST(PageControl, HidingTheActiveTabMovesToTheFirstShowingOne) {
-  TComponent owner(nullptr);
-  auto* pc = Make<TPageControl>(&owner, u"pc");
-  TTabSheet* s[3];
+  Component owner(nullptr);
+  auto* pc = Make<PageControl>(&owner, u"pc");
+  TabSheet* s[3];
   for (auto& sheet : s) {
-    sheet = Make<TTabSheet>(&owner, u"s");
+    sheet = Make<TabSheet>(&owner, u"s");
     sheet->SetPageControl(pc);
   }
   pc->SetActivePage(s[1]);
-  s[0]->SetTabVisible(true);
-  s[1]->SetTabVisible(false);
-  s[2]->SetTabVisible(false);
+  s[0]->SetTabShown(true);
+  s[1]->SetTabShown(false);
+  s[2]->SetTabShown(false);
   EXPECT_EQ(pc->ActivePage(), s[0]);
-  s[1]->SetTabVisible(true);
-  s[0]->SetTabVisible(false);
+  s[1]->SetTabShown(true);
+  s[0]->SetTabShown(false);
   EXPECT_EQ(pc->ActivePage(), s[1]);
-  s[1]->SetTabVisible(false);
+  s[1]->SetTabShown(false);
   EXPECT_EQ(pc->ActivePage(), nullptr);
 }
 
 TEST(Controls, AnchoredRightFollowsTheParentsWidth) {
-  TComponent owner(nullptr);
-  auto* panel = Make<TPanel>(&owner, u"p");
+  Component owner(nullptr);
+  auto* panel = Make<Panel>(&owner, u"p");
   panel->SetBounds(0, 0, 100, 100);
-  auto* memo = Make<TMemo>(&owner, u"m");
+  auto* memo = Make<Memo>(&owner, u"m");
   memo->SetParent(panel);
   memo->SetBounds(10, 10, 80, 50);
   memo->SetAnchors({true, true, true, false});
-  auto* fixed = Make<TButton>(&owner, u"b");
+  auto* fixed = Make<PushButton>(&owner, u"b");
   fixed->SetParent(panel);
   fixed->SetBounds(10, 70, 20, 20);
   panel->SetBounds(0, 0, 150, 130);
@@ -90,16 +90,16 @@ TEST(Controls, AnchoredRightFollowsTheParentsWidth) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 TEST(Memo, ATextWithLineBreaksBecomesOneLinePerPiece) {
-  TComponent owner(nullptr);
-  auto* memo = Make<TMemo>(&owner, u"m");
+  Component owner(nullptr);
+  auto* memo = Make<Memo>(&owner, u"m");
   int changes = 0;
-  memo->OnChange = [&](TObject*) { ++changes; };
+  memo->OnChange = [&](Object*) { ++changes; };
   memo->Lines().Add(u"uno");
   memo->Lines().Add(u"dos\r\ntres\ncuatro\rcinco");
   memo->Lines().Add(u"");
@@ -113,28 +113,28 @@ TEST(Memo, ATextWithLineBreaksBecomesOneLinePerPiece) {
 }
 
 TEST(PageControl, AFreedSheetLeavesItsPageControl) {
-  TComponent owner(nullptr);
-  auto* pc = Make<TPageControl>(&owner, u"pc");
-  auto* a = Make<TTabSheet>(&owner, u"a");
-  auto* b = Make<TTabSheet>(&owner, u"b");
+  Component owner(nullptr);
+  auto* pc = Make<PageControl>(&owner, u"pc");
+  auto* a = Make<TabSheet>(&owner, u"a");
+  auto* b = Make<TabSheet>(&owner, u"b");
   a->SetPageControl(pc);
   b->SetPageControl(pc);
   pc->SetActivePage(b);
   delete b;
   EXPECT_EQ(pc->PageCount(), 1);
   EXPECT_EQ(pc->ActivePage(), nullptr);
-  a->SetTabVisible(false);  // walks the pages: must not meet the freed one
+  a->SetTabShown(false);  // walks the pages: must not meet the freed one
   EXPECT_EQ(pc->Pages(0), a);
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 template <class T>
-T* Child(TComponent& owner, TWinControl* parent, String caption = String()) {
+T* Child(Component& owner, WindowedControl* parent, String caption = String()) {
   T* c = Make<T>(&owner, u"c");
   c->SetParent(parent);
   c->SetCaption(std::move(caption));
@@ -142,35 +142,35 @@ T* Child(TComponent& owner, TWinControl* parent, String caption = String()) {
 }
 
 TEST(AccessibleName, GivenThenLabelThenLoneFieldOfAGroupThenCaption) {
-  TComponent owner(nullptr);
-  auto* root = Child<TPanel>(owner, nullptr);
-  auto* dates = Child<TGroupBox>(owner, root, u"&Fechas");
-  auto* initial = Child<TEdit>(owner, dates);
-  Child<TLabel>(owner, dates, u"&Inicial")->SetFocusControl(initial);
-  auto* alone = Child<TEdit>(owner, dates);  // the group's one unlabelled field
-  auto* picker = Child<TSpeedButton>(owner, dates);
-  auto* named = Child<TSpeedButton>(owner, dates);
+  Component owner(nullptr);
+  auto* root = Child<Panel>(owner, nullptr);
+  auto* dates = Child<GroupBox>(owner, root, u"&Fechas");
+  auto* initial = Child<EditBox>(owner, dates);
+  Child<Label>(owner, dates, u"&Inicial")->SetNamedField(initial);
+  auto* alone = Child<EditBox>(owner, dates);  // the group's one unlabelled field
+  auto* picker = Child<FlatButton>(owner, dates);
+  auto* named = Child<FlatButton>(owner, dates);
   named->SetAccessibleName(u"Fecha");
 
-  auto* pair = Child<TGroupBox>(owner, root, u"Datos");
-  auto* first = Child<TEdit>(owner, pair);
-  auto* second = Child<TComboBox>(owner, pair, u"Nomina");
-  auto* labelledCombo = Child<TComboBox>(owner, pair, u"Nomina");
+  auto* pair = Child<GroupBox>(owner, root, u"Datos");
+  auto* first = Child<EditBox>(owner, pair);
+  auto* second = Child<ComboBox>(owner, pair, u"Nomina");
+  auto* labelledCombo = Child<ComboBox>(owner, pair, u"Nomina");
   // A label elsewhere in the form still names its field.
-  Child<TLabel>(owner, root, u"Tipo && clase")->SetFocusControl(labelledCombo);
-  auto* overridden = Child<TEdit>(owner, pair);
-  Child<TLabel>(owner, pair, u"Etiqueta")->SetFocusControl(overridden);
+  Child<Label>(owner, root, u"Tipo && clase")->SetNamedField(labelledCombo);
+  auto* overridden = Child<EditBox>(owner, pair);
+  Child<Label>(owner, pair, u"Etiqueta")->SetNamedField(overridden);
   overridden->SetAccessibleName(u"Dado");
 
-  auto* untitled = Child<TGroupBox>(owner, root);
-  auto* inUntitled = Child<TEdit>(owner, untitled);
-  auto* inPanel = Child<TMemo>(owner, root);
-  auto* services = Child<TRadioGroup>(owner, root);
-  auto* ok = Child<TButton>(owner, root, u"&Aceptar");
+  auto* untitled = Child<GroupBox>(owner, root);
+  auto* inUntitled = Child<EditBox>(owner, untitled);
+  auto* inPanel = Child<Memo>(owner, root);
+  auto* services = Child<RadioGroup>(owner, root);
+  auto* ok = Child<PushButton>(owner, root, u"&Aceptar");
 
   const struct {
     const char* what;
-    const TControl* control;
+    const Control* control;
     const char16_t* expected;
   } cases[] = {
       {"labelled edit, access key dropped", initial, u"Inicial"},
@@ -191,4 +191,4 @@ TEST(AccessibleName, GivenThenLabelThenLoneFieldOfAGroupThenCaption) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests

@@ -7,7 +7,7 @@
 #include "framework/exception.h"
 #include "framework/strings.h"
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 FormatSettings DayMonthYear() {
@@ -65,7 +65,7 @@ void CheckRows(const std::vector<Row<T>>& rows, bool (*tryConvert)(StringView, T
         ExpectSame(got, *want);
         ExpectSame(convert(r.text), *want);
       } else {
-        EXPECT_THROW(convert(r.text), EConvertError);
+        EXPECT_THROW(convert(r.text), ConversionError);
       }
     }
   }
@@ -73,7 +73,7 @@ void CheckRows(const std::vector<Row<T>>& rows, bool (*tryConvert)(StringView, T
 
 constexpr auto no = std::nullopt;
 
-TEST(StrToInt, DecimalAndHexadecimalFormsInEachLocale) {
+TEST(TextToInteger, DecimalAndHexadecimalFormsInEachLocale) {
   using R = Row<std::int32_t>;
   const std::vector<R> rows = {
       {u"0", {0, 0}},
@@ -130,12 +130,12 @@ TEST(StrToInt, DecimalAndHexadecimalFormsInEachLocale) {
       {u"0x0x1", {no, no}},
       {u"$$1", {no, no}},
   };
-  CheckRows<std::int32_t>(rows, &TryStrToInt, &StrToInt, 0x5EED);
+  CheckRows<std::int32_t>(rows, &TryTextToInteger, &TextToInteger, 0x5EED);
 }
 
-TEST(StrToInt, ConversionErrorNamesTheTextAndIsAnException) {
+TEST(TextToInteger, ConversionErrorNamesTheTextAndIsAnException) {
   try {
-    StrToInt(u"abc");
+    TextToInteger(u"abc");
     FAIL();
   } catch (const Exception& e) {
     EXPECT_NE(e.Message().find(u"'abc'"), String::npos);
@@ -144,7 +144,7 @@ TEST(StrToInt, ConversionErrorNamesTheTextAndIsAnException) {
 
 // A message quotes a long text only in part, however long it is, and never
 // splits a surrogate pair.
-TEST(StrToInt, ConversionErrorQuotesALongTextInPart) {
+TEST(TextToInteger, ConversionErrorQuotesALongTextInPart) {
   const String pair = u"\xD83D\xDE00";
   struct Case {
     String text;
@@ -158,25 +158,25 @@ TEST(StrToInt, ConversionErrorQuotesALongTextInPart) {
   };
   for (const Case& c : cases) {
     try {
-      StrToInt(c.text);
+      TextToInteger(c.text);
       ADD_FAILURE() << c.text.size();
-    } catch (const EConvertError& e) {
+    } catch (const ConversionError& e) {
       EXPECT_EQ(e.Message(), c.message);
     }
   }
-  EXPECT_THROW(StrToFloat(String(100000, u'9') + u"x"), EConvertError);
+  EXPECT_THROW(TextToDouble(String(100000, u'9') + u"x"), ConversionError);
 }
 
 // A value no row expects.
-constexpr TDateTime kSeedDate = -123456.5;
+constexpr DateTime kSeedDate = -123456.5;
 
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
-  return EncodeDateTime(DateTimeParts{y, mo, d, h, mi, s, ms});
+DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return MakeDateTime(DateTimeParts{y, mo, d, h, mi, s, ms});
 }
-TDateTime Time(int h, int mi, int s = 0, int ms = 0) { return At(1899, 12, 30, h, mi, s, ms); }
+DateTime Time(int h, int mi, int s = 0, int ms = 0) { return At(1899, 12, 30, h, mi, s, ms); }
 
-TEST(StrToDate, ShortDateFormatOfEachLocale) {
-  using R = Row<TDateTime>;
+TEST(TextToDate, ShortDateFormatOfEachLocale) {
+  using R = Row<DateTime>;
   const std::vector<R> rows = {
       {u"05/03/2024", {At(2024, 3, 5), no}},
       {u" 5/3/2024 ", {At(2024, 3, 5), no}},
@@ -191,11 +191,11 @@ TEST(StrToDate, ShortDateFormatOfEachLocale) {
       {u"", {no, no}},
       {u"   ", {no, no}},
   };
-  CheckRows<TDateTime>(rows, &TryStrToDate, &StrToDate, kSeedDate);
+  CheckRows<DateTime>(rows, &TryTextToDate, &TextToDate, kSeedDate);
 }
 
-TEST(StrToDateTime, ADateATimeOrBothInEachLocale) {
-  using R = Row<TDateTime>;
+TEST(TextToDateTime, ADateATimeOrBothInEachLocale) {
+  using R = Row<DateTime>;
   const std::vector<R> rows = {
       {u"05/03/2024 10:30:00", {At(2024, 3, 5, 10, 30), no}},
       {u"2024-03-05 10:30:00", {no, At(2024, 3, 5, 10, 30)}},
@@ -228,10 +228,10 @@ TEST(StrToDateTime, ADateATimeOrBothInEachLocale) {
       {u"", {no, no}},
       {u"   ", {no, no}},
   };
-  CheckRows<TDateTime>(rows, &TryStrToDateTime, &StrToDateTime, kSeedDate);
+  CheckRows<DateTime>(rows, &TryTextToDateTime, &TextToDateTime, kSeedDate);
 }
 
-TEST(StrToFloat, TheDecimalSeparatorOfEachLocale) {
+TEST(TextToDouble, TheDecimalSeparatorOfEachLocale) {
   using R = Row<double>;
   const std::vector<R> rows = {
       {u"20240305", {20240305.0, 20240305.0}},
@@ -248,38 +248,38 @@ TEST(StrToFloat, TheDecimalSeparatorOfEachLocale) {
       {u"", {no, no}},
       {u"-", {no, no}},
   };
-  CheckRows<double>(rows, &TryStrToFloat, &StrToFloat, -987.25);
+  CheckRows<double>(rows, &TryTextToDouble, &TextToDouble, -987.25);
 }
 
 TEST(Dates, DateTimeTextLeavesOutTheTimeAtExactlyMidnight) {
   ScopedFormatSettings scope(DayMonthYear());
-  EXPECT_EQ(DateTimeToStr(EncodeDate(2024, 3, 5)), u"05/03/2024");
+  EXPECT_EQ(DateTimeToText(MakeDate(2024, 3, 5)), u"05/03/2024");
   DateTimeParts p{2024, 3, 5, 0, 0, 1, 0};
-  EXPECT_EQ(DateTimeToStr(EncodeDateTime(p)), u"05/03/2024 00:00:01");
+  EXPECT_EQ(DateTimeToText(MakeDateTime(p)), u"05/03/2024 00:00:01");
   p = {2024, 12, 31, 23, 59, 59, 0};
-  EXPECT_EQ(DateTimeToStr(EncodeDateTime(p)), u"31/12/2024 23:59:59");
+  EXPECT_EQ(DateTimeToText(MakeDateTime(p)), u"31/12/2024 23:59:59");
   ScopedFormatSettings us(YearMonthDay());
   p = {2024, 3, 5, 14, 7, 9, 0};
-  EXPECT_EQ(DateTimeToStr(EncodeDateTime(p)), u"2024-03-05 2:07:09 PM");
+  EXPECT_EQ(DateTimeToText(MakeDateTime(p)), u"2024-03-05 2:07:09 PM");
 }
 
 TEST(Dates, StrToDateTimeReadsWhatDateTimeToStrWrites) {
   for (const auto& fs : {DayMonthYear(), YearMonthDay()}) {
     ScopedFormatSettings scope(fs);
     DateTimeParts p{2023, 11, 30, 17, 45, 3, 0};
-    const TDateTime value = EncodeDateTime(p);
-    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(value)), value);
-    EXPECT_EQ(StrToDateTime(DateToStr(value)), EncodeDate(2023, 11, 30));
+    const DateTime value = MakeDateTime(p);
+    EXPECT_DOUBLE_EQ(TextToDateTime(DateTimeToText(value)), value);
+    EXPECT_EQ(TextToDateTime(DateToText(value)), MakeDate(2023, 11, 30));
   }
   ScopedFormatSettings scope(DayMonthYear());
-  EXPECT_THROW(StrToDateTime(u"05/03/2024 25:00"), EConvertError);
+  EXPECT_THROW(TextToDateTime(u"05/03/2024 25:00"), ConversionError);
 }
 
 TEST(Dates, AutomationDateScale) {
-  EXPECT_EQ(EncodeDate(1899, 12, 30), 0.0);
-  EXPECT_EQ(EncodeDate(1900, 1, 1), 2.0);
-  EXPECT_EQ(EncodeDate(2000, 1, 1), 36526.0);
-  const DateTimeParts p = DecodeDateTime(36526.5);
+  EXPECT_EQ(MakeDate(1899, 12, 30), 0.0);
+  EXPECT_EQ(MakeDate(1900, 1, 1), 2.0);
+  EXPECT_EQ(MakeDate(2000, 1, 1), 36526.0);
+  const DateTimeParts p = SplitDateTime(36526.5);
   EXPECT_EQ(p.year, 2000);
   EXPECT_EQ(p.hour, 12);
 }
@@ -384,4 +384,4 @@ TEST(Utf8, MalformedInputBecomesReplacementCharacters) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests

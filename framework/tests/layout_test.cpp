@@ -4,11 +4,11 @@
 
 #include "framework/forms.h"
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 template <class T>
-T* Put(TComponent* owner, TWinControl* parent, int l, int t, int w, int h, TAnchors anchors = {}) {
+T* Put(Component* owner, WindowedControl* parent, int l, int t, int w, int h, Anchors anchors = {}) {
   T* c = Make<T>(owner, u"c");
   c->SetParent(parent);
   c->SetBounds(l, t, w, h);
@@ -16,7 +16,7 @@ T* Put(TComponent* owner, TWinControl* parent, int l, int t, int w, int h, TAnch
   return c;
 }
 
-constexpr TAnchors kAcross{true, true, true, false};
+constexpr Anchors kAcross{true, true, true, false};
 
 // Designed at 776 x 368 with 17-pixel scroll bars; an anchored child keeps
 // its 8-pixel margins in the content, a plain one its size.
@@ -38,16 +38,16 @@ TEST(ScrollBox, BarsShowOnlyWhereTheContentDoesNotFitAndChildrenFollowTheContent
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    TComponent owner(nullptr);
-    auto* box = Put<TScrollBox>(&owner, nullptr, 0, 0, 776, 368);
+    Component owner(nullptr);
+    auto* box = Put<ScrollBox>(&owner, nullptr, 0, 0, 776, 368);
     box->SetMinContentSize(776, 368);
     box->SetScrollBarSize(17);
-    auto* memo = Put<TMemo>(&owner, box, 8, 204, 760, 156, kAcross);
-    auto* pages = Put<TPageControl>(&owner, box, 8, 48, 760, 150);
+    auto* memo = Put<Memo>(&owner, box, 8, 204, 760, 156, kAcross);
+    auto* pages = Put<PageControl>(&owner, box, 8, 48, 760, 150);
     box->SetBounds(0, 0, 1, 1);  // by way of a tiny box
     box->SetBounds(0, 0, c.w, c.h);
-    EXPECT_EQ(box->HorzScrollBar(), c.horz);
-    EXPECT_EQ(box->VertScrollBar(), c.vert);
+    EXPECT_EQ(box->ShowsHorizontalBar(), c.horz);
+    EXPECT_EQ(box->ShowsVerticalBar(), c.vert);
     EXPECT_EQ(box->ViewWidth(), c.viewW);
     EXPECT_EQ(box->ViewHeight(), c.viewH);
     EXPECT_EQ(box->ContentWidth(), c.contentW);
@@ -59,8 +59,8 @@ TEST(ScrollBox, BarsShowOnlyWhereTheContentDoesNotFitAndChildrenFollowTheContent
 }
 
 TEST(ScrollBox, ScrollInViewMovesTheLeastAndStaysWithinTheContent) {
-  TComponent owner(nullptr);
-  auto* box = Put<TScrollBox>(&owner, nullptr, 0, 0, 776, 368);
+  Component owner(nullptr);
+  auto* box = Put<ScrollBox>(&owner, nullptr, 0, 0, 776, 368);
   box->SetMinContentSize(776, 368);
   box->SetScrollBarSize(17);
   box->SetBounds(0, 0, 620, 262);  // view 603 x 245 of 776 x 368
@@ -90,17 +90,17 @@ TEST(ScrollBox, ScrollInViewMovesTheLeastAndStaysWithinTheContent) {
   box->SetBounds(0, 0, 900, 500);
   EXPECT_EQ(box->ScrollLeft(), 0);
   EXPECT_EQ(box->ScrollTop(), 0);
-  EXPECT_FALSE(box->HorzScrollBar() || box->VertScrollBar());
+  EXPECT_FALSE(box->ShowsHorizontalBar() || box->ShowsVerticalBar());
 }
 
 // A host may make the form smaller than its fixed bands; made large again,
 // every control is back where it was designed.
 TEST(Controls, AnchoredControlsGetTheirBoundsBackAfterAParentTooSmallForThem) {
-  TComponent owner(nullptr);
-  auto* form = Put<TPanel>(&owner, nullptr, 0, 0, 776, 556);
-  auto* middle = Put<TPanel>(&owner, form, 0, 48, 776, 368, {true, true, true, true});
-  auto* bottom = Put<TPanel>(&owner, form, 0, 416, 776, 140, {true, false, true, true});
-  auto* right = Put<TButton>(&owner, bottom, 560, 9, 100, 28, {false, true, true, false});
+  Component owner(nullptr);
+  auto* form = Put<Panel>(&owner, nullptr, 0, 0, 776, 556);
+  auto* middle = Put<Panel>(&owner, form, 0, 48, 776, 368, {true, true, true, true});
+  auto* bottom = Put<Panel>(&owner, form, 0, 416, 776, 140, {true, false, true, true});
+  auto* right = Put<PushButton>(&owner, bottom, 560, 9, 100, 28, {false, true, true, false});
   for (int w : {100, 0, 50}) form->SetBounds(0, 0, w, w);
   EXPECT_EQ(middle->Height(), 0);
   form->SetBounds(0, 0, 776, 556);
@@ -112,52 +112,52 @@ TEST(Controls, AnchoredControlsGetTheirBoundsBackAfterAParentTooSmallForThem) {
 }
 
 // A date picker's button: the box it picks a date for.
-class Picker : public TSpeedButton {
+class Picker : public FlatButton {
  public:
-  explicit Picker(TComponent* owner) : TSpeedButton(owner) {}
-  TEdit* Box() const override { return box; }
-  TEdit* box = nullptr;
+  explicit Picker(Component* owner) : FlatButton(owner) {}
+  EditBox* Box() const override { return box; }
+  EditBox* box = nullptr;
 };
 
-class OrderForm : public TCustomForm {
+class OrderForm : public Form {
  public:
-  explicit OrderForm(TComponent* owner) : TCustomForm(owner) {
+  explicit OrderForm(Component* owner) : Form(owner) {
     SetClientSize(400, 300);
-    rdg = Put<TRadioGroup>(this, this, 8, 4, 380, 40);
-    pages = Put<TPageControl>(this, this, 8, 48, 380, 150);
+    rdg = Put<RadioGroup>(this, this, 8, 4, 380, 40);
+    pages = Put<PageControl>(this, this, 8, 48, 380, 150);
     for (auto*& s : sheets) {
-      s = Make<TTabSheet>(this, u"s");
+      s = Make<TabSheet>(this, u"s");
       s->SetPageControl(pages);
     }
     pages->SetActivePage(sheets[0]);
-    box = Put<TGroupBox>(this, sheets[0], 4, 4, 200, 100);
-    second = Put<TEdit>(box, box, 60, 60, 100, 21);  // lower row, made first
-    first = Put<TEdit>(box, box, 60, 28, 100, 21);
+    box = Put<GroupBox>(this, sheets[0], 4, 4, 200, 100);
+    second = Put<EditBox>(box, box, 60, 60, 100, 21);  // lower row, made first
+    first = Put<EditBox>(box, box, 60, 28, 100, 21);
     pick = Put<Picker>(box, box, 164, 28, 23, 23);
     pick->box = first;
-    other = Put<TComboBox>(this, sheets[1], 4, 4, 100, 21);
-    memo = Put<TMemo>(this, this, 8, 204, 380, 50);
+    other = Put<ComboBox>(this, sheets[1], 4, 4, 100, 21);
+    memo = Put<Memo>(this, this, 8, 204, 380, 50);
     memo->SetReadOnly(true);
-    ok = Put<TButton>(this, this, 8, 260, 80, 28);
+    ok = Put<PushButton>(this, this, 8, 260, 80, 28);
   }
-  TRadioGroup* rdg;
-  TPageControl* pages;
-  TTabSheet* sheets[2];
-  TGroupBox* box;
-  TEdit *first, *second;
+  RadioGroup* rdg;
+  PageControl* pages;
+  TabSheet* sheets[2];
+  GroupBox* box;
+  EditBox *first, *second;
   Picker* pick;
-  TComboBox* other;
-  TMemo* memo;
-  TButton* ok;
+  ComboBox* other;
+  Memo* memo;
+  PushButton* ok;
 };
 
 // Tab follows reading order into containers, skips what is disabled or
 // hidden, the pages not shown and the flat buttons; the focus starts in the
 // first box the user types into.
 TEST(Form, TabOrderAndTheFirstField) {
-  TComponent owner(nullptr);
+  Component owner(nullptr);
   auto* f = new OrderForm(&owner);
-  using Order = std::vector<TWinControl*>;
+  using Order = std::vector<WindowedControl*>;
   EXPECT_EQ(f->TabOrder(), (Order{f->rdg, f->first, f->second, f->memo, f->ok}));
   EXPECT_EQ(f->FirstField(), f->first);
 
@@ -181,18 +181,18 @@ TEST(Form, TabOrderAndTheFirstField) {
 // From the keyboard, the drop-down keys of its box press it, while a person
 // could press it with the mouse.
 TEST(Form, AFlatButtonTakesNoFocusAndItsBoxsDropDownKeysPressIt) {
-  TComponent owner(nullptr);
+  Component owner(nullptr);
   auto* f = new OrderForm(&owner);
   int presses = 0;
-  f->pick->OnClick = [&](TObject*) { ++presses; };
+  f->pick->OnClick = [&](Object*) { ++presses; };
   f->first->SetFocus();
   f->pick->SetFocus();
-  EXPECT_EQ(f->ActiveControl(), f->first);
+  EXPECT_EQ(f->FocusedControl(), f->first);
 
   struct Case {
     const char* what;
     bool enabled, visible;
-    TEdit* box;
+    EditBox* box;
     bool pressed;
   };
   const Case cases[] = {
@@ -212,4 +212,4 @@ TEST(Form, AFlatButtonTakesNoFocusAndItsBoxsDropDownKeysPressIt) {
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests

@@ -6,12 +6,12 @@
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 TEST(LocaleAndClock, ThePlatformsAreReadOncePutInPlaceAndNoTimeIsMadeUp) {
   // Read before the platform is in place, as a conversion at load would.
-  EXPECT_EQ(DateToStr(45000), u"15/03/2023");
+  EXPECT_EQ(DateToText(45000), u"15/03/2023");
   FormatSettings iso;
   iso.shortDateFormat = u"yyyy-MM-dd";
   iso.dateSeparator = u'-';
@@ -21,8 +21,8 @@ TEST(LocaleAndClock, ThePlatformsAreReadOncePutInPlaceAndNoTimeIsMadeUp) {
                        return iso;
                      },
                      [] { return 45000.5; }});
-  EXPECT_EQ(DateToStr(45000), u"2023-03-15");
-  EXPECT_EQ(StrToDate(u"2023-03-16"), 45001);
+  EXPECT_EQ(DateToText(45000), u"2023-03-15");
+  EXPECT_EQ(TextToDate(u"2023-03-16"), 45001);
   EXPECT_EQ(reads, 1);
   EXPECT_EQ(Now(), 45000.5);
   SetClockForTesting([] { return 1.0; });
@@ -31,7 +31,7 @@ TEST(LocaleAndClock, ThePlatformsAreReadOncePutInPlaceAndNoTimeIsMadeUp) {
   EXPECT_EQ(Now(), 45000.5);
 
   SetLocaleAndClock({});
-  EXPECT_EQ(DateToStr(45000), u"15/03/2023");
+  EXPECT_EQ(DateToText(45000), u"15/03/2023");
   EXPECT_THROW(Now(), Exception);
 }
 
@@ -40,13 +40,13 @@ TEST(Ui, AScopedUiPutsBackTheOneItReplaced) {
   Ui* before = SetUi(&program);
   {
     ScopedUi scoped(test);
-    ShowMessage(u"en la prueba");
+    ShowSimpleMessage(u"en la prueba");
   }
-  ShowMessage(u"en el programa");
+  ShowSimpleMessage(u"en el programa");
   EXPECT_EQ(test.messages, std::vector<String>{u"en la prueba"});
   EXPECT_EQ(program.messages, std::vector<String>{u"en el programa"});
   EXPECT_EQ(SetUi(before), &program);
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests

@@ -4,7 +4,7 @@
 
 #include <map>
 
-namespace fw {
+namespace fw::tests {
 namespace {
 
 // kind: 'E' a field, 'L' a label (naming `names` when set), 'X' a field of
@@ -49,24 +49,24 @@ TEST(ReadingOrder, RowsThenLeftToRightWithLabelsBeforeTheirFields) {
       {"nothing to order", {}, {}},
   };
   for (const Case& c : cases) {
-    TComponent owner(nullptr);
-    std::map<String, TControl*> byName;
-    std::vector<TControl*> given;
+    Component owner(nullptr);
+    std::map<String, Control*> byName;
+    std::vector<Control*> given;
     for (const Spot& s : c.controls) {
-      TControl* control = s.kind == 'L' ? static_cast<TControl*>(Make<TLabel>(&owner, s.name))
-                                        : static_cast<TControl*>(Make<TEdit>(&owner, s.name));
+      Control* control = s.kind == 'L' ? static_cast<Control*>(Make<Label>(&owner, s.name))
+                                        : static_cast<Control*>(Make<EditBox>(&owner, s.name));
       control->SetBounds(s.left, s.top, 50, s.height);
       byName[s.name] = control;
       if (s.kind != 'X') given.push_back(control);
     }
     for (const Spot& s : c.controls)
-      if (s.names) static_cast<TLabel*>(byName[s.name])->SetFocusControl(static_cast<TWinControl*>(byName[s.names]));
+      if (s.names) static_cast<Label*>(byName[s.name])->SetNamedField(static_cast<WindowedControl*>(byName[s.names]));
 
     std::vector<String> got;
-    for (TControl* control : ReadingOrder(given)) got.push_back(control->Name());
+    for (Control* control : ReadingOrder(given)) got.push_back(control->Name());
     EXPECT_EQ(got, c.expected) << c.what;
   }
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::tests

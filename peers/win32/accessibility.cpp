@@ -15,8 +15,8 @@ constexpr DWORD kApartment = COINIT_APARTMENTTHREADED;
 
 // Created through COM rather than imported, so the plug-in links to no
 // further system library.
-remote::win32::ComPtr<IAccPropServices> NewService() {
-  remote::win32::ComPtr<IAccPropServices> service;
+os::win32::ComPtr<IAccPropServices> NewService() {
+  os::win32::ComPtr<IAccPropServices> service;
   if (FAILED(CoCreateInstance(CLSID_AccPropServices, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(service.receive()))))
     service.reset();
   return service;
@@ -44,8 +44,8 @@ class ServiceInUse {
 
  private:
   IAccPropServices* service_ = nullptr;
-  std::optional<remote::win32::Apartment> apartment_;  // only without a batch
-  remote::win32::ComPtr<IAccPropServices> own_;         // released before it is left
+  std::optional<os::win32::Apartment> apartment_;  // only without a batch
+  os::win32::ComPtr<IAccPropServices> own_;         // released before it is left
 };
 
 NameBatch::NameBatch() : outer_(gBatch), apartment_(kApartment), service_(NewService()) { gBatch = this; }
@@ -56,7 +56,7 @@ bool AnnounceName(HWND h, fw::StringView name) {
   const ServiceInUse service;
   if (!service.get()) return false;
   return SUCCEEDED(service.get()->SetHwndPropStr(h, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, PROPID_ACC_NAME,
-                                                 win::WideCopy(name).c_str()));
+                                                 os::win32::WideCopy(name).c_str()));
 }
 
 void ForgetName(HWND h) {

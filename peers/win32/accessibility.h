@@ -34,8 +34,8 @@ class NameBatch {
 
  private:
   NameBatch* outer_;
-  remote::win32::Apartment apartment_;  // left after service_ is released
-  remote::win32::ComPtr<IAccPropServices> service_;
+  os::win32::Apartment apartment_;  // left after service_ is released
+  os::win32::ComPtr<IAccPropServices> service_;
   friend class ServiceInUse;
 };
 

@@ -19,7 +19,7 @@ namespace {
 // The page control places its sheets and shows their tabs.
 class SheetPeer : public PanePeer {
  public:
-  SheetPeer(TTabSheet& model, FormPeer& form, HWND parent) : PanePeer(model, form, parent, false), sheet_(model) {}
+  SheetPeer(TabSheet& model, FormPeer& form, HWND parent) : PanePeer(model, form, parent, false), sheet_(model) {}
   void ChangedMore(Change what) override;
 
  protected:
@@ -27,26 +27,26 @@ class SheetPeer : public PanePeer {
   void Place() override;
 
  private:
-  TTabSheet& sheet_;
+  TabSheet& sheet_;
 };
 
 // Only the tabs that show are in the tab control; the active page's sheet
 // is the one shown.
 class PagesPeer : public WinPeer {
  public:
-  PagesPeer(TPageControl& model, FormPeer& form, HWND parent) : WinPeer(model, form), pages_(model) {
+  PagesPeer(PageControl& model, FormPeer& form, HWND parent) : WinPeer(model, form), pages_(model) {
     Make(WS_EX_CONTROLPARENT, WC_TABCONTROLW, WS_TABSTOP | WS_CLIPCHILDREN | TCS_FOCUSONBUTTONDOWN, parent, L"");
   }
   void ChildrenMade() override { Sync(); }
 
   void Sync() {
     if (!hwnd_ || !model_) return;
-    const TabWnd tab(hwnd_);
+    const NativeTab tab(hwnd_);
     tab.DeleteAllItems();
     tabs_.clear();
     for (int i = 0; i < pages_.PageCount(); ++i) {
-      TTabSheet* p = pages_.Pages(i);
-      if (!p->TabVisible()) continue;
+      TabSheet* p = pages_.Pages(i);
+      if (!p->TabShown()) continue;
       tab.InsertItem(static_cast<int>(tabs_.size()), p->Caption());
       tabs_.push_back(p);
     }
@@ -58,20 +58,20 @@ class PagesPeer : public WinPeer {
   void LayoutSheets() {
     RECT r;
     GetClientRect(hwnd_, &r);
-    TabWnd(hwnd_).AdjustRect(false, r);
+    NativeTab(hwnd_).AdjustRect(false, r);
     for (int i = 0; i < pages_.PageCount(); ++i) {
-      TTabSheet* p = pages_.Pages(i);
+      TabSheet* p = pages_.Pages(i);
       HWND sheet = p->Peer() ? reinterpret_cast<HWND>(p->Peer()->Handle()) : nullptr;
       if (!sheet) continue;
       MoveWindow(sheet, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
-      const bool show = p == pages_.ActivePage() && p->Visible() && p->TabVisible();
+      const bool show = p == pages_.ActivePage() && p->Visible() && p->TabShown();
       ShowWindow(sheet, show ? SW_SHOWNA : SW_HIDE);
     }
   }
 
   bool OnNotify(NMHDR* nm, LRESULT& result) override {
     if (nm->hwndFrom != hwnd_ || nm->code != TCN_SELCHANGE) return false;
-    const int i = TabWnd(hwnd_).CurSel();
+    const int i = NativeTab(hwnd_).CurSel();
     if (i >= 0 && i < static_cast<int>(tabs_.size())) pages_.UserSelectPage(tabs_[static_cast<std::size_t>(i)]);
     Sync();
     result = 0;
@@ -89,17 +89,17 @@ class PagesPeer : public WinPeer {
   void SetText() override {}
 
  private:
-  TPageControl& pages_;
-  std::vector<TTabSheet*> tabs_;
+  PageControl& pages_;
+  std::vector<TabSheet*> tabs_;
 };
 
-PagesPeer* PagesOf(TTabSheet& sheet) {
-  TPageControl* pc = sheet.PageControl();
+PagesPeer* PagesOf(TabSheet& sheet) {
+  PageControl* pc = sheet.Holder();
   return pc ? dynamic_cast<PagesPeer*>(pc->Peer()) : nullptr;
 }
 
 void SheetPeer::ChangedMore(Change what) {
-  if (what == Change::TabVisible || what == Change::Visible)
+  if (what == Change::TabShown || what == Change::Visible)
     if (PagesPeer* p = PagesOf(sheet_)) p->Sync();
 }
 void SheetPeer::SetText() {
@@ -114,7 +114,7 @@ void SheetPeer::Place() {
 // notifications on.
 class GroupPeer : public WinPeer {
  public:
-  GroupPeer(TControl& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
+  GroupPeer(Control& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
     Make(WS_EX_CONTROLPARENT, WC_BUTTONW, BS_GROUPBOX | WS_CLIPCHILDREN, parent);
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
@@ -134,12 +134,12 @@ class GroupPeer : public WinPeer {
 // have no peers of their own.
 class RadioGroupPeer : public GroupPeer {
  public:
-  RadioGroupPeer(TRadioGroup& model, FormPeer& form, HWND parent) : GroupPeer(model, form, parent), group_(model) {
+  RadioGroupPeer(RadioGroup& model, FormPeer& form, HWND parent) : GroupPeer(model, form, parent), group_(model) {
     MakeButtons();
   }
   // The chosen item, as the dialog manager would choose.
   HWND FocusTarget() const override {
-    const int i = group_.ItemIndex();
+    const int i = group_.ChosenItem();
     if (i >= 0 && i < static_cast<int>(buttons_.size())) return buttons_[static_cast<std::size_t>(i)];
     return buttons_.empty() ? hwnd_ : buttons_.front();
   }
@@ -148,7 +148,7 @@ class RadioGroupPeer : public GroupPeer {
   void ChangedMore(Change what) override {
     switch (what) {
       case Change::Items: MakeButtons(); break;
-      case Change::ItemIndex: Check(); break;
+      case Change::ChosenItem: Check(); break;
       case Change::Bounds: LayoutButtons(); break;
       case Change::Enabled:
         for (HWND b : buttons_) EnableWindow(b, model_->Enabled());
@@ -179,9 +179,9 @@ class RadioGroupPeer : public GroupPeer {
     for (std::size_t i = 0; i < group_.Items().size(); ++i) {
       DWORD style = WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0);
       if (!model_->Enabled()) style |= WS_DISABLED;
-      HWND b = CreateWindowExW(0, WC_BUTTONW, win::Wide(group_.Items()[i]), style, 0, 0, 0, 0, hwnd_,
+      HWND b = CreateWindowExW(0, WC_BUTTONW, os::win32::Wide(group_.Items()[i]), style, 0, 0, 0, 0, hwnd_,
                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(form_.NextId())), ThisModule(), nullptr);
-      Wnd(b).SetFont(Font());
+      NativeWindow(b).SetFont(Font());
       buttons_.push_back(b);
     }
     LayoutButtons();
@@ -209,28 +209,28 @@ class RadioGroupPeer : public GroupPeer {
   // The chosen item carries the tab stop, as in a dialog.
   void Check() {
     for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const bool on = static_cast<int>(i) == group_.ItemIndex();
-      ButtonWnd(buttons_[i]).SetCheck(on);
-      const bool stop = on || (group_.ItemIndex() < 0 && i == 0);
+      const bool on = static_cast<int>(i) == group_.ChosenItem();
+      NativeButton(buttons_[i]).SetCheck(on);
+      const bool stop = on || (group_.ChosenItem() < 0 && i == 0);
       LONG style = GetWindowLongW(buttons_[i], GWL_STYLE);
       SetWindowLongW(buttons_[i], GWL_STYLE, stop ? style | WS_TABSTOP : style & ~WS_TABSTOP);
     }
   }
 
-  TRadioGroup& group_;
+  RadioGroup& group_;
   std::vector<HWND> buttons_;
 };
 
 }  // namespace
 
-std::unique_ptr<WinPeer> MakeContainerPeer(TControl& c, FormPeer& form, HWND parent) {
-  if (auto* x = dynamic_cast<TTabSheet*>(&c)) return std::make_unique<SheetPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TPageControl*>(&c)) return std::make_unique<PagesPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TRadioGroup*>(&c)) return std::make_unique<RadioGroupPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TScrollBox*>(&c)) return MakeScrollBoxPeer(*x, form, parent);
-  if (dynamic_cast<TGroupBox*>(&c)) return std::make_unique<GroupPeer>(c, form, parent);
-  if (dynamic_cast<TPanel*>(&c)) return std::make_unique<PanePeer>(c, form, parent, true);
-  if (dynamic_cast<TWinControl*>(&c)) return std::make_unique<PanePeer>(c, form, parent, false);
+std::unique_ptr<WinPeer> MakeContainerPeer(Control& c, FormPeer& form, HWND parent) {
+  if (auto* x = dynamic_cast<TabSheet*>(&c)) return std::make_unique<SheetPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<PageControl*>(&c)) return std::make_unique<PagesPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<RadioGroup*>(&c)) return std::make_unique<RadioGroupPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<ScrollBox*>(&c)) return MakeScrollBoxPeer(*x, form, parent);
+  if (dynamic_cast<GroupBox*>(&c)) return std::make_unique<GroupPeer>(c, form, parent);
+  if (dynamic_cast<Panel*>(&c)) return std::make_unique<PanePeer>(c, form, parent, true);
+  if (dynamic_cast<WindowedControl*>(&c)) return std::make_unique<PanePeer>(c, form, parent, false);
   return nullptr;
 }
 

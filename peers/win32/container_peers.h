@@ -12,6 +12,6 @@ namespace peers::win32 {
 
 // The peer of a container model; any other window control becomes a plain
 // pane. Null for a control that holds no others.
-std::unique_ptr<WinPeer> MakeContainerPeer(TControl& c, FormPeer& form, HWND parent);
+std::unique_ptr<WinPeer> MakeContainerPeer(Control& c, FormPeer& form, HWND parent);
 
 }  // namespace peers::win32

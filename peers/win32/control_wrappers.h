@@ -14,10 +14,10 @@
 namespace peers::win32 {
 
 // What every window answers.
-class Wnd {
+class NativeWindow {
  public:
-  explicit Wnd(HWND h) : h_(h) {}
-  HWND get() const { return h_; }
+  explicit NativeWindow(HWND h) : h_(h) {}
+  HWND Hwnd() const { return h_; }
 
   // Attributes
   // The whole text.
@@ -25,11 +25,11 @@ class Wnd {
     const int n = GetWindowTextLengthW(h_);
     std::wstring buf(static_cast<std::size_t>(n) + 1, L'\0');
     const int got = GetWindowTextW(h_, buf.data(), n + 1);
-    return win::FromWide(buf.data(), static_cast<std::size_t>(got > 0 ? got : 0));
+    return os::win32::FromWide(buf.data(), static_cast<std::size_t>(got > 0 ? got : 0));
   }
 
   // Operations
-  void SetText(const fw::String& text) const { SetWindowTextW(h_, win::Wide(text)); }
+  void SetText(const fw::String& text) const { SetWindowTextW(h_, os::win32::Wide(text)); }
   // The control draws with font and does not free it.
   void SetFont(HFONT font) const { SendMessageW(h_, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE); }
 
@@ -37,9 +37,9 @@ class Wnd {
   HWND h_;
 };
 
-class EditWnd : public Wnd {
+class NativeEdit : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Operations
   // 0 lifts the limit. NOTE: without a limit set the control stops at
@@ -53,9 +53,9 @@ class EditWnd : public Wnd {
   void ReplaceSel(const wchar_t* text) const { SendMessageW(h_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text)); }
 };
 
-class ComboWnd : public Wnd {
+class NativeCombo : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Attributes
   // -1 (CB_ERR) when no item is chosen.
@@ -69,7 +69,7 @@ class ComboWnd : public Wnd {
   void SetSelectionHeight(int h) const { SendMessageW(h_, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), h); }
   void ResetContent() const { SendMessageW(h_, CB_RESETCONTENT, 0, 0); }
   void AddString(const fw::String& item) const {
-    SendMessageW(h_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(win::Wide(item)));
+    SendMessageW(h_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(os::win32::Wide(item)));
   }
   // NOTE: sends no CBN_SELCHANGE; -1 chooses nothing and empties the edit
   // part, so set a free text after it.
@@ -78,18 +78,18 @@ class ComboWnd : public Wnd {
   void ClearEditSel() const { SendMessageW(h_, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0)); }
 };
 
-class ButtonWnd : public Wnd {
+class NativeButton : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Operations
   // Sends no BN_CLICKED.
   void SetCheck(bool on) const { SendMessageW(h_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0); }
 };
 
-class TabWnd : public Wnd {
+class NativeTab : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Attributes
   // -1 when no tab is chosen.
@@ -103,16 +103,16 @@ class TabWnd : public Wnd {
   void InsertItem(int at, const fw::String& text) const {
     TCITEMW item = {};
     item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(win::Wide(text));
+    item.pszText = const_cast<wchar_t*>(os::win32::Wide(text));
     SendMessageW(h_, TCM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
   }
   // NOTE: sends no TCN_SELCHANGE.
   void SetCurSel(int i) const { TabCtrl_SetCurSel(h_, i); }
 };
 
-class ToolTipWnd : public Wnd {
+class NativeToolTip : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Operations
   // A tool that is a whole window, named by its handle; the tool tip
@@ -120,7 +120,7 @@ class ToolTipWnd : public Wnd {
   void AddWindowTool(HWND parent, HWND tool, const fw::String& text) const {
     TOOLINFOW ti = Tool(parent, reinterpret_cast<UINT_PTR>(tool));
     ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    ti.lpszText = const_cast<wchar_t*>(win::Wide(text));
+    ti.lpszText = const_cast<wchar_t*>(os::win32::Wide(text));
     SendMessageW(h_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
   // Nothing happens when there is no such tool.
@@ -131,7 +131,7 @@ class ToolTipWnd : public Wnd {
     TOOLINFOW ti = Tool(parent, id);
     ti.uFlags = TTF_SUBCLASS;
     ti.rect = area;
-    ti.lpszText = const_cast<wchar_t*>(win::Wide(text));
+    ti.lpszText = const_cast<wchar_t*>(os::win32::Wide(text));
     SendMessageW(h_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   }
   void DelAreaTool(HWND parent, UINT_PTR id) const { Del(parent, id); }
@@ -154,9 +154,9 @@ class ToolTipWnd : public Wnd {
   }
 };
 
-class MonthCalWnd : public Wnd {
+class NativeMonthCalendar : public NativeWindow {
  public:
-  using Wnd::Wnd;
+  using NativeWindow::NativeWindow;
 
   // Attributes
   // The smallest rectangle that shows a whole month.

@@ -54,23 +54,23 @@ class QuietTips {
  public:
   explicit QuietTips(HWND form) : tip_(nullptr) {
     for (FormPeer* f : Forms())
-      if (f->hwnd() == form) tip_ = ToolTipWnd(f->tooltip());
-    if (!tip_.get()) return;
+      if (f->Hwnd() == form) tip_ = NativeToolTip(f->Tooltip());
+    if (!tip_.Hwnd()) return;
     tip_.Pop();
     tip_.Activate(false);
   }
   ~QuietTips() {
-    if (tip_.get() && IsWindow(tip_.get())) tip_.Activate(true);
+    if (tip_.Hwnd() && IsWindow(tip_.Hwnd())) tip_.Activate(true);
   }
   QuietTips(const QuietTips&) = delete;
   QuietTips& operator=(const QuietTips&) = delete;
 
  private:
-  ToolTipWnd tip_;
+  NativeToolTip tip_;
 };
 
-SYSTEMTIME SystemTimeOf(TDateTime day) {
-  const DateTimeParts p = DecodeDateTime(day);
+SYSTEMTIME SystemTimeOf(DateTime day) {
+  const DateTimeParts p = SplitDateTime(day);
   SYSTEMTIME st = {};
   st.wYear = static_cast<WORD>(p.year);
   st.wMonth = static_cast<WORD>(p.month);
@@ -78,12 +78,12 @@ SYSTEMTIME SystemTimeOf(TDateTime day) {
   return st;
 }
 
-TDateTime DateOf(const SYSTEMTIME& st) { return EncodeDate(st.wYear, st.wMonth, st.wDay); }
+DateTime DateOf(const SYSTEMTIME& st) { return MakeDate(st.wYear, st.wMonth, st.wDay); }
 
 // The day a key moves the highlight to: a day, a week, or a month on (the
 // same day, or the month's last), as the system's calendar does; Wine's
 // has no keys of its own, so the picker moves it on both.
-std::optional<TDateTime> MovedBy(UINT key, TDateTime day) {
+std::optional<DateTime> MovedBy(UINT key, DateTime day) {
   switch (key) {
     case VK_LEFT: return day - 1;
     case VK_RIGHT: return day + 1;
@@ -91,12 +91,12 @@ std::optional<TDateTime> MovedBy(UINT key, TDateTime day) {
     case VK_DOWN: return day + 7;
     case VK_PRIOR:
     case VK_NEXT: {
-      const DateTimeParts p = DecodeDateTime(day);
+      const DateTimeParts p = SplitDateTime(day);
       const int months = p.year * 12 + (p.month - 1) + (key == VK_NEXT ? 1 : -1);
       const int year = months / 12, month = months % 12 + 1;
       if (year < 1601 || year > 9999) return std::nullopt;  // the calendar's range
-      const TDateTime first = EncodeDate(year, month, 1);
-      const int length = month == 12 ? 31 : static_cast<int>(EncodeDate(year, month + 1, 1) - first);
+      const DateTime first = MakeDate(year, month, 1);
+      const int length = month == 12 ? 31 : static_cast<int>(MakeDate(year, month + 1, 1) - first);
       return first + std::min(p.day, length) - 1;
     }
     default: return std::nullopt;
@@ -105,7 +105,7 @@ std::optional<TDateTime> MovedBy(UINT key, TDateTime day) {
 
 }  // namespace
 
-std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> day) {
+std::optional<DateTime> RunPicker(Control& anchor, std::optional<DateTime> day) {
   // Where the focus goes back to: the box whose keys opened the picker, or
   // wherever it was when a click on the button did (the button never takes
   // it).
@@ -116,12 +116,12 @@ std::optional<TDateTime> RunPicker(TControl& anchor, std::optional<TDateTime> da
   HWND owner = anchorHwnd ? GetAncestor(anchorHwnd, GA_ROOT) : reinterpret_cast<HWND>(Application().Handle());
   QuietTips quiet(owner);
   PickState st;
-  win::UniqueWindow popup(CreateWindowExW(WS_EX_TOOLWINDOW, kPopupClass, L"", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
+  os::win32::UniqueWindow popup(CreateWindowExW(WS_EX_TOOLWINDOW, kPopupClass, L"", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
                                           owner, nullptr, ThisModule(), &st));
   if (!popup) return std::nullopt;
   st.calendar = CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10,
                                 popup.get(), reinterpret_cast<HMENU>(1), ThisModule(), nullptr);
-  const MonthCalWnd calendar(st.calendar);
+  const NativeMonthCalendar calendar(st.calendar);
   if (day) calendar.SetCurSel(SystemTimeOf(*day));
   RECT need{};
   calendar.MinReqRect(need);

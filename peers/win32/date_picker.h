@@ -16,6 +16,6 @@ LRESULT CALLBACK PopupProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 // Opens on day (today when none, or when the calendar cannot show it);
 // the day the user picked, nothing when the picker closed without one.
 // The form's tool tips stay hidden meanwhile.
-std::optional<fw::TDateTime> RunPicker(fw::TControl& anchor, std::optional<fw::TDateTime> day);
+std::optional<fw::DateTime> RunPicker(fw::Control& anchor, std::optional<fw::DateTime> day);
 
 }  // namespace peers::win32

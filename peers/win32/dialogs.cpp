@@ -19,7 +19,7 @@ namespace {
 // The last visible form, else the host's window.
 HWND BoxOwner() {
   for (auto it = Forms().rbegin(); it != Forms().rend(); ++it)
-    if ((*it)->hwnd() && IsWindowVisible((*it)->hwnd())) return (*it)->hwnd();
+    if ((*it)->Hwnd() && IsWindowVisible((*it)->Hwnd())) return (*it)->Hwnd();
   // The host's window may be gone too (closed during a call): a box without
   // an owner still shows.
   HWND host = reinterpret_cast<HWND>(Application().Handle());
@@ -29,57 +29,57 @@ HWND BoxOwner() {
 std::wstring BoxTitle(HWND owner) {
   if (owner) {
     for (FormPeer* f : Forms())
-      if (f->hwnd() == owner) return win::WideCopy(AccessibleNameOf(f->model()));
+      if (f->Hwnd() == owner) return os::win32::WideCopy(AccessibleNameOf(f->Model()));
   }
   return L"";
 }
 
 }  // namespace
 
-void ShowMessageBox(const String& text, TMessageKind kind) {
+void ShowMessageBox(const String& text, MessageKind kind) {
   ScopedStyles styles;
   HWND owner = BoxOwner();
   // The error icon stays with the errors a press raises (the default
   // handler's box): a run the server turned down is a warning to read the
   // log.
-  const UINT icon = kind == TMessageKind::Failure ? MB_ICONWARNING : MB_ICONINFORMATION;
-  MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
+  const UINT icon = kind == MessageKind::Failure ? MB_ICONWARNING : MB_ICONINFORMATION;
+  MessageBoxW(owner, os::win32::Wide(text), BoxTitle(owner).c_str(), MB_OK | icon);
 }
 
 bool AskYesNoBox(const String& text) {
   ScopedStyles styles;
   HWND owner = BoxOwner();
-  return MessageBoxW(owner, win::Wide(text), BoxTitle(owner).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
+  return MessageBoxW(owner, os::win32::Wide(text), BoxTitle(owner).c_str(), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) ==
          IDYES;
 }
 
 void ShowErrorBox(const String& message) {
   ScopedStyles styles;
-  MessageBoxW(BoxOwner(), win::Wide(message), L"Error", MB_OK | MB_ICONERROR);
+  MessageBoxW(BoxOwner(), os::win32::Wide(message), L"Error", MB_OK | MB_ICONERROR);
 }
 
-bool RunSaveDialog(TSaveDialog& dialog) {
+bool ShowSaveDialogBox(SaveDialog& dialog) {
   ScopedStyles styles;
   // The filter's "|" separators become the dialog's NULs; it ends in two.
-  std::wstring filter = win::WideCopy(dialog.filter);
+  std::wstring filter = os::win32::WideCopy(dialog.Filter);
   std::replace(filter.begin(), filter.end(), L'|', L'\0');
   filter.append(2, L'\0');
-  std::wstring file = win::WideCopy(dialog.fileName);
+  std::wstring file = os::win32::WideCopy(dialog.FileName);
   file.resize(std::max<std::size_t>(file.size() + 1, 32768), L'\0');
-  const std::wstring ext = win::WideCopy(dialog.defaultExt), title = win::WideCopy(dialog.title);
+  const std::wstring ext = os::win32::WideCopy(dialog.DefaultExtension), title = os::win32::WideCopy(dialog.Title);
   OPENFILENAMEW ofn = {};
   ofn.lStructSize = sizeof ofn;
   ofn.hwndOwner = BoxOwner();
-  ofn.lpstrFilter = dialog.filter.empty() ? nullptr : filter.c_str();
+  ofn.lpstrFilter = dialog.Filter.empty() ? nullptr : filter.c_str();
   ofn.nFilterIndex = 1;
   ofn.lpstrFile = file.data();
   ofn.nMaxFile = static_cast<DWORD>(file.size());
   ofn.lpstrDefExt = ext.empty() ? nullptr : ext.c_str();
   ofn.lpstrTitle = title.empty() ? nullptr : title.c_str();
   ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
-              (dialog.overwritePrompt ? OFN_OVERWRITEPROMPT : 0);
+              (dialog.OverwritePrompt ? OFN_OVERWRITEPROMPT : 0);
   if (!GetSaveFileNameW(&ofn)) return false;
-  dialog.fileName = win::FromWide(file.c_str());
+  dialog.FileName = os::win32::FromWide(file.c_str());
   return true;
 }
 

@@ -21,7 +21,7 @@ namespace {
 // a block for every label of every start.
 class LabelPeer : public WinPeer {
  public:
-  LabelPeer(TLabel& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
+  LabelPeer(Label& model, FormPeer& form, HWND parent) : WinPeer(model, form) {
     if (model.FontSize() > 0 || model.FontBold()) {
       LOGFONTW lf = {};
       GetObjectW(Font(), sizeof lf, &lf);
@@ -34,11 +34,11 @@ class LabelPeer : public WinPeer {
   }
   // As wide as its text at least: a caption is never cut to the designed box.
   void Place() override {
-    const std::wstring text = win::WideCopy(model_->Caption());
+    const std::wstring text = os::win32::WideCopy(model_->Caption());
     RECT r{0, 0, 0, 0};
     {
-      win::ScopedSelect font(form_.measureDc(), LabelFont());
-      DrawTextW(form_.measureDc(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+      os::win32::ScopedSelect font(form_.MeasureDc(), LabelFont());
+      DrawTextW(form_.MeasureDc(), text.c_str(), static_cast<int>(text.size()), &r, DT_CALCRECT | DT_SINGLELINE);
     }
     MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), std::max<int>(Px(model_->Width()), r.right),
                std::max<int>(Px(model_->Height()), r.bottom), TRUE);
@@ -65,7 +65,7 @@ class LabelPeer : public WinPeer {
   bool OnMessage(const Message& m, LRESULT& result) override {
     switch (m.id) {
       case WM_PAINT: {
-        win::ScopedPaint paint(hwnd_);
+        os::win32::ScopedPaint paint(hwnd_);
         Paint(paint.get());
         result = 0;
         return true;
@@ -93,35 +93,35 @@ class LabelPeer : public WinPeer {
     GetClientRect(hwnd_, &r);
     FillRect(dc, &r, reinterpret_cast<HBRUSH>(Colors(dc)));
     if (!IsWindowEnabled(hwnd_)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    const std::wstring text = win::WideCopy(model_->Caption());
-    win::ScopedSelect font(dc, LabelFont());
+    const std::wstring text = os::win32::WideCopy(model_->Caption());
+    os::win32::ScopedSelect font(dc, LabelFont());
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_LEFT | DT_EXPANDTABS | DT_SINGLELINE);
   }
 
-  win::UniqueFont font_;
+  os::win32::UniqueFont font_;
 };
 
 // The background the model asks for, also while the box is disabled or
 // read-only (then the control asks with WM_CTLCOLORSTATIC), and text that
 // stands out on it. Greyed text may contrast less, as the system's does.
-LRESULT FieldColors(HDC dc, const TControl& model) {
-  SetBkColor(dc, ColorRef(model.Color()));
-  SetTextColor(dc, model.Enabled() ? ReadableOn(GetSysColor(COLOR_WINDOWTEXT), model.Color())
-                                   : ReadableOn(GetSysColor(COLOR_GRAYTEXT), model.Color(), 3.0));
-  return reinterpret_cast<LRESULT>(Brush(model.Color()));
+LRESULT FieldColors(HDC dc, const Control& model) {
+  SetBkColor(dc, ColorRef(model.Background()));
+  SetTextColor(dc, model.Enabled() ? ReadableOn(GetSysColor(COLOR_WINDOWTEXT), model.Background())
+                                   : ReadableOn(GetSysColor(COLOR_GRAYTEXT), model.Background(), 3.0));
+  return reinterpret_cast<LRESULT>(Brush(model.Background()));
 }
 
 class EditPeer : public WinPeer {
  public:
-  EditPeer(TEdit& model, FormPeer& form, HWND parent) : WinPeer(model, form), edit_(model) {
+  EditPeer(EditBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), edit_(model) {
     updating_ = true;
     Make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | (model.ReadOnly() ? ES_READONLY : 0), parent);
     updating_ = false;
-    EditWnd(hwnd_).SetLimitText(model.MaxLength());
+    NativeEdit(hwnd_).SetLimitText(model.MaxLength());
   }
   bool OnCommand(WORD code, LRESULT& result) override {
     if (code != EN_CHANGE || updating_) return false;
-    edit_.UserSetText(Wnd(hwnd_).Text());
+    edit_.UserSetText(NativeWindow(hwnd_).Text());
     return false;
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
@@ -136,8 +136,8 @@ class EditPeer : public WinPeer {
     updating_ = false;
   }
   void ChangedMore(Change what) override {
-    if (what == Change::MaxLength) EditWnd(hwnd_).SetLimitText(edit_.MaxLength());
-    if (what == Change::ReadOnly) EditWnd(hwnd_).SetReadOnly(edit_.ReadOnly());
+    if (what == Change::MaxLength) NativeEdit(hwnd_).SetLimitText(edit_.MaxLength());
+    if (what == Change::ReadOnly) NativeEdit(hwnd_).SetReadOnly(edit_.ReadOnly());
   }
   // A typed character passes the model's key filter first; a null one is
   // dropped, a changed one goes on in its place. F4 and Alt+Down open the
@@ -157,13 +157,13 @@ class EditPeer : public WinPeer {
   }
 
  private:
-  TEdit& edit_;
+  EditBox& edit_;
   bool updating_ = false;
 };
 
 class ComboPeer : public WinPeer {
  public:
-  ComboPeer(TComboBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), combo_(model) {
+  ComboPeer(ComboBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), combo_(model) {
     updating_ = true;
     Make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent, L"");
     FillItems();
@@ -173,15 +173,15 @@ class ComboPeer : public WinPeer {
   bool OnCommand(WORD code, LRESULT& result) override {
     if (updating_) return false;
     if (code == CBN_SELCHANGE) {
-      const int i = ComboWnd(hwnd_).CurSel();
+      const int i = NativeCombo(hwnd_).CurSel();
       if (i >= 0) combo_.UserSelect(i);
     } else if (code == CBN_EDITCHANGE) {
-      combo_.UserSetText(Wnd(hwnd_).Text());
+      combo_.UserSetText(NativeWindow(hwnd_).Text());
     } else if (code == CBN_KILLFOCUS) {
       // Its edit part keeps its selection drawn when the focus goes (Wine
       // leaves the selection in place): the highlight would read as a
       // second focus.
-      ComboWnd(hwnd_).ClearEditSel();
+      NativeCombo(hwnd_).ClearEditSel();
     }
     return false;
   }
@@ -200,7 +200,7 @@ class ComboPeer : public WinPeer {
   void SetText() override { ShowState(); }
   void ChangedMore(Change what) override {
     if (what == Change::Items) FillItems();
-    if (what == Change::ItemIndex) ShowState();
+    if (what == Change::ChosenItem) ShowState();
   }
 
  private:
@@ -209,7 +209,7 @@ class ComboPeer : public WinPeer {
   // height reads back 2 more than was set, so the setting is corrected by
   // what the box became.
   void FitHeight() {
-    const ComboWnd combo(hwnd_);
+    const NativeCombo combo(hwnd_);
     const int want = Px(model_->Height());
     auto height = [&] {
       RECT r;
@@ -226,7 +226,7 @@ class ComboPeer : public WinPeer {
   }
   void FillItems() {
     updating_ = true;
-    const ComboWnd combo(hwnd_);
+    const NativeCombo combo(hwnd_);
     combo.ResetContent();
     for (const auto& item : combo_.Items()) combo.AddString(item);
     updating_ = false;
@@ -234,12 +234,12 @@ class ComboPeer : public WinPeer {
   }
   void ShowState() {
     updating_ = true;
-    ComboWnd(hwnd_).SetCurSel(combo_.ItemIndex());
-    if (combo_.ItemIndex() < 0) Wnd(hwnd_).SetText(combo_.Text());
+    NativeCombo(hwnd_).SetCurSel(combo_.ChosenItem());
+    if (combo_.ChosenItem() < 0) NativeWindow(hwnd_).SetText(combo_.Text());
     updating_ = false;
   }
 
-  TComboBox& combo_;
+  ComboBox& combo_;
   bool updating_ = false;
 };
 
@@ -247,14 +247,14 @@ class ComboPeer : public WinPeer {
 // left the caret; the text is never rewritten.
 class MemoPeer : public WinPeer {
  public:
-  MemoPeer(TMemo& model, FormPeer& form, HWND parent) : WinPeer(model, form), memo_(model) {
+  MemoPeer(Memo& model, FormPeer& form, HWND parent) : WinPeer(model, form), memo_(model) {
     DWORD style = WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL;
     if (model.ReadOnly()) style |= ES_READONLY;
-    const auto bars = model.ScrollBars();
-    if (bars == TScrollStyle::Vertical || bars == TScrollStyle::Both) style |= WS_VSCROLL;
-    if (bars == TScrollStyle::Horizontal || bars == TScrollStyle::Both) style |= WS_HSCROLL | ES_AUTOHSCROLL;
+    const auto bars = model.ScrollBarsShown();
+    if (bars == ScrollBars::Vertical || bars == ScrollBars::Both) style |= WS_VSCROLL;
+    if (bars == ScrollBars::Horizontal || bars == ScrollBars::Both) style |= WS_HSCROLL | ES_AUTOHSCROLL;
     Make(WS_EX_CLIENTEDGE, WC_EDITW, style, parent, L"");
-    EditWnd(hwnd_).SetLimitText(0);
+    NativeEdit(hwnd_).SetLimitText(0);
     for (const auto& line : model.Lines().Items()) Append(line);
   }
   bool OnCtlColor(UINT msg, HDC dc, HWND child, LRESULT& result) override {
@@ -281,18 +281,18 @@ class MemoPeer : public WinPeer {
 
  private:
   void Append(const String& line) {
-    const EditWnd edit(hwnd_);
+    const NativeEdit edit(hwnd_);
     const LRESULT end = GetWindowTextLengthW(hwnd_);
     edit.SetSel(end, end);
-    const std::wstring text = win::WideCopy(line) + L"\r\n";
+    const std::wstring text = os::win32::WideCopy(line) + L"\r\n";
     edit.ReplaceSel(text.c_str());
   }
-  TMemo& memo_;
+  Memo& memo_;
 };
 
 class ButtonPeer : public WinPeer {
  public:
-  ButtonPeer(TButton& model, FormPeer& form, HWND parent)
+  ButtonPeer(PushButton& model, FormPeer& form, HWND parent)
       : ButtonPeer(model, form, parent, model.Default() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) {}
   bool OnCommand(WORD code, LRESULT& result) override {
     if (code != BN_CLICKED) return false;
@@ -302,7 +302,7 @@ class ButtonPeer : public WinPeer {
   }
 
  protected:
-  ButtonPeer(TButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
+  ButtonPeer(PushButton& model, FormPeer& form, HWND parent, DWORD style, const wchar_t* text = nullptr)
       : WinPeer(model, form) {
     Make(0, WC_BUTTONW, (model.TabStop() ? WS_TABSTOP : 0) | style, parent, text);
   }
@@ -313,18 +313,18 @@ class ButtonPeer : public WinPeer {
 // accessible name.
 class SpeedButtonPeer : public ButtonPeer {
  public:
-  SpeedButtonPeer(TSpeedButton& model, FormPeer& form, HWND parent)
-      : ButtonPeer(model, form, parent, BS_OWNERDRAW, win::WideCopy(AccessibleNameOf(model)).c_str()),
+  SpeedButtonPeer(FlatButton& model, FormPeer& form, HWND parent)
+      : ButtonPeer(model, form, parent, BS_OWNERDRAW, os::win32::WideCopy(AccessibleNameOf(model)).c_str()),
         speed_(model) {}
   bool OnDrawItem(DRAWITEMSTRUCT* di) override {
     RECT r = di->rcItem;
     const WinPeer* under = PeerOf(GetParent(hwnd_));
-    FillRect(di->hDC, &r, Brush(under ? under->Background() : clBtnFace));
+    FillRect(di->hDC, &r, Brush(under ? under->Background() : kButtonFaceColor));
     const bool pressed = (di->itemState & ODS_SELECTED) != 0;
     if (pressed) DrawEdge(di->hDC, &r, BDR_SUNKENOUTER, BF_RECT);
     RECT pic = r;
     if (pressed) OffsetRect(&pic, 1, 1);
-    DrawPicture(di->hDC, pic, speed_.Glyph, (di->itemState & ODS_DISABLED) == 0);
+    DrawPicture(di->hDC, pic, speed_.Picture, (di->itemState & ODS_DISABLED) == 0);
     return true;
   }
 
@@ -332,18 +332,18 @@ class SpeedButtonPeer : public ButtonPeer {
   void SetText() override {}
 
  private:
-  TSpeedButton& speed_;
+  FlatButton& speed_;
 };
 
 }  // namespace
 
-std::unique_ptr<WinPeer> MakeFieldPeer(TControl& c, FormPeer& form, HWND parent) {
-  if (auto* x = dynamic_cast<TSpeedButton*>(&c)) return std::make_unique<SpeedButtonPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TButton*>(&c)) return std::make_unique<ButtonPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TMemo*>(&c)) return std::make_unique<MemoPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TEdit*>(&c)) return std::make_unique<EditPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TComboBox*>(&c)) return std::make_unique<ComboPeer>(*x, form, parent);
-  if (auto* x = dynamic_cast<TLabel*>(&c)) return std::make_unique<LabelPeer>(*x, form, parent);
+std::unique_ptr<WinPeer> MakeFieldPeer(Control& c, FormPeer& form, HWND parent) {
+  if (auto* x = dynamic_cast<FlatButton*>(&c)) return std::make_unique<SpeedButtonPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<PushButton*>(&c)) return std::make_unique<ButtonPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<Memo*>(&c)) return std::make_unique<MemoPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<EditBox*>(&c)) return std::make_unique<EditPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<ComboBox*>(&c)) return std::make_unique<ComboPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<Label*>(&c)) return std::make_unique<LabelPeer>(*x, form, parent);
   return nullptr;
 }
 

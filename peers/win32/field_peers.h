@@ -11,6 +11,6 @@
 namespace peers::win32 {
 
 // Null when the model is not one of these kinds.
-std::unique_ptr<WinPeer> MakeFieldPeer(TControl& c, FormPeer& form, HWND parent);
+std::unique_ptr<WinPeer> MakeFieldPeer(Control& c, FormPeer& form, HWND parent);
 
 }  // namespace peers::win32

@@ -24,8 +24,8 @@ constexpr UINT kRebuildMenu = WM_APP + 1;
 constexpr UINT kMakeChildren = WM_APP + 2;
 constexpr UINT kFirstMenuId = 0x8000;
 
-win::UniqueHook gKeyHook;
-win::UniqueHook gFocusHook;
+os::win32::UniqueHook gKeyHook;
+os::win32::UniqueHook gFocusHook;
 
 // Keyboard navigation: the host's message loop knows nothing of this
 // library's windows, so a hook gives each form the dialog manager's keys
@@ -36,7 +36,7 @@ LRESULT CALLBACK KeyHook(int code, WPARAM wp, LPARAM lp) {
       MSG* m = reinterpret_cast<MSG*>(lp);
       if (m->message < WM_KEYFIRST || m->message > WM_KEYLAST) return 0;
       for (FormPeer* f : Forms()) {
-        HWND form = f->hwnd();
+        HWND form = f->Hwnd();
         if (!form || !(m->hwnd == form || IsChild(form, m->hwnd))) continue;
         if (IsDialogMessageW(form, m)) m->message = WM_NULL;
         break;
@@ -56,9 +56,9 @@ LRESULT CALLBACK FocusHook(int code, WPARAM wp, LPARAM lp) {
     const LRESULT refused = Guarded(0, [&]() -> LRESULT {
       HWND to = reinterpret_cast<HWND>(wp);
       if (WinPeer* p = PeerOf(to))
-        if (auto* c = dynamic_cast<TWinControl*>(p->model()); c && !c->TakesFocus()) return 1;
+        if (auto* c = dynamic_cast<WindowedControl*>(p->Model()); c && !c->TakesFocus()) return 1;
       for (FormPeer* f : Forms())
-        if (to && f->hwnd() && IsChild(f->hwnd(), to)) {
+        if (to && f->Hwnd() && IsChild(f->Hwnd(), to)) {
           f->FocusMoving(to);
           break;
         }
@@ -74,7 +74,7 @@ class MenuItemPeer : public ControlPeer {
  public:
   explicit MenuItemPeer(FormPeer& form) : form_(form) {}
   void Changed(Change) override { form_.MenuChanged(); }
-  THandle Handle() const override { return 0; }
+  NativeHandle Handle() const override { return 0; }
 
  private:
   FormPeer& form_;
@@ -82,7 +82,7 @@ class MenuItemPeer : public ControlPeer {
 
 // The first kind that knows the model makes its peer; any other container
 // becomes a plain pane.
-std::unique_ptr<WinPeer> MakePeer(TControl& c, FormPeer& form, HWND parent) {
+std::unique_ptr<WinPeer> MakePeer(Control& c, FormPeer& form, HWND parent) {
   if (auto p = MakeFieldPeer(c, form, parent)) return p;
   if (auto p = MakePicturePeer(c, form, parent)) return p;
   return MakeContainerPeer(c, form, parent);
@@ -90,15 +90,15 @@ std::unique_ptr<WinPeer> MakePeer(TControl& c, FormPeer& form, HWND parent) {
 
 // Tab order and z-order follow reading order: the windows are made in it,
 // each new child going below its siblings, with no restacking after.
-void BuildChildren(TWinControl& parent, HWND parentHwnd, FormPeer& form) {
-  std::vector<TControl*> children;
-  for (int i = 0; i < parent.ControlCount(); ++i) children.push_back(parent.Controls(i));
-  for (TControl* c : ReadingOrder(std::move(children))) {
+void BuildChildren(WindowedControl& parent, HWND parentHwnd, FormPeer& form) {
+  std::vector<Control*> children;
+  for (int i = 0; i < parent.ChildCount(); ++i) children.push_back(parent.Child(i));
+  for (Control* c : ReadingOrder(std::move(children))) {
     auto peer = MakePeer(*c, form, parentHwnd);
-    if (!peer || !peer->hwnd()) continue;
+    if (!peer || !peer->Hwnd()) continue;
     WinPeer* raw = peer.get();
     c->AttachPeer(std::move(peer));
-    if (auto* w = dynamic_cast<TWinControl*>(c)) BuildChildren(*w, raw->ChildParent(), form);
+    if (auto* w = dynamic_cast<WindowedControl*>(c)) BuildChildren(*w, raw->ChildParent(), form);
     raw->ChildrenMade();
   }
 }
@@ -150,7 +150,7 @@ void FormPeer::Create() {
   lf.lfWeight = FW_NORMAL;
   lf.lfCharSet = DEFAULT_CHARSET;
   lf.lfQuality = CLEARTYPE_QUALITY;
-  const std::wstring face = win::WideCopy(form_.FontName());
+  const std::wstring face = os::win32::WideCopy(form_.FontName());
   wcsncpy(lf.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   font_.reset(CreateFontIndirectW(&lf));
   measure_.reset(CreateCompatibleDC(nullptr));
@@ -159,11 +159,11 @@ void FormPeer::Create() {
   const DWORD exStyle = WS_EX_CONTROLPARENT;
   RECT r{0, 0, Px(form_.ClientWidth()), Px(form_.ClientHeight())};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  hwnd_ = CreateWindowExW(exStyle, kFormClass, win::Wide(form_.Caption()), style, Px(form_.Left()), Px(form_.Top()),
+  hwnd_ = CreateWindowExW(exStyle, kFormClass, os::win32::Wide(form_.Caption()), style, Px(form_.Left()), Px(form_.Top()),
                           r.right - r.left, r.bottom - r.top, reinterpret_cast<HWND>(Application().Handle()),
                           nullptr, ThisModule(), this);
   if (!hwnd_) return;
-  name_ = win::WideCopy(form_.Name());
+  name_ = os::win32::WideCopy(form_.Name());
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
   Forms().push_back(this);
   if (!gKeyHook) gKeyHook.reset(SetWindowsHookExW(WH_GETMESSAGE, KeyHook, nullptr, GetCurrentThreadId()));
@@ -192,10 +192,10 @@ void FormPeer::MakeChildren() {
   // Only now: until there are controls to focus there is no focus to watch,
   // and the hook would be called for every window made.
   if (!gFocusHook) gFocusHook.reset(SetWindowsHookExW(WH_CBT, FocusHook, nullptr, GetCurrentThreadId()));
-  if (TMainMenu* m = form_.Menu()) {
-    std::vector<TMenuItem*> todo{m->Items()};
+  if (MainMenu* m = form_.Menu()) {
+    std::vector<MenuItem*> todo{m->Items()};
     while (!todo.empty()) {
-      TMenuItem* i = todo.back();
+      MenuItem* i = todo.back();
       todo.pop_back();
       i->AttachPeer(std::make_unique<MenuItemPeer>(*this));
       for (int k = 0; k < i->Count(); ++k) todo.push_back(i->Items(k));
@@ -217,8 +217,8 @@ void FormPeer::Changed(Change what) {
       if (!sizing_) ShowWindow(hwnd_, form_.Visible() ? SW_SHOW : SW_HIDE);
       break;
     case Change::Text:
-    case Change::Caption: SetWindowTextW(hwnd_, win::Wide(form_.Caption())); break;
-    case Change::Color: InvalidateRect(hwnd_, nullptr, TRUE); break;
+    case Change::Caption: SetWindowTextW(hwnd_, os::win32::Wide(form_.Caption())); break;
+    case Change::Background: InvalidateRect(hwnd_, nullptr, TRUE); break;
     default: break;
   }
 }
@@ -235,14 +235,14 @@ void FormPeer::Place() {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormPeer::AppendItems(HMENU menu, TMenuItem* parent) {
+void FormPeer::AppendItems(HMENU menu, MenuItem* parent) {
   for (int i = 0; i < parent->Count(); ++i) {
-    TMenuItem* item = parent->Items(i);
-    const std::wstring caption = win::WideCopy(item->Caption());
+    MenuItem* item = parent->Items(i);
+    const std::wstring caption = os::win32::WideCopy(item->Caption());
     if (caption == L"-") {
       AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     } else if (item->Count() > 0) {
-      win::UniqueMenu sub(CreatePopupMenu());
+      os::win32::UniqueMenu sub(CreatePopupMenu());
       AppendItems(sub.get(), item);
       // From here the parent menu destroys it.
       if (AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(sub.get()), caption.c_str()))
@@ -257,8 +257,8 @@ void FormPeer::AppendItems(HMENU menu, TMenuItem* parent) {
 
 void FormPeer::BuildMenu() {
   menuPosted_ = false;
-  TMainMenu* m = form_.Menu();
-  win::UniqueMenu bar;
+  MainMenu* m = form_.Menu();
+  os::win32::UniqueMenu bar;
   menuItems_.clear();
   if (m && m->Items()->Count() > 0) {
     bar.reset(CreateMenu());
@@ -269,9 +269,9 @@ void FormPeer::BuildMenu() {
   DrawMenuBar(hwnd_);
 }
 
-TButton* FormPeer::FindButton(bool wantDefault) const {
-  return static_cast<TButton*>(FindControl(form_, [&](const TControl& c) {
-    auto* b = dynamic_cast<const TButton*>(&c);
+PushButton* FormPeer::FindButton(bool wantDefault) const {
+  return static_cast<PushButton*>(FindControl(form_, [&](const Control& c) {
+    auto* b = dynamic_cast<const PushButton*>(&c);
     return b && (wantDefault ? b->Default() : b->Cancel());
   }));
 }
@@ -279,7 +279,7 @@ TButton* FormPeer::FindButton(bool wantDefault) const {
 // Enter and Esc from the dialog manager: the default or the cancel button,
 // when it can be pressed.
 void FormPeer::PressButton(bool wantDefault) {
-  TButton* b = FindButton(wantDefault);
+  PushButton* b = FindButton(wantDefault);
   if (!b || !b->Peer()) return;
   HWND h = reinterpret_cast<HWND>(b->Peer()->Handle());
   if (h && IsWindowEnabled(h) && IsWindowVisible(h)) b->Click();
@@ -288,7 +288,7 @@ void FormPeer::PressButton(bool wantDefault) {
 void FormPeer::FocusMoving(HWND to) {
   focus_ = to;
   if (WinPeer* p = PeerBelow(to, hwnd_))
-    if (auto* c = dynamic_cast<TWinControl*>(p->model())) form_.SetActiveControl(c);
+    if (auto* c = dynamic_cast<WindowedControl*>(p->Model())) form_.SetFocusedControl(c);
   for (HWND h = GetParent(to); h && h != hwnd_; h = GetParent(h))
     if (WinPeer* p = PeerOf(h)) p->Reveal(to);
 }
@@ -297,7 +297,7 @@ bool FormPeer::CanFocus(HWND h) const {
   return h && IsWindow(h) && IsChild(hwnd_, h) && IsWindowVisible(h) && IsWindowEnabled(h);
 }
 
-HWND FormPeer::FocusWindowOf(TWinControl* c) const {
+HWND FormPeer::FocusWindowOf(WindowedControl* c) const {
   auto* peer = c ? dynamic_cast<WinPeer*>(c->Peer()) : nullptr;
   HWND h = peer ? peer->FocusTarget() : nullptr;
   return CanFocus(h) ? h : nullptr;
@@ -307,7 +307,7 @@ HWND FormPeer::FocusWindowOf(TWinControl* c) const {
 // disabled or hidden since); else the model's active control, which code
 // may have set before there were windows; else the first field.
 void FormPeer::RestoreFocus() {
-  HWND to = CanFocus(focus_) ? focus_ : FocusWindowOf(form_.ActiveControl());
+  HWND to = CanFocus(focus_) ? focus_ : FocusWindowOf(form_.FocusedControl());
   if (!to) to = FocusWindowOf(form_.FirstField());
   if (to) SetFocus(to);
 }
@@ -326,7 +326,7 @@ LRESULT FormPeer::Proc(const Message& m) {
       PressButton(m.CommandId() != IDCANCEL);
       return 0;
     case DM_GETDEFID:
-      if (TButton* b = FindButton(true); b && b->Peer())
+      if (PushButton* b = FindButton(true); b && b->Peer())
         return MAKELRESULT(GetDlgCtrlID(reinterpret_cast<HWND>(b->Peer()->Handle())), DC_HASDEFID);
       return 0;
     case WM_SIZE:

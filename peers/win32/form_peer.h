@@ -25,18 +25,18 @@ LRESULT CALLBACK FormProc(HWND h, UINT msg, WPARAM wp, LPARAM lp);
 
 class FormPeer : public ControlPeer {
  public:
-  explicit FormPeer(TCustomForm& form) : form_(form) {}
+  explicit FormPeer(Form& form) : form_(form) {}
   ~FormPeer() override;
 
   // Attributes
-  THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }
-  HWND hwnd() const { return hwnd_; }
-  HWND tooltip() const { return tooltip_.get(); }
-  HFONT font() const { return font_.get(); }
+  NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(hwnd_); }
+  HWND Hwnd() const { return hwnd_; }
+  HWND Tooltip() const { return tooltip_.get(); }
+  HFONT Font() const { return font_.get(); }
   // A device context to measure text in: a window's would be fetched and
   // clipped anew for every label.
-  HDC measureDc() const { return measure_.get(); }
-  TCustomForm& model() const { return form_; }
+  HDC MeasureDc() const { return measure_.get(); }
+  Form& Model() const { return form_; }
   // The next child window's control id.
   UINT NextId() { return nextId_++; }
 
@@ -57,30 +57,30 @@ class FormPeer : public ControlPeer {
  private:
   void Place();
   void BuildMenu();
-  void AppendItems(HMENU menu, TMenuItem* parent);
-  TButton* FindButton(bool wantDefault) const;
+  void AppendItems(HMENU menu, MenuItem* parent);
+  PushButton* FindButton(bool wantDefault) const;
   void PressButton(bool wantDefault);
   bool CanFocus(HWND h) const;
-  HWND FocusWindowOf(TWinControl* c) const;
+  HWND FocusWindowOf(WindowedControl* c) const;
   // The remembered control gets the focus back, else the first field.
   void RestoreFocus();
 
-  TCustomForm& form_;
+  Form& form_;
   HWND hwnd_ = nullptr;
   // The window that had the focus last, which it gets back whenever the
   // form is activated: after a message box, after the host.
   HWND focus_ = nullptr;
-  win::UniqueWindow tooltip_;
-  win::UniqueFont font_;
-  win::UniqueDc measure_;
-  win::UniqueMenu menu_;
+  os::win32::UniqueWindow tooltip_;
+  os::win32::UniqueFont font_;
+  os::win32::UniqueDc measure_;
+  os::win32::UniqueMenu menu_;
   UINT nextId_ = 100;
   bool sizing_ = false;
   bool menuPosted_ = false;
   bool childrenMade_ = false;
   bool announced_ = false;  // the system holds the form's accessible name
   std::wstring name_;  // what ComponentName points to
-  std::map<UINT, TMenuItem*> menuItems_;
+  std::map<UINT, MenuItem*> menuItems_;
 };
 
 }  // namespace peers::win32

@@ -39,9 +39,9 @@ LRESULT CALLBACK MailboxProc(HWND h, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, D
   return DefSubclassProc(h, msg, wp, lp);
 }
 
-class Mailbox : public fw::TMailbox {
+class WindowMailbox : public fw::Mailbox {
  public:
-  Mailbox() {
+  WindowMailbox() {
     // A system class: nothing of ours stays registered when the module goes,
     // and the window goes with the mailbox, before the module can.
     window_.reset(CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
@@ -49,7 +49,7 @@ class Mailbox : public fw::TMailbox {
       throw fw::Exception(u"No se puede recibir la respuesta tardía del servidor de aplicaciones");
     box_->window = window_.get();
   }
-  ~Mailbox() override {
+  ~WindowMailbox() override {
     {
       std::lock_guard<std::mutex> guard(box_->lock);
       box_->window = nullptr;
@@ -68,11 +68,11 @@ class Mailbox : public fw::TMailbox {
 
  private:
   std::shared_ptr<Box> box_ = std::make_shared<Box>();
-  win::UniqueWindow window_;
+  os::win32::UniqueWindow window_;
 };
 
 }  // namespace
 
-std::unique_ptr<fw::TMailbox> OpenMailbox() { return std::make_unique<Mailbox>(); }
+std::unique_ptr<fw::Mailbox> OpenMailbox() { return std::make_unique<WindowMailbox>(); }
 
 }  // namespace peers::win32

@@ -10,6 +10,6 @@ namespace peers::win32 {
 
 // Made on the GUI thread, closed there; raises fw::Exception when no window
 // can be made.
-std::unique_ptr<fw::TMailbox> OpenMailbox();
+std::unique_ptr<fw::Mailbox> OpenMailbox();
 
 }  // namespace peers::win32

@@ -13,7 +13,7 @@
 
 namespace peers::win32 {
 
-PanePeer::PanePeer(TControl& model, FormPeer& form, HWND parent, bool bevel) : WinPeer(model, form), bevel_(bevel) {
+PanePeer::PanePeer(Control& model, FormPeer& form, HWND parent, bool bevel) : WinPeer(model, form), bevel_(bevel) {
   Make(WS_EX_CONTROLPARENT, kPaneClass, WS_CLIPCHILDREN, parent);
 }
 
@@ -37,13 +37,13 @@ bool PanePeer::OnMessage(const Message& m, LRESULT& result) {
 }
 
 void PanePeer::Paint() {
-  win::ScopedPaint paint(hwnd_);
+  os::win32::ScopedPaint paint(hwnd_);
   RECT r;
   GetClientRect(hwnd_, &r);
   if (bevel_) DrawEdge(paint.get(), &r, BDR_RAISEDINNER, BF_RECT);
-  const std::wstring text = win::WideCopy(model_->Caption());
+  const std::wstring text = os::win32::WideCopy(model_->Caption());
   if (text.empty()) return;
-  win::ScopedSelect font(paint.get(), Font());
+  os::win32::ScopedSelect font(paint.get(), Font());
   SetBkMode(paint.get(), TRANSPARENT);
   SetTextColor(paint.get(), GetSysColor(COLOR_BTNTEXT));
   RECT t = r;
@@ -59,7 +59,7 @@ namespace {
 // keep their places in content coordinates.
 class ScrollBoxPeer : public PanePeer {
  public:
-  ScrollBoxPeer(TScrollBox& model, FormPeer& form, HWND parent) : PanePeer(model, form, parent, false), box_(model) {
+  ScrollBoxPeer(ScrollBox& model, FormPeer& form, HWND parent) : PanePeer(model, form, parent, false), box_(model) {
     if (!hwnd_) return;
     content_ = CreateWindowExW(WS_EX_CONTROLPARENT, kPaneClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
                                0, hwnd_, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(form.NextId())), ThisModule(),
@@ -100,7 +100,7 @@ class ScrollBoxPeer : public PanePeer {
         result = 0;
         return true;
       case WM_MOUSEWHEEL:
-        if (!box_.VertScrollBar()) return false;
+        if (!box_.ShowsVerticalBar()) return false;
         box_.ScrollTo(box_.ScrollLeft(), box_.ScrollTop() - m.WheelDelta() * 3 * kLine / WHEEL_DELTA);
         result = 0;
         return true;
@@ -113,8 +113,8 @@ class ScrollBoxPeer : public PanePeer {
   static constexpr int kLine = 16;
 
   void Sync() {
-    ShowScrollBar(hwnd_, SB_HORZ, box_.HorzScrollBar());
-    ShowScrollBar(hwnd_, SB_VERT, box_.VertScrollBar());
+    ShowScrollBar(hwnd_, SB_HORZ, box_.ShowsHorizontalBar());
+    ShowScrollBar(hwnd_, SB_VERT, box_.ShowsVerticalBar());
     SetBar(SB_HORZ, box_.ContentWidth(), box_.ViewWidth(), box_.ScrollLeft());
     SetBar(SB_VERT, box_.ContentHeight(), box_.ViewHeight(), box_.ScrollTop());
     if (content_)
@@ -181,13 +181,13 @@ class ScrollBoxPeer : public PanePeer {
     });
   }
 
-  TScrollBox& box_;
+  ScrollBox& box_;
   HWND content_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<WinPeer> MakeScrollBoxPeer(TScrollBox& box, FormPeer& form, HWND parent) {
+std::unique_ptr<WinPeer> MakeScrollBoxPeer(ScrollBox& box, FormPeer& form, HWND parent) {
   return std::make_unique<ScrollBoxPeer>(box, form, parent);
 }
 

@@ -15,7 +15,7 @@ namespace peers::win32 {
 class PanePeer : public WinPeer {
  public:
   // bevel: a raised edge round it, as panels have.
-  PanePeer(TControl& model, FormPeer& form, HWND parent, bool bevel);
+  PanePeer(Control& model, FormPeer& form, HWND parent, bool bevel);
 
  protected:
   void SetText() override;
@@ -27,6 +27,6 @@ class PanePeer : public WinPeer {
   bool bevel_;
 };
 
-std::unique_ptr<WinPeer> MakeScrollBoxPeer(TScrollBox& box, FormPeer& form, HWND parent);
+std::unique_ptr<WinPeer> MakeScrollBoxPeer(ScrollBox& box, FormPeer& form, HWND parent);
 
 }  // namespace peers::win32

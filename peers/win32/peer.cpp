@@ -31,7 +31,7 @@ void Unhook(HWND h) { Hooked().erase(h); }
 
 WinPeer* PeerOf(HWND h) {
   WinPeer* p = HookedPeer(h);
-  return p && p->model() ? p : nullptr;
+  return p && p->Model() ? p : nullptr;
 }
 
 WinPeer* PeerBelow(HWND h, HWND stop) {
@@ -67,7 +67,7 @@ bool Reflect(HWND self, const Message& m, LRESULT& result) {
   }
 }
 
-WinPeer::WinPeer(TControl& model, FormPeer& form) : model_(&model), form_(form), name_(win::WideCopy(model.Name())) {}
+WinPeer::WinPeer(Control& model, FormPeer& form) : model_(&model), form_(form), name_(os::win32::WideCopy(model.Name())) {}
 
 WinPeer::~WinPeer() { DestroyNative(); }
 
@@ -92,7 +92,7 @@ void WinPeer::Changed(Change what) {
     case Change::Enabled: EnableWindow(hwnd_, model_->Enabled()); break;
     case Change::Text:
     case Change::Caption: SetText(); break;
-    case Change::Color: InvalidateRect(hwnd_, nullptr, TRUE); break;
+    case Change::Background: InvalidateRect(hwnd_, nullptr, TRUE); break;
     case Change::Hint: UpdateHint(); break;
     case Change::Focus: SetFocus(FocusTarget()); break;
     default: break;
@@ -100,7 +100,7 @@ void WinPeer::Changed(Change what) {
   ChangedMore(what);
 }
 
-void WinPeer::SetText() { Wnd(hwnd_).SetText(model_->Text()); }
+void WinPeer::SetText() { NativeWindow(hwnd_).SetText(model_->Text()); }
 
 void WinPeer::Place() {
   MoveWindow(hwnd_, Px(model_->Left()), Px(model_->Top()), Px(model_->Width()), Px(model_->Height()), TRUE);
@@ -136,35 +136,35 @@ LRESULT CALLBACK WinPeer::Proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   });
 }
 
-HFONT WinPeer::Font() const { return form_.font(); }
+HFONT WinPeer::Font() const { return form_.Font(); }
 
 void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, const wchar_t* text, bool formFont) {
   style |= WS_CHILD | WS_CLIPSIBLINGS;
   if (model_->Visible()) style |= WS_VISIBLE;
   if (!model_->Enabled()) style |= WS_DISABLED;
-  const std::wstring caption = text ? std::wstring(text) : win::WideCopy(model_->Text());
+  const std::wstring caption = text ? std::wstring(text) : os::win32::WideCopy(model_->Text());
   hwnd_ = CreateWindowExW(exStyle, cls, caption.c_str(), style, Px(model_->Left()), Px(model_->Top()),
                           Px(model_->Width()), Px(model_->Height()), parent,
                           reinterpret_cast<HMENU>(static_cast<UINT_PTR>(form_.NextId())), ThisModule(), nullptr);
   if (!hwnd_) return;
   SetPropW(hwnd_, kNameProp, const_cast<wchar_t*>(name_.c_str()));
   original_ = Hook(hwnd_, this, &WinPeer::Proc);
-  if (formFont) Wnd(hwnd_).SetFont(Font());
+  if (formFont) NativeWindow(hwnd_).SetFont(Font());
   UpdateHint();
   // An edit's or a combo's text is its value; the name comes from a label,
   // a group or the model, which the system's own proxies may not see.
   const String name = AccessibleNameOf(*model_);
   const bool holdsValue =
-      dynamic_cast<TEdit*>(model_) || dynamic_cast<TComboBox*>(model_) || dynamic_cast<TMemo*>(model_);
-  if (!name.empty() && (holdsValue || !model_->AccessibleName().empty()) && name != Wnd(hwnd_).Text())
+      dynamic_cast<EditBox*>(model_) || dynamic_cast<ComboBox*>(model_) || dynamic_cast<Memo*>(model_);
+  if (!name.empty() && (holdsValue || !model_->AccessibleName().empty()) && name != NativeWindow(hwnd_).Text())
     announced_ = AnnounceName(hwnd_, name);
 }
 
 void WinPeer::UpdateHint() {
   if (!hwnd_) return;
   DropHint(hwnd_);
-  const ToolTipWnd tip(form_.tooltip());
-  if (!tip.get() || !model_->ShowHint()) return;
+  const NativeToolTip tip(form_.Tooltip());
+  if (!tip.Hwnd() || !model_->ShowHint()) return;
   tip.AddWindowTool(GetParent(hwnd_), hwnd_, model_->Hint());
   // A disabled window gets no mouse messages: they go to the window under
   // it, which is not its parent when that is transparent to the mouse (a
@@ -185,8 +185,8 @@ void WinPeer::UpdateHint() {
 }
 
 void WinPeer::DropHint(HWND h) {
-  const ToolTipWnd tip(form_.tooltip());
-  if (!tip.get()) return;
+  const NativeToolTip tip(form_.Tooltip());
+  if (!tip.Hwnd()) return;
   tip.DelWindowTool(GetParent(h), h);
   if (areaOwner_) tip.DelAreaTool(areaOwner_, AreaId(h));
   areaOwner_ = nullptr;
@@ -200,7 +200,7 @@ LRESULT WinPeer::EraseBackground(HDC dc) const {
 }
 
 LRESULT TransparentOn(HDC dc, const WinPeer* under, COLORREF text) {
-  const TColor bg = under ? under->Background() : clBtnFace;
+  const Color bg = under ? under->Background() : kButtonFaceColor;
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ReadableOn(text, bg));
   SetBkColor(dc, ColorRef(bg));

@@ -42,18 +42,18 @@ bool Reflect(HWND self, const Message& m, LRESULT& result);
 // The peer reads the model's state whenever the model says what changed.
 class WinPeer : public ControlPeer {
  public:
-  WinPeer(TControl& model, FormPeer& form);
+  WinPeer(Control& model, FormPeer& form);
   ~WinPeer() override;
 
   // Attributes
-  THandle Handle() const override { return reinterpret_cast<THandle>(hwnd_); }
-  HWND hwnd() const { return hwnd_; }
-  TControl* model() const { return model_; }
+  NativeHandle Handle() const override { return reinterpret_cast<NativeHandle>(hwnd_); }
+  HWND Hwnd() const { return hwnd_; }
+  Control* Model() const { return model_; }
   // The window that holds the peers of this control's children.
   virtual HWND ChildParent() const { return hwnd_; }
   // The colour this control paints its background with, which transparent
   // children (labels, radio buttons) show through.
-  virtual TColor Background() const { return model_ ? model_->Color() : clBtnFace; }
+  virtual Color Background() const { return model_ ? model_->Background() : kButtonFaceColor; }
   // The window that takes the focus for this control.
   virtual HWND FocusTarget() const { return hwnd_; }
 
@@ -91,7 +91,7 @@ class WinPeer : public ControlPeer {
   // WM_ERASEBKGND's answer: the whole client area in Background().
   LRESULT EraseBackground(HDC dc) const;
 
-  TControl* model_;
+  Control* model_;
   FormPeer& form_;
   HWND hwnd_ = nullptr;
 

@@ -17,6 +17,6 @@ namespace peers::win32 {
 void DrawPicture(HDC dc, RECT r, StringView name, bool enabled);
 
 // Null when the model is not an image.
-std::unique_ptr<WinPeer> MakePicturePeer(TControl& c, FormPeer& form, HWND parent);
+std::unique_ptr<WinPeer> MakePicturePeer(Control& c, FormPeer& form, HWND parent);
 
 }  // namespace peers::win32

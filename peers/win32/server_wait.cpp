@@ -73,7 +73,7 @@ class DialogTemplate {
 };
 
 struct BusyBox {
-  win::UniqueWindow window;
+  os::win32::UniqueWindow window;
   bool answered = false;
   bool givenUp = false;
 };
@@ -106,8 +106,8 @@ HWND BusyOwner() {
   return host && IsWindow(host) ? host : nullptr;
 }
 
-void ShowBusyBox(BusyBox& box, const fw::TServerWait& subject, DWORD waitedMs) {
-  const fw::String seconds = fw::IntToStr(static_cast<int>((waitedMs + 500) / 1000));
+void ShowBusyBox(BusyBox& box, const fw::ServerWait& subject, DWORD waitedMs) {
+  const fw::String seconds = fw::IntegerToText(static_cast<int>((waitedMs + 500) / 1000));
   fw::String text = u"El servidor de aplicaciones " + subject.server + u" no ha respondido ";
   text += subject.method.empty() ? fw::String(u"a la conexión") : u"a " + subject.method;
   text += u" en " + seconds + u" segundos.\r\n\r\n";
@@ -116,7 +116,7 @@ void ShowBusyBox(BusyBox& box, const fw::TServerWait& subject, DWORD waitedMs) {
               : fw::String(u"Puede seguir esperando la respuesta o dejar de esperar. Si deja de esperar, no se "
                            u"sabrá si el servidor hizo el proceso: verifíquelo antes de repetirlo.");
   DialogTemplate t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_CENTER, 252, 92, kBusyTitle);
-  t.Add(SS_LEFT, 8, 8, 236, 56, kBusyMessage, 0x0082, win::WideCopy(text));
+  t.Add(SS_LEFT, 8, 8, 236, 56, kBusyMessage, 0x0082, os::win32::WideCopy(text));
   t.Add(BS_DEFPUSHBUTTON | WS_TABSTOP, 88, 70, 76, 14, kBusyKeepWaiting, 0x0080, L"&Seguir esperando");
   t.Add(BS_PUSHBUTTON | WS_TABSTOP, 168, 70, 76, 14, kBusyGiveUp, 0x0080, L"&Dejar de esperar");
   box.answered = box.givenUp = false;
@@ -194,7 +194,7 @@ class Wait {
 
   Wait* outer_;
   HCURSOR cursor_;
-  win::UniqueHook hook_;
+  os::win32::UniqueHook hook_;
   BusyBox box_;
   bool quit_ = false;
   int quitCode_ = 0;
@@ -202,7 +202,7 @@ class Wait {
 
 }  // namespace
 
-fw::TWaitEnd WaitForServer(const fw::TServerWait& subject) {
+fw::WaitEnd WaitForServer(const fw::ServerWait& subject) {
   HANDLE done = reinterpret_cast<HANDLE>(subject.call->Event());
   const unsigned busyDelayMs = subject.busyDelayMs;
   Wait wait;
@@ -217,7 +217,7 @@ fw::TWaitEnd WaitForServer(const fw::TServerWait& subject) {
       timeout = waited >= offerAt ? 0 : offerAt - waited;
     }
     const DWORD r = MsgWaitForMultipleObjectsEx(1, &done, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (r == WAIT_OBJECT_0) return fw::TWaitEnd::Done;
+    if (r == WAIT_OBJECT_0) return fw::WaitEnd::Done;
     if (r == WAIT_TIMEOUT) {
       ShowBusyBox(box, subject, GetTickCount() - start);
       if (!box.window) offerAt += busyDelayMs;  // could not show it: offer it later
@@ -225,7 +225,7 @@ fw::TWaitEnd WaitForServer(const fw::TServerWait& subject) {
     }
     if (r != WAIT_OBJECT_0 + 1) {
       // Not expected; wait without messages for a moment rather than spin.
-      if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return fw::TWaitEnd::Done;
+      if (WaitForSingleObject(done, 50) == WAIT_OBJECT_0) return fw::WaitEnd::Done;
       continue;
     }
     wait.Hook();
@@ -241,7 +241,7 @@ fw::TWaitEnd WaitForServer(const fw::TServerWait& subject) {
     }
     if (box.answered) {
       box.answered = false;
-      if (box.givenUp) return fw::TWaitEnd::GivenUp;
+      if (box.givenUp) return fw::WaitEnd::GivenUp;
       offerAt = GetTickCount() - start + busyDelayMs;
     } else if (boxShown && !box.window) {
       // Gone with its owner: offer it again after the delay.

@@ -16,7 +16,7 @@ namespace peers::win32 {
 // was queued when the wait ends is dropped too, so type-ahead never reaches
 // what the caller shows next. A WM_QUIT seen meanwhile is posted again once
 // the running event handler has returned.
-fw::TWaitEnd WaitForServer(const fw::TServerWait& wait);
+fw::WaitEnd WaitForServer(const fw::ServerWait& wait);
 
 // The busy box, while it shows (tests find it by this title).
 inline constexpr wchar_t kBusyTitle[] = L"Servidor ocupado";

@@ -18,7 +18,7 @@ HMODULE ThisModule() {
 
 int Dpi() {
   static const int dpi = [] {
-    win::ScopedWindowDc screen(nullptr);
+    os::win32::ScopedWindowDc screen(nullptr);
     const int d = screen.get() ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
     return d > 0 ? d : 96;
   }();
@@ -27,7 +27,7 @@ int Dpi() {
 int Px(int v) { return MulDiv(v, Dpi(), 96); }
 int Dip(int v) { return MulDiv(v, 96, Dpi()); }
 
-COLORREF ColorRef(TColor c) { return IsSystemColor(c) ? GetSysColor(SystemColorIndex(c)) : static_cast<COLORREF>(c); }
+COLORREF ColorRef(Color c) { return IsSystemColor(c) ? GetSysColor(SystemColorIndex(c)) : static_cast<COLORREF>(c); }
 
 namespace {
 // Relative luminance of an sRGB colour.
@@ -45,7 +45,7 @@ double Contrast(COLORREF a, COLORREF b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-COLORREF ReadableOn(COLORREF text, TColor bg, double minimum) {
+COLORREF ReadableOn(COLORREF text, Color bg, double minimum) {
   if (IsSystemColor(bg)) return text;
   const COLORREF back = static_cast<COLORREF>(bg);
   if (Contrast(text, back) >= minimum) return text;
@@ -54,15 +54,15 @@ COLORREF ReadableOn(COLORREF text, TColor bg, double minimum) {
 }
 
 namespace {
-std::map<COLORREF, win::UniqueBrush>& Brushes() {
-  static std::map<COLORREF, win::UniqueBrush> brushes;
+std::map<COLORREF, os::win32::UniqueBrush>& Brushes() {
+  static std::map<COLORREF, os::win32::UniqueBrush> brushes;
   return brushes;
 }
 }  // namespace
 
-HBRUSH Brush(TColor c) {
+HBRUSH Brush(Color c) {
   if (IsSystemColor(c)) return GetSysColorBrush(SystemColorIndex(c));
-  win::UniqueBrush& b = Brushes()[static_cast<COLORREF>(c)];
+  os::win32::UniqueBrush& b = Brushes()[static_cast<COLORREF>(c)];
   if (!b) b.reset(CreateSolidBrush(static_cast<COLORREF>(c)));
   return b.get();
 }

@@ -25,7 +25,7 @@ LRESULT Guarded(LRESULT fallback, F&& f) noexcept {
   try {
     return f();
   } catch (...) {
-    Application().HandleException(nullptr, std::current_exception());
+    Application().HandleError(nullptr, std::current_exception());
     return fallback;
   }
 }
@@ -36,17 +36,17 @@ int Dpi();
 int Px(int v);
 int Dip(int v);
 
-COLORREF ColorRef(TColor c);
+COLORREF ColorRef(Color c);
 // The contrast ratio of two colours, 1 (equal) to 21 (black on white).
 double Contrast(COLORREF a, COLORREF b);
 // text, or black or white, whichever stands out more, where bg is a fixed
 // colour of the screen and text does not reach minimum on it. The scheme
 // pairs its own colours; a dark high-contrast one makes the window text
 // white, which would vanish on the screen's white fields.
-COLORREF ReadableOn(COLORREF text, TColor bg, double minimum = 4.5);
+COLORREF ReadableOn(COLORREF text, Color bg, double minimum = 4.5);
 // System colours use the system's shared brushes; the few fixed colours of
 // the screen get one brush each, kept until ReleaseBrushes.
-HBRUSH Brush(TColor c);
+HBRUSH Brush(Color c);
 void ReleaseBrushes();
 
 }  // namespace peers::win32

@@ -18,25 +18,25 @@ namespace {
 
 class Win32Ui : public Ui {
  public:
-  THandle CreateFormWindow(TCustomForm& form) override {
+  NativeHandle CreateFormWindow(Form& form) override {
     ScopedStyles styles;
     auto peer = std::make_unique<FormPeer>(form);
     FormPeer* raw = peer.get();
     form.AttachPeer(std::move(peer));
     raw->Create();
     // Without a window the host would get a null handle as if all went well.
-    if (!raw->hwnd()) throw Exception(u"No se pudo crear la ventana de la forma " + form.Name());
-    return reinterpret_cast<THandle>(raw->hwnd());
+    if (!raw->Hwnd()) throw Exception(u"No se pudo crear la ventana de la forma " + form.Name());
+    return reinterpret_cast<NativeHandle>(raw->Hwnd());
   }
-  void ShowMessage(const String& text, TMessageKind kind) override { ShowMessageBox(text, kind); }
+  void ShowSimpleMessage(const String& text, MessageKind kind) override { ShowMessageBox(text, kind); }
   void ShowError(const String& message) override { ShowErrorBox(message); }
-  bool ExecuteSaveDialog(TSaveDialog& dialog) override { return RunSaveDialog(dialog); }
-  std::optional<TDateTime> PickDate(TControl& anchor, std::optional<TDateTime> day) override {
+  bool RunSaveDialog(SaveDialog& dialog) override { return ShowSaveDialogBox(dialog); }
+  std::optional<DateTime> PickDate(Control& anchor, std::optional<DateTime> day) override {
     return RunPicker(anchor, day);
   }
   bool AskYesNo(const String& text) override { return AskYesNoBox(text); }
-  fw::TWaitEnd WaitForServer(const fw::TServerWait& wait) override { return win32::WaitForServer(wait); }
-  std::unique_ptr<fw::TMailbox> OpenMailbox() override { return win32::OpenMailbox(); }
+  fw::WaitEnd WaitForServer(const fw::ServerWait& wait) override { return win32::WaitForServer(wait); }
+  std::unique_ptr<fw::Mailbox> OpenMailbox() override { return win32::OpenMailbox(); }
 };
 
 }  // namespace

@@ -18,13 +18,13 @@ namespace {
 // come from an activation context made from the module's own manifest
 // (resource 2), active while windows and dialogs are made. It is made once
 // and released with the module: made anew, it cost a sixth of every start.
-win::UniqueActCtx& Context() {
-  static win::UniqueActCtx context;
+os::win32::UniqueActCtx& Context() {
+  static os::win32::UniqueActCtx context;
   return context;
 }
 
 HANDLE StylesContext() {
-  win::UniqueActCtx& context = Context();
+  os::win32::UniqueActCtx& context = Context();
   if (!context) {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(ThisModule(), path, MAX_PATH);

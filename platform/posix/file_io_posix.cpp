@@ -1,6 +1,6 @@
 // POSIX: the per-platform part of the file operations. The ANSI code page is
 // Windows-1252. No open file stops a rename here; tests stand in for a
-// Windows viewer's hold with testing::RefuseReplace.
+// Windows viewer's hold with posix::RefuseReplace.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -178,7 +178,7 @@ bool MakeFolder(StringView path) {
   return errno == EEXIST && ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-String ProcessTag() { return fw::IntToStr(::getpid()); }
+String ProcessTag() { return fw::IntegerToText(::getpid()); }
 
 void AppendAnsi(StringView text, std::string& bytes) {
   bytes.reserve(bytes.size() + text.size());
@@ -206,9 +206,9 @@ bool FitsAnsiCodePage(StringView text) {
   return true;
 }
 
-namespace testing {
+namespace posix {
 void RefuseReplace(const String& path, bool seenBeforehand) { gRefusals[PosixPath(path)] = seenBeforehand; }
 void AllowReplace(const String& path) { gRefusals.erase(PosixPath(path)); }
-}  // namespace testing
+}  // namespace posix
 
 }  // namespace os

@@ -34,7 +34,7 @@ std::string PosixPath(StringView windowsPath) {
   return out;
 }
 
-fw::TDateTime LocalNow() {
+fw::DateTime LocalNow() {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
   std::tm tm{};
@@ -47,7 +47,7 @@ fw::TDateTime LocalNow() {
   p.minute = tm.tm_min;
   p.second = tm.tm_sec;
   p.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-  return fw::EncodeDateTime(p);
+  return fw::MakeDateTime(p);
 }
 
 fw::FormatSettings UserFormatSettings() { return fw::FormatSettings{}; }
@@ -61,19 +61,19 @@ String LocalAppDataFolder(bool create) {
   return folder;
 }
 
-bool FolderExists(StringView path) {
+bool IsFolder(StringView path) {
   struct stat st{};
   return stat(PosixPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FileExists(StringView path) {
+bool IsFile(StringView path) {
   struct stat st{};
   return stat(PosixPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool DeleteFile(StringView path) { return unlink(PosixPath(path).c_str()) == 0; }
 
-void OpenWithAssociatedProgram(std::uintptr_t, StringView path) { testing::OpenedFiles().emplace_back(path); }
+void OpenWithAssociatedProgram(std::uintptr_t, StringView path) { posix::OpenedFiles().emplace_back(path); }
 
 bool DebuggerAttached() {
   std::ifstream status("/proc/self/status");
@@ -101,13 +101,13 @@ String CommandLineArgument(int n) {
   return String();
 }
 
-namespace testing {
+namespace posix {
 void SetTopLevelWindows(std::vector<std::pair<String, String>> windows) { gTestWindows = std::move(windows); }
 void SetCommandLine(std::optional<std::vector<String>> args) { gTestCommandLine = std::move(args); }
 std::vector<String>& OpenedFiles() {
   static std::vector<String> files;
   return files;
 }
-}  // namespace testing
+}  // namespace posix
 
 }  // namespace os

@@ -8,7 +8,7 @@
 
 #include "framework/text.h"
 
-namespace os::testing {
+namespace os::posix {
 
 // Top-level windows (class, title) that TopLevelWindowExists finds.
 void SetTopLevelWindows(std::vector<std::pair<fw::String, fw::String>> windows);
@@ -22,4 +22,4 @@ std::vector<fw::String>& OpenedFiles();
 void RefuseReplace(const fw::String& path, bool seenBeforehand = true);
 void AllowReplace(const fw::String& path);
 
-}  // namespace os::testing
+}  // namespace os::posix

@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 
-namespace os {
+namespace os::tests {
 namespace {
 
 using V = std::vector<fw::String>;
@@ -38,4 +38,4 @@ TEST(FolderLevels, StartBelowTheRootOfEachFormOfPath) {
 }
 
 }  // namespace
-}  // namespace os
+}  // namespace os::tests

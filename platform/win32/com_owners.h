@@ -1,14 +1,14 @@
 // Windows only: move-only owners of the COM resources a late-bound call uses
 // (BSTR, VARIANT, SAFEARRAY, an interface pointer), and the thread's
-// apartment. BSTR, SAFEARRAY and
-// interface pointers are handles of win::Unique (platform/win32/owners.h);
-// a VARIANT is held by value. Same verbs on each:
+// apartment. BSTR, SAFEARRAY and interface pointers are handles of
+// os::win32::Unique (platform/win32/owners.h); a VARIANT is held by value.
+// Owners take the standard library's casing. Same verbs on each:
 //   get()      the raw value, still owned here;
 //   reset(x)   frees what is held and adopts x;
 //   release()  gives up ownership and returns the raw value;
 //   receive()  the address for an out-parameter; the owner must be empty.
-// Adopt(x) takes ownership of x; Copy(x) leaves x with the caller and owns a
-// duplicate. Do not hand a borrowed BSTR or VARIANT to Adopt.
+// adopt(x) takes ownership of x; copy(x) leaves x with the caller and owns a
+// duplicate. Do not hand a borrowed BSTR or VARIANT to adopt.
 #pragma once
 
 #include <windows.h>
@@ -24,16 +24,16 @@
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 
-namespace remote::win32 {
+namespace os::win32 {
 
-using win::FromWide;
+using os::win32::FromWide;
 
-class ScopedBstr : public win::Unique<BSTR, &SysFreeString> {
+class ScopedBstr : public os::win32::Unique<BSTR, &SysFreeString> {
  public:
   using Unique::Unique;
-  static ScopedBstr Adopt(BSTR b) { return ScopedBstr(b); }
+  static ScopedBstr adopt(BSTR b) { return ScopedBstr(b); }
   // Raises fw::Exception when out of memory.
-  static ScopedBstr Copy(fw::StringView text) {
+  static ScopedBstr copy(fw::StringView text) {
     ScopedBstr s(SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size())));
     if (!s && !text.empty()) throw fw::Exception(u"Memoria insuficiente para un texto de automatización");
     return s;
@@ -43,7 +43,7 @@ class ScopedBstr : public win::Unique<BSTR, &SysFreeString> {
   // may free it and store another, which this owner then owns.
   BSTR* ref() { return inout(); }
   // A null BSTR is the empty text.
-  fw::String Text() const { return get() ? FromWide(get(), SysStringLen(get())) : fw::String(); }
+  fw::String text() const { return get() ? FromWide(get(), SysStringLen(get())) : fw::String(); }
 };
 
 class ScopedVariant {
@@ -62,14 +62,14 @@ class ScopedVariant {
   ScopedVariant& operator=(const ScopedVariant&) = delete;
 
   // Takes the contents of v; v is left VT_EMPTY.
-  static ScopedVariant Adopt(VARIANT& v) {
+  static ScopedVariant adopt(VARIANT& v) {
     ScopedVariant s;
     s.v_ = v;
     VariantInit(&v);
     return s;
   }
   // Deep copy (VariantCopy: a BSTR or SAFEARRAY is duplicated).
-  static ScopedVariant Copy(const VARIANT& v) {
+  static ScopedVariant copy(const VARIANT& v) {
     ScopedVariant s;
     const HRESULT hr = VariantCopy(&s.v_, const_cast<VARIANT*>(&v));
     if (FAILED(hr)) throw fw::Exception(u"No se puede copiar una variante de automatización");
@@ -102,17 +102,17 @@ class ScopedVariant {
 // An array of owners passes as an array of VARIANT.
 static_assert(sizeof(ScopedVariant) == sizeof(VARIANT));
 
-class ScopedSafeArray : public win::Unique<SAFEARRAY*, &SafeArrayDestroy> {
+class ScopedSafeArray : public os::win32::Unique<SAFEARRAY*, &SafeArrayDestroy> {
  public:
   using Unique::Unique;
-  static ScopedSafeArray Adopt(SAFEARRAY* a) { return ScopedSafeArray(a); }
-  static ScopedSafeArray Copy(SAFEARRAY* a) {
+  static ScopedSafeArray adopt(SAFEARRAY* a) { return ScopedSafeArray(a); }
+  static ScopedSafeArray copy(SAFEARRAY* a) {
     ScopedSafeArray s;
     if (a && FAILED(SafeArrayCopy(a, s.receive()))) throw fw::Exception(u"No se puede copiar un arreglo de automatización");
     return s;
   }
   // A one-dimensional, zero-based array of n empty VARIANTs.
-  static ScopedSafeArray OfVariants(ULONG n) {
+  static ScopedSafeArray of_variants(ULONG n) {
     ScopedSafeArray s(SafeArrayCreateVector(VT_VARIANT, 0, n));
     if (!s) throw fw::Exception(u"Memoria insuficiente para un arreglo de automatización");
     return s;
@@ -135,7 +135,7 @@ class VariantArrayLock {
   VariantArrayLock(const VariantArrayLock&) = delete;
   VariantArrayLock& operator=(const VariantArrayLock&) = delete;
 
-  std::span<VARIANT> Elements() const { return {data_, count_}; }
+  std::span<VARIANT> elements() const { return {data_, count_}; }
 
  private:
   SAFEARRAY* a_;
@@ -149,15 +149,15 @@ void ReleaseInterface(T* p) {
 }
 
 template <class T>
-class ComPtr : public win::Unique<T*, &ReleaseInterface<T>> {
-  using Base = win::Unique<T*, &ReleaseInterface<T>>;
+class ComPtr : public os::win32::Unique<T*, &ReleaseInterface<T>> {
+  using Base = os::win32::Unique<T*, &ReleaseInterface<T>>;
 
  public:
   using Base::Base;
   // Takes over the caller's reference.
-  static ComPtr Adopt(T* p) { return ComPtr(p); }
+  static ComPtr adopt(T* p) { return ComPtr(p); }
   // Adds a reference of its own.
-  static ComPtr Copy(T* p) {
+  static ComPtr copy(T* p) {
     if (p) p->AddRef();
     return ComPtr(p);
   }
@@ -181,4 +181,4 @@ class Apartment {
   HRESULT entered_;
 };
 
-}  // namespace remote::win32
+}  // namespace os::win32

@@ -20,8 +20,8 @@ io::Failure FailureOf(DWORD code) {
   // A file held open without leave to delete it refuses a replace with either
   // code, depending on the system.
   const bool blocked = code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION;
-  String text = win::SystemText(code);
-  if (text.empty()) text = u"Error " + fw::IntToStr(code);
+  String text = os::win32::SystemText(code);
+  if (text.empty()) text = u"Error " + fw::IntegerToText(code);
   return io::Failure{blocked, std::move(text)};
 }
 
@@ -71,13 +71,13 @@ class Win32Output final : public io::OutputFile {
            size.QuadPart > end.QuadPart;
   }
 
-  win::UniqueFile file_;
+  os::win32::UniqueFile file_;
   bool cutAtEnd_;
 };
 
 std::unique_ptr<io::OutputFile> Open(StringView path, DWORD share, DWORD disposition, bool cutAtEnd,
                                      io::Failure& failure) {
-  win::UniqueFile file(CreateFileW(win::WideCopy(path).c_str(), GENERIC_WRITE, share, nullptr, disposition,
+  os::win32::UniqueFile file(CreateFileW(os::win32::WideCopy(path).c_str(), GENERIC_WRITE, share, nullptr, disposition,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     failure = LastFailure();
@@ -101,7 +101,7 @@ std::unique_ptr<OutputFile> OpenToRewrite(StringView path, Failure& failure) {
 }
 
 bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
-  win::UniqueFile file(CreateFileW(win::WideCopy(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+  os::win32::UniqueFile file(CreateFileW(os::win32::WideCopy(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     failure = LastFailure();
@@ -125,28 +125,28 @@ bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
 // Opening the file for deletion is refused exactly when a replace would be:
 // another handle lacks FILE_SHARE_DELETE, or the rights forbid it.
 bool MayReplace(StringView path) {
-  win::UniqueFile probe(CreateFileW(win::WideCopy(path).c_str(), DELETE,
+  os::win32::UniqueFile probe(CreateFileW(os::win32::WideCopy(path).c_str(), DELETE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
   return probe || !FailureOf(GetLastError()).blocked;
 }
 
 bool Replace(StringView source, StringView target, Failure& failure) {
-  if (MoveFileExW(win::WideCopy(source).c_str(), win::WideCopy(target).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  if (MoveFileExW(os::win32::WideCopy(source).c_str(), os::win32::WideCopy(target).c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   failure = LastFailure();
   return false;
 }
 
 bool MakeFolder(StringView path) {
-  const std::wstring p = win::WideCopy(path);
-  return CreateDirectoryW(p.c_str(), nullptr) || (GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(path));
+  const std::wstring p = os::win32::WideCopy(path);
+  return CreateDirectoryW(p.c_str(), nullptr) || (GetLastError() == ERROR_ALREADY_EXISTS && IsFolder(path));
 }
 
-String ProcessTag() { return fw::IntToStr(GetCurrentProcessId()); }
+String ProcessTag() { return fw::IntegerToText(GetCurrentProcessId()); }
 
 void AppendAnsi(StringView text, std::string& bytes) {
   if (text.empty()) return;
-  const auto* w = win::Wide(text.data());
+  const auto* w = os::win32::Wide(text.data());
   const int length = static_cast<int>(text.size());
   const int n = WideCharToMultiByte(CP_ACP, 0, w, length, nullptr, 0, nullptr, nullptr);
   const std::size_t at = bytes.size();
@@ -160,7 +160,7 @@ String FromAnsi(std::string_view bytes) {
   const int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, bytes.data(), length, out.data(), n);
-  return win::FromWide(out);
+  return os::win32::FromWide(out);
 }
 
 }  // namespace io
@@ -168,7 +168,7 @@ String FromAnsi(std::string_view bytes) {
 bool FitsAnsiCodePage(StringView text) {
   if (text.empty()) return true;
   BOOL usedDefault = FALSE;
-  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, win::Wide(text.data()), static_cast<int>(text.size()),
+  const int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, os::win32::Wide(text.data()), static_cast<int>(text.size()),
                                     nullptr, 0, nullptr, &usedDefault);
   return n > 0 && !usedDefault;
 }

@@ -15,8 +15,8 @@ namespace os {
 
 namespace {
 
-using win::FromWide;
-using win::WideCopy;
+using os::win32::FromWide;
+using os::win32::WideCopy;
 
 String LocaleInfo(LCTYPE type, const char16_t* fallback) {
   wchar_t buffer[128];
@@ -27,7 +27,7 @@ String LocaleInfo(LCTYPE type, const char16_t* fallback) {
 
 }  // namespace
 
-fw::TDateTime LocalNow() {
+fw::DateTime LocalNow() {
   SYSTEMTIME st;
   GetLocalTime(&st);
   fw::DateTimeParts p;
@@ -38,7 +38,7 @@ fw::TDateTime LocalNow() {
   p.minute = st.wMinute;
   p.second = st.wSecond;
   p.millisecond = st.wMilliseconds;
-  return fw::EncodeDateTime(p);
+  return fw::MakeDateTime(p);
 }
 
 fw::FormatSettings UserFormatSettings() {
@@ -62,12 +62,12 @@ String LocalAppDataFolder(bool create) {
   return FromWide(buffer);
 }
 
-bool FolderExists(StringView path) {
+bool IsFolder(StringView path) {
   DWORD a = GetFileAttributesW(WideCopy(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool FileExists(StringView path) {
+bool IsFile(StringView path) {
   DWORD a = GetFileAttributesW(WideCopy(path).c_str());
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -81,7 +81,7 @@ void OpenWithAssociatedProgram(std::uintptr_t ownerWindow, StringView path) {
 bool DebuggerAttached() { return IsDebuggerPresent() != 0; }
 
 bool TopLevelWindowExists(StringView className, const String* title) {
-  return FindWindowW(WideCopy(className).c_str(), title ? win::Wide(*title) : nullptr) != nullptr;
+  return FindWindowW(WideCopy(className).c_str(), title ? os::win32::Wide(*title) : nullptr) != nullptr;
 }
 
 // Split as the host's framework splits it, not by CommandLineToArgvW: there

@@ -13,7 +13,7 @@
 #include <cassert>
 #include <utility>
 
-namespace win {
+namespace os::win32 {
 
 template <class T>
 constexpr T NullHandle() {
@@ -122,4 +122,4 @@ class ScopedPaint {
   HDC dc_;
 };
 
-}  // namespace win
+}  // namespace os::win32

@@ -9,7 +9,7 @@
 
 #include "platform/win32/owners.h"
 
-namespace win {
+namespace os::win32 {
 
 struct ProcessOptions {
   // The program to run, when the command line's first word must not name it
@@ -57,4 +57,4 @@ inline DWORD RunAndWait(std::wstring command, DWORD timeoutMs, const ProcessOpti
   return WaitForExit(StartProcess(std::move(command), options), timeoutMs);
 }
 
-}  // namespace win
+}  // namespace os::win32

@@ -5,7 +5,7 @@
 
 #include "platform/win32/owners.h"
 
-namespace win {
+namespace os::win32 {
 
 fw::String SystemText(DWORD code) {
   UniqueLocal<wchar_t*> text;
@@ -21,4 +21,4 @@ fw::String HexCode(DWORD code) {
   return fw::String(buffer, buffer + std::char_traits<char>::length(buffer));
 }
 
-}  // namespace win
+}  // namespace os::win32

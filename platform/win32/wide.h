@@ -9,7 +9,7 @@
 
 #include "framework/text.h"
 
-namespace win {
+namespace os::win32 {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
@@ -35,4 +35,4 @@ fw::String SystemText(DWORD code);
 // "0x8007000E".
 fw::String HexCode(DWORD code);
 
-}  // namespace win
+}  // namespace os::win32

@@ -44,8 +44,8 @@ class DispatchObject : public fw::AutomationObject, public std::enable_shared_fr
   // and leaves the arguments as they were. When the server has gone away
   // the interface is dropped and the next call connects anew (the failed
   // call itself is never repeated); a failure after the call went out that
-  // leaves open whether the server ran it raises fw::ECallOutcomeUnknown.
-  // When the person stops waiting, raises fw::ECallAbandoned; the worker is
+  // leaves open whether the server ran it raises fw::CallOutcomeUnknown.
+  // When the person stops waiting, raises fw::CallAbandoned; the worker is
   // left to receive the answer, which goes to the connection's OnLateAnswer
   // (from the GUI thread's loop, once no handler runs), and until it has
   // come every call raises at once that the server has not answered yet.
@@ -67,14 +67,14 @@ class DispatchObject : public fw::AutomationObject, public std::enable_shared_fr
   // reads the job's answer for OnLateAnswer.
   void Run(std::function<void(Session&)> work, fw::StringView method, LateReader late);
   // What the worker runs once a call left unanswered at leftAt ends.
-  std::function<void(std::exception_ptr)> LateDelivery(fw::String method, fw::TDateTime leftAt, LateReader read);
+  std::function<void(std::exception_ptr)> LateDelivery(fw::String method, fw::DateTime leftAt, LateReader read);
   // Drop, waiting at most waitMs for the release.
   void Leave(DWORD waitMs);
   static constexpr DWORD kReleaseWaitMs = 2000;
 
   struct Abandoned {
     fw::String method;
-    fw::TDateTime leftAt;
+    fw::DateTime leftAt;
   };
 
   const fw::ConnectionSettings& connection_;
@@ -82,7 +82,7 @@ class DispatchObject : public fw::AutomationObject, public std::enable_shared_fr
   std::shared_ptr<Session> session_;  // touched by the worker only, released there
   bool connected_ = false;            // as the last job left it
   std::optional<Abandoned> abandoned_;  // a call given up whose answer has not come
-  std::unique_ptr<fw::TMailbox> mailbox_;  // for late answers, opened at the first
+  std::unique_ptr<fw::Mailbox> mailbox_;  // for late answers, opened at the first
 };
 
 // Drops every live DispatchObject (run at stop).

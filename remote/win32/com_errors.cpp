@@ -64,8 +64,8 @@ fw::String ComErrorText(HRESULT hr) {
   fw::String text;
   for (const Known& k : kKnown)
     if (k.code == hr) text = k.text;
-  if (text.empty()) text = win::SystemText(static_cast<DWORD>(hr));
-  const fw::String code = win::HexCode(static_cast<DWORD>(hr));
+  if (text.empty()) text = os::win32::SystemText(static_cast<DWORD>(hr));
+  const fw::String code = os::win32::HexCode(static_cast<DWORD>(hr));
   return text.empty() ? code : text + u" (" + code + u")";
 }
 

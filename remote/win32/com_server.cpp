@@ -54,13 +54,13 @@ struct DispatchObject::Session {
   fw::String guid, progId, computer, name;
   ComPtr<IDispatch> dispatch;
   std::vector<fw::String> notes;  // for the developer log, handed over after each job
-  win::UniqueKernelHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // one job at a time
+  os::win32::UniqueKernelHandle done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};  // one job at a time
 
   CLSID Class() {
     CLSID clsid{};
     HRESULT hr = E_INVALIDARG;
-    if (!guid.empty()) hr = CLSIDFromString(win::Wide(guid), &clsid);
-    else if (!progId.empty()) hr = CLSIDFromProgID(win::Wide(progId), &clsid);
+    if (!guid.empty()) hr = CLSIDFromString(os::win32::Wide(guid), &clsid);
+    else if (!progId.empty()) hr = CLSIDFromProgID(os::win32::Wide(progId), &clsid);
     if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
     return clsid;
   }
@@ -72,13 +72,13 @@ struct DispatchObject::Session {
     // needs at least impersonation (the proxy's blanket below says identify).
     COAUTHINFO auth{RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, kAuthnLevel, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
                     EOAC_NONE};
-    std::wstring host = win::WideCopy(computer);
+    std::wstring host = os::win32::WideCopy(computer);
     COSERVERINFO info{0, host.data(), &auth, 0};
     MULTI_QI qi{&IID_IDispatch, nullptr, S_OK};
     HRESULT hr = CoCreateInstanceEx(clsid, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER,
                                     computer.empty() ? nullptr : &info, 1, &qi);
     if (SUCCEEDED(hr)) hr = qi.hr;
-    ComPtr<IDispatch> made = ComPtr<IDispatch>::Adopt(static_cast<IDispatch*>(qi.pItf));
+    ComPtr<IDispatch> made = ComPtr<IDispatch>::adopt(static_cast<IDispatch*>(qi.pItf));
     if (FAILED(hr)) ConnectFailed(name, ComErrorText(hr));
     Protect(made.get());
     dispatch = std::move(made);
@@ -122,7 +122,7 @@ struct DispatchObject::Session {
     };
 
     // A BSTR is zero-terminated, as GetIDsOfNames wants.
-    ScopedBstr methodName = ScopedBstr::Copy(method);
+    ScopedBstr methodName = ScopedBstr::copy(method);
     LPOLESTR names[] = {methodName.get()};
     DISPID id = DISPID_UNKNOWN;
     HRESULT hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
@@ -140,7 +140,7 @@ struct DispatchObject::Session {
         V_VT(&ref) = VT_BYREF | VT_VARIANT;
         V_VARIANTREF(&ref) = values[i].get();
       } else if (args[i].string) {
-        texts[i] = ScopedBstr::Copy(*args[i].string);
+        texts[i] = ScopedBstr::copy(*args[i].string);
         V_VT(&ref) = VT_BYREF | VT_BSTR;
         V_BSTRREF(&ref) = texts[i].ref();
       } else {
@@ -155,18 +155,18 @@ struct DispatchObject::Session {
     hr = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, result.receive(), &info,
                           &argError);
     if (hr == DISP_E_EXCEPTION && info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
-    ScopedBstr source = ScopedBstr::Adopt(info.bstrSource);
-    ScopedBstr description = ScopedBstr::Adopt(info.bstrDescription);
-    ScopedBstr help = ScopedBstr::Adopt(info.bstrHelpFile);
+    ScopedBstr source = ScopedBstr::adopt(info.bstrSource);
+    ScopedBstr description = ScopedBstr::adopt(info.bstrDescription);
+    ScopedBstr help = ScopedBstr::adopt(info.bstrHelpFile);
     if (hr == DISP_E_EXCEPTION) {
-      fw::String text = description.Text();
+      fw::String text = description.text();
       if (text.empty()) text = ComErrorText(info.scode ? info.scode : hr);
-      if (!source.Text().empty()) text += u" (" + source.Text() + u")";
+      if (!source.text().empty()) text += u" (" + source.text() + u")";
       throw fail(hr, text);
     }
     if (OutcomeUnknown(hr)) {
       if (ServerGone(hr)) dispatch.reset();
-      throw fw::ECallOutcomeUnknown(text(ComErrorText(hr)));
+      throw fw::CallOutcomeUnknown(text(ComErrorText(hr)));
     }
     if (FAILED(hr)) throw fail(hr, ComErrorText(hr));
 
@@ -188,11 +188,11 @@ struct DispatchObject::Session {
       }
     } catch (const fw::Exception& e) {
       throw fw::Exception(u"El servidor de aplicaciones " + name + u" respondió a " + fw::String(method) +
-                          u" con el resultado " + fw::IntToStr(value) + u", pero su respuesta no se puede leer: " +
+                          u" con el resultado " + fw::IntegerToText(value) + u", pero su respuesta no se puede leer: " +
                           e.Message());
     }
     for (std::size_t i = 0; i < n; ++i) {
-      if (args[i].string) *args[i].string = texts[i].Text();
+      if (args[i].string) *args[i].string = texts[i].text();
       else if (args[i].back != fw::ReadBack::Nothing) *args[i].variant = std::move(back[i]);
     }
     return fw::Variant(value);
@@ -232,13 +232,13 @@ struct Outcome {
 };
 
 // The GUI thread's view of a job: the session's auto-reset event.
-class JobEnd : public fw::TPendingCall {
+class JobEnd : public fw::PendingCall {
  public:
   explicit JobEnd(HANDLE done) : done_(done) {}
   bool WaitDone(unsigned ms) override {
     return WaitForSingleObject(done_, ms == kForever ? INFINITE : ms) == WAIT_OBJECT_0;
   }
-  fw::THandle Event() const override { return reinterpret_cast<fw::THandle>(done_); }
+  fw::NativeHandle Event() const override { return reinterpret_cast<fw::NativeHandle>(done_); }
 
  private:
   HANDLE done_;
@@ -269,7 +269,7 @@ void DispatchObject::Leave(DWORD waitMs) {
     // still waiting there. An idle worker is waited for a moment: a process
     // that ends right after a stop would otherwise take the release with it
     // and leave the server holding an object for a client that is gone.
-    auto released = std::make_shared<win::UniqueKernelHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    auto released = std::make_shared<os::win32::UniqueKernelHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     worker_->Post([session = std::move(session_), released]() mutable {
       session.reset();
       SetEvent(released->get());
@@ -286,7 +286,7 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
     auto session = std::make_shared<Session>();
     session->guid = connection_.ServerGUID;
     session->progId = connection_.ServerName;
-    session->computer = connection_.ComputerName;
+    session->computer = connection_.Machine;
     session->name = NameOf(connection_);
     if (!session->done) throw fw::Exception(u"No se puede esperar la respuesta del servidor de aplicaciones");
     worker_ = Worker::Start();
@@ -315,8 +315,8 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
   const fw::String name = NameOf(connection_);
   JobEnd end(session->done.get());
   if (fw::CurrentUi().WaitForServer({name, fw::String(method), connection_.BusyDelayMs, &end}) ==
-      fw::TWaitEnd::GivenUp) {
-    const fw::TDateTime leftAt = fw::Now();
+      fw::WaitEnd::GivenUp) {
+    const fw::DateTime leftAt = fw::Now();
     const bool awaited = static_cast<bool>(late);
     std::function<void(std::exception_ptr)> delivery;
     if (awaited) delivery = LateDelivery(fw::String(method), leftAt, std::move(late));
@@ -330,12 +330,12 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
     if (!left) {
       // It ended as the person gave up: as if waited for. Its signal is
       // taken, so the next job's wait is that job's own.
-      end.WaitDone(fw::TPendingCall::kForever);
+      end.WaitDone(fw::PendingCall::kForever);
     } else {
       session.reset();
       Leave(0);  // its worker is still in the call
       if (method.empty()) ConnectFailed(name, u"se dejó de esperar su respuesta");
-      throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
+      throw fw::CallAbandoned(u"Se dejó de esperar la respuesta de " + fw::String(method) +
                                u" del servidor de aplicaciones " + name +
                                u": no se sabe si el servidor hizo el proceso");
     }
@@ -346,7 +346,7 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
   if (outcome->error) std::rethrow_exception(outcome->error);
 }
 
-std::function<void(std::exception_ptr)> DispatchObject::LateDelivery(fw::String method, fw::TDateTime leftAt,
+std::function<void(std::exception_ptr)> DispatchObject::LateDelivery(fw::String method, fw::DateTime leftAt,
                                                                     LateReader read) {
   if (!mailbox_) mailbox_ = fw::CurrentUi().OpenMailbox();
   // On the worker, once the call ends: the answer goes to the GUI thread,
@@ -375,7 +375,7 @@ fw::Variant DispatchObject::Invoke(fw::StringView method, std::span<const fw::By
   // left unanswered, with nothing to show why.
   if (abandoned_)
     throw fw::Exception(u"El servidor de aplicaciones " + NameOf(connection_) + u" aún no ha respondido a la llamada a " +
-                        abandoned_->method + u" que se dejó de esperar el " + fw::DateTimeToStr(abandoned_->leftAt) +
+                        abandoned_->method + u" que se dejó de esperar el " + fw::DateTimeToText(abandoned_->leftAt) +
                         u". Espere a que responda, o verifique el servidor, antes de volver a intentarlo");
   // Reaching the server again is a step of its own: giving up there sends
   // nothing, and is no call of unknown outcome.

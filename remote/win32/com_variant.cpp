@@ -9,29 +9,29 @@ ScopedVariant ToVariant(const fw::Variant& value) {
   ScopedVariant out;
   VARIANT* v = out.get();
   switch (value.Type()) {
-    case fw::VarType::Empty: break;
-    case fw::VarType::Integer:
+    case fw::VariantType::Empty: break;
+    case fw::VariantType::Integer:
       V_VT(v) = VT_I4;
       V_I4(v) = *value.Get<std::int32_t>();
       break;
-    case fw::VarType::Double:
+    case fw::VariantType::Double:
       V_VT(v) = VT_R8;
       V_R8(v) = *value.Get<double>();
       break;
-    case fw::VarType::Date:
+    case fw::VariantType::Date:
       V_VT(v) = VT_DATE;
-      V_DATE(v) = value.Get<fw::VarDate>()->value;
+      V_DATE(v) = value.Get<fw::AutomationDate>()->value;
       break;
-    case fw::VarType::String:
-      V_BSTR(v) = ScopedBstr::Copy(*value.Get<fw::String>()).release();
+    case fw::VariantType::String:
+      V_BSTR(v) = ScopedBstr::copy(*value.Get<fw::String>()).release();
       V_VT(v) = VT_BSTR;
       break;
-    case fw::VarType::Array: {
+    case fw::VariantType::Array: {
       const fw::VariantArray& items = value.Array();
-      ScopedSafeArray array = ScopedSafeArray::OfVariants(static_cast<ULONG>(items.size()));
+      ScopedSafeArray array = ScopedSafeArray::of_variants(static_cast<ULONG>(items.size()));
       {
         VariantArrayLock lock(array.get());
-        auto slots = lock.Elements();
+        auto slots = lock.elements();
         for (std::size_t i = 0; i < items.size(); ++i) {
           ScopedVariant item = ToVariant(items[i]);
           slots[i] = item.release();  // the slot was VT_EMPTY: nothing to free
@@ -49,7 +49,7 @@ namespace {
 fw::Variant Changed(const VARIANT& value, VARTYPE to) {
   ScopedVariant converted;
   if (FAILED(VariantChangeType(converted.get(), const_cast<VARIANT*>(&value), 0, to)))
-    throw fw::Exception(u"No se puede convertir la variante de tipo " + fw::IntToStr(V_VT(&value)));
+    throw fw::Exception(u"No se puede convertir la variante de tipo " + fw::IntegerToText(V_VT(&value)));
   return to == VT_I4 ? fw::Variant(static_cast<std::int32_t>(V_I4(converted.get())))
                      : fw::Variant(V_R8(converted.get()));
 }
@@ -57,8 +57,8 @@ fw::Variant Changed(const VARIANT& value, VARTYPE to) {
 fw::Variant FromArray(SAFEARRAY* array) {
   VariantArrayLock lock(array);
   fw::VariantArray items;
-  items.reserve(lock.Elements().size());
-  for (const VARIANT& item : lock.Elements()) items.push_back(FromVariant(item));
+  items.reserve(lock.elements().size());
+  for (const VARIANT& item : lock.elements()) items.push_back(FromVariant(item));
   return fw::Variant(std::move(items));
 }
 }  // namespace
@@ -81,7 +81,7 @@ fw::Variant FromVariant(const VARIANT& value) {
     case VT_NULL: return fw::Variant();
     case VT_I4: return fw::Variant(static_cast<std::int32_t>(V_I4(&value)));
     case VT_R8: return fw::Variant(V_R8(&value));
-    case VT_DATE: return fw::Variant(fw::VarDate{V_DATE(&value)});
+    case VT_DATE: return fw::Variant(fw::AutomationDate{V_DATE(&value)});
     case VT_BSTR:
       return V_BSTR(&value) ? fw::Variant(FromWide(V_BSTR(&value), SysStringLen(V_BSTR(&value))))
                             : fw::Variant(fw::String());
@@ -101,7 +101,7 @@ fw::Variant FromVariant(const VARIANT& value) {
     ScopedVariant copy;
     if (SUCCEEDED(VariantCopyInd(copy.get(), const_cast<VARIANT*>(&value)))) return FromVariant(*copy.get());
   }
-  throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntToStr(vt));
+  throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntegerToText(vt));
 }
 
 namespace {
@@ -111,7 +111,7 @@ fw::String TextOf(const VARIANT& value) {
   if (V_VT(&value) & VT_BYREF) {
     ScopedVariant copy;
     if (FAILED(VariantCopyInd(copy.get(), const_cast<VARIANT*>(&value))))
-      throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntToStr(V_VT(&value)));
+      throw fw::Exception(u"Tipo de variante no admitido: " + fw::IntegerToText(V_VT(&value)));
     return TextOf(*copy.get());
   }
   switch (V_VT(&value)) {
@@ -119,7 +119,7 @@ fw::String TextOf(const VARIANT& value) {
     case VT_UINT: return fw::FromUtf8(std::to_string(V_UINT(&value)));
     case VT_I8: return fw::FromUtf8(std::to_string(V_I8(&value)));
     case VT_UI8: return fw::FromUtf8(std::to_string(V_UI8(&value)));
-    default: return FromVariant(value).AsString();
+    default: return FromVariant(value).AsText();
   }
 }
 
@@ -141,12 +141,12 @@ fw::Variant FirstElementText(const VARIANT& value) {
   }
   if (!(V_VT(v) & VT_ARRAY)) return fw::Variant();
   SAFEARRAY* array = V_VT(v) & VT_BYREF ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
-  if (!array) return fw::VarArrayOf({});
+  if (!array) return fw::ArrayVariant({});
   if (SafeArrayGetDim(array) != 1) throw fw::Exception(u"La respuesta no es un arreglo de una dimensión");
   LONG lower = 0, upper = -1;
   if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) || lower > 0 ||
       upper < 0)
-    return fw::VarArrayOf({});
+    return fw::ArrayVariant({});
   LONG index = 0;
   const VARTYPE vt = ElementType(array);
   ScopedVariant element;
@@ -173,9 +173,9 @@ fw::Variant FirstElementText(const VARIANT& value) {
       break;
     default:
       throw fw::Exception(u"Tipo de variante no admitido en el elemento 0 de la respuesta: arreglo de " +
-                          fw::IntToStr(vt));
+                          fw::IntegerToText(vt));
   }
-  return fw::VarArrayOf({fw::Variant(TextOf(*element.get()))});
+  return fw::ArrayVariant({fw::Variant(TextOf(*element.get()))});
 }
 
 }  // namespace remote::win32

@@ -7,6 +7,14 @@
 
 namespace remote::win32 {
 
+// COM's owners come from the platform.
+using os::win32::ComPtr;
+using os::win32::FromWide;
+using os::win32::ScopedBstr;
+using os::win32::ScopedSafeArray;
+using os::win32::ScopedVariant;
+using os::win32::VariantArrayLock;
+
 // Integer VT_I4, Double VT_R8, Date VT_DATE, String VT_BSTR, Array a
 // one-dimensional zero-based SAFEARRAY of VARIANT, Empty VT_EMPTY.
 ScopedVariant ToVariant(const fw::Variant& value);

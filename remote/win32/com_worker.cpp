@@ -13,11 +13,13 @@
 
 namespace remote::win32 {
 
+using os::win32::Apartment;
+
 struct Worker::State {
   std::mutex lock;
   std::deque<Job> jobs;
   bool stop = false;
-  win::UniqueKernelHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+  os::win32::UniqueKernelHandle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 namespace {
@@ -73,7 +75,7 @@ std::shared_ptr<Worker> Worker::Start() {
   HMODULE module = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&ThreadProc), &module);
   auto* start = new Launch{state, module};
-  win::UniqueKernelHandle thread(CreateThread(nullptr, 0, &ThreadProc, start, 0, nullptr));
+  os::win32::UniqueKernelHandle thread(CreateThread(nullptr, 0, &ThreadProc, start, 0, nullptr));
   if (!thread) {
     delete start;
     if (module) FreeLibrary(module);

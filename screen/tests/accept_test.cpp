@@ -7,19 +7,20 @@
 
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/startup/UCrearProceso.h"
-#include "screen/tests/RequestKinds.h"
-#include "screen/tests/HeadlessScreen.h"
+#include "screen/tests/headless_screen.h"
+#include "screen/tests/request_kinds.h"
 
-namespace screen::testing {
+namespace screen::tests {
+using namespace testkit;
 namespace {
 
 class AcceptPress : public HeadlessScreen {};
 
 TEST_F(AcceptPress, NoServiceChosenDoesNothing) {
-  f->RdgServicio->SetItemIndex(-1);
+  f->RdgServicio->SetChosenItem(-1);
   f->BitBtnAcepta->Click();
-  EXPECT_TRUE(Lineas().empty());
-  EXPECT_EQ(servidor->invocaciones, 0);
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(server->invocations, 0);
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_TRUE(ui.errors.empty());
 }
@@ -28,17 +29,17 @@ TEST_F(AcceptPress, NoServiceChosenDoesNothing) {
 // must not start a second run, and once the call is over Accept works again.
 TEST_F(AcceptPress, APressDuringTheCallDoesNotPostTwice) {
   f->RdgOperacion->UserClick(1);
-  Escribir(f->EdtComprobante, u"8");
-  servidor->duranteLlamada = [this] { f->BitBtnAcepta->Click(); };
+  TypeInto(f->EdtComprobante, u"8");
+  server->duringCall = [this] { f->BitBtnAcepta->Click(); };
   f->BitBtnAcepta->Click();
-  EXPECT_EQ(servidor->invocaciones, 1);
+  EXPECT_EQ(server->invocations, 1);
   EXPECT_EQ(ui.messages.size(), 1u);
-  servidor->duranteLlamada = nullptr;
-  servidor->excepcion = u"caído";
+  server->duringCall = nullptr;
+  server->exception = u"caído";
   f->BitBtnAcepta->Click();
-  servidor->excepcion.reset();
+  server->exception.reset();
   f->BitBtnAcepta->Click();
-  EXPECT_EQ(servidor->invocaciones, 3);
+  EXPECT_EQ(server->invocations, 3);
   EXPECT_EQ(ui.messages.size(), 2u);
 }
 
@@ -47,16 +48,16 @@ TEST_F(AcceptPress, APressDuringTheCallDoesNotPostTwice) {
 // it returns, and the stop takes effect then.
 TEST_F(AcceptPress, AStopDuringThePressFreesTheFormAfterIt) {
   f->RdgOperacion->UserClick(1);
-  Escribir(f->EdtComprobante, u"8");
-  servidor->duranteLlamada = [] { entry::Terminar(); };
+  TypeInto(f->EdtComprobante, u"8");
+  server->duringCall = [] { entry::Stop(); };
   f->BitBtnAcepta->Click();
   EXPECT_EQ(screen::FrmNmWsinc, nullptr);
   EXPECT_EQ(entry::FrmProceso, nullptr);
   EXPECT_EQ(entry::DtmNmWsinc, nullptr);
-  EXPECT_EQ(servidor->invocaciones, 1);
+  EXPECT_EQ(server->invocations, 1);
   EXPECT_EQ(ui.messages.size(), 1u) << "the press ends as it would have";
   f = nullptr;
-  entry::Iniciar(0x4242, entry::TextosInicio{});
+  entry::Start(0x4242, entry::StartTexts{});
   f = screen::FrmNmWsinc;
   ASSERT_NE(f, nullptr);
 }
@@ -65,22 +66,22 @@ TEST_F(AcceptPress, AStopDuringThePressFreesTheFormAfterIt) {
 // line nor the run's own message; the outcome is unknown, and the person is
 // told to check before repeating.
 TEST_F(AcceptPress, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
-  for (const Clase& c : Clases()) {
-    SCOPED_TRACE(c.nombre);
+  for (const KindClass& c : KindClasses()) {
+    SCOPED_TRACE(c.name);
     face.Restart();
-    servidor->Reiniciar();
-    servidor->duranteLlamada = [] { throw fw::ECallAbandoned(u"Se dejó de esperar la respuesta"); };
-    c.llenar(face.Screen());
+    server->Restart();
+    server->duringCall = [] { throw fw::CallAbandoned(u"Se dejó de esperar la respuesta"); };
+    c.fill(face.Screen());
     const Pressed p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 1);
-    const String quedo = c.EsAnulacion() ? u"anulado" : u"registrado";
-    auto esperadas = c.HastaLaLlamada();
-    esperadas.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " +
-                        quedo);
-    EXPECT_EQ(p.added, esperadas);
+    EXPECT_EQ(server->invocations, 1);
+    const String outcome = c.IsCancel() ? u"anulado" : u"registrado";
+    auto expectedLines = c.UntilTheCall();
+    expectedLines.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " +
+                        outcome);
+    EXPECT_EQ(p.added, expectedLines);
     EXPECT_EQ(p.box.kind, BoxKind::Error);
     EXPECT_EQ(p.box.count, 1);
-    EXPECT_EQ(p.box.text, u"Se dejó de esperar la respuesta.\r\n\r\nEl comprobante puede haber quedado " + quedo +
+    EXPECT_EQ(p.box.text, u"Se dejó de esperar la respuesta.\r\n\r\nEl comprobante puede haber quedado " + outcome +
                               u" o no. Verifique en Zelto antes de repetir el proceso.");
   }
 }
@@ -89,13 +90,13 @@ TEST_F(AcceptPress, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
 // length of the call only, whether it ends well or not.
 TEST_F(AcceptPress, TheProgressBandShowsTheWaitDuringTheCallOnly) {
   f->RdgOperacion->UserClick(1);
-  Escribir(f->EdtComprobante, u"8");
+  TypeInto(f->EdtComprobante, u"8");
   String durante;
-  servidor->duranteLlamada = [&] { durante = f->PnlProgreso->Caption(); };
-  for (bool falla : {false, true}) {
-    SCOPED_TRACE(falla);
+  server->duringCall = [&] { durante = f->PnlProgreso->Caption(); };
+  for (bool failure : {false, true}) {
+    SCOPED_TRACE(failure);
     durante.clear();
-    if (falla) servidor->excepcion = u"caído";
+    if (failure) server->exception = u"caído";
     f->BitBtnAcepta->Click();
     EXPECT_EQ(durante, u"Esperando la respuesta del servidor de aplicaciones...");
     EXPECT_EQ(f->PnlProgreso->Caption(), u"");
@@ -108,11 +109,11 @@ TEST_F(AcceptPress, EveryStampIsTakenAnew) {
   int segundo = 86398;  // 23:59:58, one second more at every reading
   fw::SetClockForTesting([&] {
     const int s = segundo++;
-    return fw::EncodeDate(2024, 3, 5 + s / 86400) + (s % 86400) / 86400.0;
+    return fw::MakeDate(2024, 3, 5 + s / 86400) + (s % 86400) / 86400.0;
   });
-  LlenarAnularContable(face.Screen());
+  FillAnularContable(face.Screen());
   f->BitBtnAcepta->Click();
-  EXPECT_EQ(Lineas(), (std::vector<String>{
+  EXPECT_EQ(Lines(), (std::vector<String>{
                           u"===============Nueva Invocación Anulación de Comprobante================",
                           u"05/03/2024 23:59:58 - Iniciando proceso ",
                           u"05/03/2024 23:59:59 - Generando datos para ejecutar el proceso",
@@ -126,9 +127,9 @@ TEST_F(AcceptPress, EveryStampIsTakenAnew) {
 TEST(AcceptChecks, TheConversionErrorsAreTheFrameworksOwn) {
   // Guards the check table (checks_suite.cpp) against a check that reports a fixed text of
   // its own where the framework's conversion error belongs.
-  EXPECT_NE(ErrorDe([] { fw::StrToInt(u"12a"); }).find(u"12a"), String::npos);
-  EXPECT_NE(ErrorDe([] { fw::StrToDate(u"31/02/2024"); }).find(u"31/02/2024"), String::npos);
+  EXPECT_NE(ErrorDe([] { fw::TextToInteger(u"12a"); }).find(u"12a"), String::npos);
+  EXPECT_NE(ErrorDe([] { fw::TextToDate(u"31/02/2024"); }).find(u"31/02/2024"), String::npos);
 }
 
 }  // namespace
-}  // namespace screen::testing
+}  // namespace screen::tests

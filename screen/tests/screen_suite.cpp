@@ -8,88 +8,89 @@
 
 #include "platform/file_io.h"
 #include "platform/os.h"
-#include "screen/tests/RequestKinds.h"
+#include "screen/tests/request_kinds.h"
 
-namespace screen::testing {
+namespace screen::tests {
+using namespace testkit;
 namespace {
 
 using Text = demohost::Text;
 
-enum class Fondo { Blanco, Apagado, Ventana, Igual };  // Igual: the colour it had
+enum class Background { White, SwitchedOff, Window, Same };  // Same: the colour it had
 
-std::uint32_t ColorDe(Face& face, Fondo f) {
+std::uint32_t ColorDe(Face& face, Background f) {
   const Face::Palette p = face.Colours();
-  return f == Fondo::Blanco ? p.white : f == Fondo::Apagado ? p.off : p.window;
+  return f == Background::White ? p.white : f == Background::SwitchedOff ? p.off : p.window;
 }
 
-const String kHintToper = u"Validar el tipo de operaciòn en ZGnToper de Zelto";
+const String kOperationTypeHint = u"Validar el tipo de operaciòn en ZGnToper de Zelto";
 
 TEST_P(Screen, WhatTheUserSeesAtStart) {
-  struct Campo {
-    const char16_t* nombre;
-    int servicio;  // the sheet it is on
-    const char16_t* texto;
-    bool habilitado;
-    Fondo fondo;
+  struct Field {
+    const char16_t* name;
+    int service;  // the sheet it is on
+    const char16_t* text;
+    bool enabled;
+    Background background;
     const char16_t* hint;
-  } campos[] = {
-      {u"EdtFeciNIC", 0, u"", true, Fondo::Ventana, u""},
-      {u"EdtFecFINA", 0, u"", true, Fondo::Ventana, u""},
-      {u"EdtTOP_CODI", 0, u"", true, Fondo::Ventana, kHintToper.c_str()},
-      {u"EdtNumDoc", 0, u"", true, Fondo::Ventana, u""},
-      {u"EdtComprobante", 0, u"", false, Fondo::Apagado, kHintToper.c_str()},
-      {u"CmbTipo", 0, u"Nomina", true, Fondo::Ventana, u""},
-      {u"QsFchFecInic", 0, nullptr, true, Fondo::Igual, u"Fecha"},
-      {u"QsFchFecFina", 0, nullptr, true, Fondo::Igual, u"Fecha"},
-      {u"EdtFecPCxp", 1, u"", true, Fondo::Ventana, u""},
-      {u"EdtTipOpCxp", 1, u"", true, Fondo::Ventana, u""},
-      {u"EdtNumDocCxP", 1, u"", true, Fondo::Ventana, u""},
-      {u"EdtCompCxP", 1, u"", false, Fondo::Apagado, kHintToper.c_str()},
-      {u"CmbTipCxP", 1, u"Nomina", true, Fondo::Ventana, u""},
-      {u"EdtFecProcPres", 2, u"", true, Fondo::Ventana, u""},
-      {u"QsFecProcPresu", 2, nullptr, true, Fondo::Igual, u""},
-      {u"EdtCompPresup", 2, u"", false, Fondo::Apagado, u""},
+  } fields[] = {
+      {u"EdtFeciNIC", 0, u"", true, Background::Window, u""},
+      {u"EdtFecFINA", 0, u"", true, Background::Window, u""},
+      {u"EdtTOP_CODI", 0, u"", true, Background::Window, kOperationTypeHint.c_str()},
+      {u"EdtNumDoc", 0, u"", true, Background::Window, u""},
+      {u"EdtComprobante", 0, u"", false, Background::SwitchedOff, kOperationTypeHint.c_str()},
+      {u"CmbTipo", 0, u"Nomina", true, Background::Window, u""},
+      {u"QsFchFecInic", 0, nullptr, true, Background::Same, u"Fecha"},
+      {u"QsFchFecFina", 0, nullptr, true, Background::Same, u"Fecha"},
+      {u"EdtFecPCxp", 1, u"", true, Background::Window, u""},
+      {u"EdtTipOpCxp", 1, u"", true, Background::Window, u""},
+      {u"EdtNumDocCxP", 1, u"", true, Background::Window, u""},
+      {u"EdtCompCxP", 1, u"", false, Background::SwitchedOff, kOperationTypeHint.c_str()},
+      {u"CmbTipCxP", 1, u"Nomina", true, Background::Window, u""},
+      {u"EdtFecProcPres", 2, u"", true, Background::Window, u""},
+      {u"QsFecProcPresu", 2, nullptr, true, Background::Same, u""},
+      {u"EdtCompPresup", 2, u"", false, Background::SwitchedOff, u""},
   };
-  const char16_t* hojas[] = {u"TbsContabilidad", u"TbsCxp", u"TbsPresupuesto"};
-  const char16_t* pestanas[] = {u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"};
+  const char16_t* sheets[] = {u"TbsContabilidad", u"TbsCxp", u"TbsPresupuesto"};
+  const char16_t* tabs[] = {u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"};
   EXPECT_EQ(screen().Tabs(u"PageControl1"), std::vector<Text>{u"Contabilidad"});
-  for (int servicio = 0; servicio < 3; ++servicio) {
+  for (int service = 0; service < 3; ++service) {
     // Only the accounting sheet shows at start; the others are read where
     // they show.
-    if (servicio > 0) {
-      ASSERT_TRUE(screen().Choose(u"RdgServicio", servicio));
+    if (service > 0) {
+      ASSERT_TRUE(screen().Choose(u"RdgServicio", service));
     }
-    EXPECT_EQ(screen().Tabs(u"PageControl1"), std::vector<Text>{pestanas[servicio]});
-    for (int h = 0; h < 3; ++h) EXPECT_EQ(screen().Shown(hojas[h]), h == servicio) << fw::ToUtf8(hojas[h]);
-    for (const Campo& c : campos) {
-      if (c.servicio != servicio) continue;
-      SCOPED_TRACE(fw::ToUtf8(c.nombre));
-      EXPECT_TRUE(screen().Shown(c.nombre));
-      if (c.texto) {
-        EXPECT_EQ(screen().TextOf(c.nombre), c.texto);
+    EXPECT_EQ(screen().Tabs(u"PageControl1"), std::vector<Text>{tabs[service]});
+    for (int h = 0; h < 3; ++h) EXPECT_EQ(screen().Shown(sheets[h]), h == service) << fw::ToUtf8(sheets[h]);
+    for (const Field& c : fields) {
+      if (c.service != service) continue;
+      SCOPED_TRACE(fw::ToUtf8(c.name));
+      EXPECT_TRUE(screen().Shown(c.name));
+      if (c.text) {
+        EXPECT_EQ(screen().TextOf(c.name), c.text);
       }
-      EXPECT_EQ(screen().Enabled(c.nombre), c.habilitado);
-      if (c.fondo != Fondo::Igual) {
-        EXPECT_EQ(screen().Color(c.nombre), ColorDe(face(), c.fondo));
+      EXPECT_EQ(screen().Enabled(c.name), c.enabled);
+      if (c.background != Background::Same) {
+        EXPECT_EQ(screen().Background(c.name), ColorDe(face(), c.background));
       }
-      EXPECT_EQ(screen().Hint(c.nombre), c.hint);
+      EXPECT_EQ(screen().Hint(c.name), c.hint);
     }
   }
 
   // Choices.
-  const std::vector<Text> operaciones{u"Insertar Comprobante", u"Anular Comprobante"};
+  const std::vector<Text> operations{u"Insertar Comprobante", u"Anular Comprobante"};
   for (const char16_t* g : {u"RdgOperacion", u"RdgOpcCxP", u"RdgOpcPresup"}) {
-    EXPECT_EQ(screen().Items(g), operaciones);
-    EXPECT_EQ(screen().ItemIndex(g), 0);
+    EXPECT_EQ(screen().Items(g), operations);
+    EXPECT_EQ(screen().ChosenItem(g), 0);
     EXPECT_EQ(screen().TextOf(g), u"Operación a Efectuar");
   }
   EXPECT_EQ(screen().Items(u"RdgServicio"), (std::vector<Text>{u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"}));
   EXPECT_EQ(screen().Items(u"CmbTipo"),
             (std::vector<Text>{u"Nomina", u"Parafiscales", u"Provisiones", u"Seg. Social", u"Otros", u"Todos"}));
-  EXPECT_EQ(screen().ItemIndex(u"CmbTipo"), -1) << "the box shows Nomina with no item chosen";
+  EXPECT_EQ(screen().ChosenItem(u"CmbTipo"), -1) << "the box shows Nomina with no item chosen";
   EXPECT_EQ(screen().Items(u"CmbTipCxP"),
             (std::vector<Text>{u"Nomina", u"Parafiscales", u"Provisiones", u"Seg. Social", u"Otros"}));
-  EXPECT_EQ(screen().ItemIndex(u"CmbTipCxP"), 0);
+  EXPECT_EQ(screen().ChosenItem(u"CmbTipCxP"), 0);
 
   // Captions.
   const std::pair<const char16_t*, const char16_t*> captions[] = {
@@ -125,12 +126,12 @@ TEST_P(Screen, WhatTheUserSeesAtStart) {
 // without a limit take more than ten.
 TEST_P(Screen, EachBoxTakesAsManyCharactersAsItsLimit) {
   const struct {
-    int servicio;
-    const char16_t* operacion;
+    int service;
+    const char16_t* operation;
     int item;
-    const char16_t* caja;
-    std::size_t limite;  // 0: none
-  } casos[] = {
+    const char16_t* box;
+    std::size_t limit;  // 0: none
+  } cases[] = {
       {0, u"RdgOperacion", 0, u"EdtFeciNIC", 10},    {0, u"RdgOperacion", 0, u"EdtFecFINA", 10},
       {0, u"RdgOperacion", 0, u"EdtTOP_CODI", 10},   {0, u"RdgOperacion", 0, u"EdtNumDoc", 0},
       {0, u"RdgOperacion", 1, u"EdtComprobante", 10}, {1, u"RdgOpcCxP", 0, u"EdtFecPCxp", 10},
@@ -139,33 +140,33 @@ TEST_P(Screen, EachBoxTakesAsManyCharactersAsItsLimit) {
       {2, u"RdgOpcPresup", 1, u"EdtCompPresup", 0},
   };
   const Text largo = u"123456789012345678901234567890";
-  for (const auto& c : casos) {
-    SCOPED_TRACE(fw::ToUtf8(c.caja));
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", c.servicio));
-    ASSERT_TRUE(screen().Choose(c.operacion, c.item));
-    ASSERT_TRUE(screen().Type(c.caja, largo));
-    EXPECT_EQ(screen().TextOf(c.caja), c.limite ? largo.substr(0, c.limite) : largo);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fw::ToUtf8(c.box));
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", c.service));
+    ASSERT_TRUE(screen().Choose(c.operation, c.item));
+    ASSERT_TRUE(screen().Type(c.box, largo));
+    EXPECT_EQ(screen().TextOf(c.box), c.limit ? largo.substr(0, c.limit) : largo);
   }
 }
 
 TEST_P(Screen, OnlyTheChosenServicesSheetShowsAndSheetsKeepTheirContents) {
   ASSERT_TRUE(screen().Choose(u"RdgOperacion", 1));
   ASSERT_TRUE(screen().Type(u"EdtComprobante", u"77"));
-  const char16_t* hojas[] = {u"TbsContabilidad", u"TbsCxp", u"TbsPresupuesto"};
-  const char16_t* pestanas[] = {u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"};
-  for (int servicio : {1, 2, 0, 2, 1, 0}) {
-    SCOPED_TRACE(servicio);
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", servicio));
-    EXPECT_EQ(screen().Tabs(u"PageControl1"), std::vector<Text>{pestanas[servicio]});
-    for (int h = 0; h < 3; ++h) EXPECT_EQ(screen().Shown(hojas[h]), h == servicio) << fw::ToUtf8(hojas[h]);
-    if (servicio == 1) {
+  const char16_t* sheets[] = {u"TbsContabilidad", u"TbsCxp", u"TbsPresupuesto"};
+  const char16_t* tabs[] = {u"Contabilidad", u"Cuentas por Pagar", u"Presupuesto"};
+  for (int service : {1, 2, 0, 2, 1, 0}) {
+    SCOPED_TRACE(service);
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", service));
+    EXPECT_EQ(screen().Tabs(u"PageControl1"), std::vector<Text>{tabs[service]});
+    for (int h = 0; h < 3; ++h) EXPECT_EQ(screen().Shown(sheets[h]), h == service) << fw::ToUtf8(sheets[h]);
+    if (service == 1) {
       EXPECT_TRUE(screen().Keys(u"EdtTipOpCxp", u"X"));
     }
   }
-  EXPECT_EQ(screen().ItemIndex(u"RdgOperacion"), 1);
+  EXPECT_EQ(screen().ChosenItem(u"RdgOperacion"), 1);
   EXPECT_EQ(screen().TextOf(u"EdtComprobante"), u"77");
   EXPECT_TRUE(screen().Enabled(u"EdtComprobante"));
-  EXPECT_EQ(screen().Color(u"EdtComprobante"), face().Colours().white);
+  EXPECT_EQ(screen().Background(u"EdtComprobante"), face().Colours().white);
   EXPECT_FALSE(screen().Enabled(u"EdtFeciNIC"));
   ASSERT_TRUE(screen().Choose(u"RdgServicio", 1));
   EXPECT_EQ(screen().TextOf(u"EdtTipOpCxp"), u"XX");
@@ -175,18 +176,18 @@ TEST_P(Screen, OnlyTheChosenServicesSheetShowsAndSheetsKeepTheirContents) {
 // insert again switches the rest back on, white now where they were in the
 // window colour; a field without a colour of its own keeps the one it had.
 TEST_P(Screen, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
-  struct Campo {
-    const char16_t* nombre;
-    bool enInsercion;  // enabled in the insert layout
-    Fondo insercion, anulacion;
+  struct Field {
+    const char16_t* name;
+    bool inPost;  // enabled in the insert layout
+    Background post, cancel;
   };
-  const Fondo w = Fondo::Blanco, off = Fondo::Apagado, igual = Fondo::Igual;
-  const struct Hoja {
-    int servicio;
-    const char16_t* grupo;
-    const char* foto;
-    std::vector<Campo> campos;
-  } hojas[] = {
+  const Background w = Background::White, off = Background::SwitchedOff, same = Background::Same;
+  const struct Sheet {
+    int service;
+    const char16_t* group;
+    const char* shot;
+    std::vector<Field> fields;
+  } sheets[] = {
       {0,
        u"RdgOperacion",
        "cancel_contabilidad.png",
@@ -194,10 +195,10 @@ TEST_P(Screen, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
         {u"EdtFecFINA", true, w, off},
         {u"EdtNumDoc", true, w, off},
         {u"EdtTOP_CODI", true, w, off},
-        {u"QsFchFecInic", true, igual, igual},
-        {u"QsFchFecFina", true, igual, igual},
+        {u"QsFchFecInic", true, same, same},
+        {u"QsFchFecFina", true, same, same},
         {u"EdtComprobante", false, off, w},
-        {u"CmbTipo", true, igual, igual}}},
+        {u"CmbTipo", true, same, same}}},
       {1,
        u"RdgOpcCxP",
        "cancel_cxp.png",
@@ -209,25 +210,25 @@ TEST_P(Screen, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
       {2,
        u"RdgOpcPresup",
        "cancel_presupuesto.png",
-       {{u"EdtCompPresup", false, off, w}, {u"EdtFecProcPres", true, w, off}, {u"QsFecProcPresu", true, igual, igual}}},
+       {{u"EdtCompPresup", false, off, w}, {u"EdtFecProcPres", true, w, off}, {u"QsFecProcPresu", true, same, same}}},
   };
-  for (const Hoja& h : hojas) {
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", h.servicio));
-    std::vector<std::uint32_t> inicial;
-    for (const Campo& c : h.campos) inicial.push_back(screen().Color(c.nombre));
-    bool foto = false;
-    for (int operacion : {1, 0, 1, 0}) {
-      ASSERT_TRUE(screen().Choose(h.grupo, operacion));
-      const bool insercion = operacion == 0;
-      for (std::size_t i = 0; i < h.campos.size(); ++i) {
-        const Campo& c = h.campos[i];
-        SCOPED_TRACE(fw::ToUtf8(c.nombre) + " operation " + std::to_string(operacion));
-        EXPECT_EQ(screen().Enabled(c.nombre), c.enInsercion == insercion);
-        const Fondo esperado = insercion ? c.insercion : c.anulacion;
-        EXPECT_EQ(screen().Color(c.nombre), esperado == igual ? inicial[i] : ColorDe(face(), esperado));
+  for (const Sheet& h : sheets) {
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", h.service));
+    std::vector<std::uint32_t> initial;
+    for (const Field& c : h.fields) initial.push_back(screen().Background(c.name));
+    bool shot = false;
+    for (int operation : {1, 0, 1, 0}) {
+      ASSERT_TRUE(screen().Choose(h.group, operation));
+      const bool post = operation == 0;
+      for (std::size_t i = 0; i < h.fields.size(); ++i) {
+        const Field& c = h.fields[i];
+        SCOPED_TRACE(fw::ToUtf8(c.name) + " operation " + std::to_string(operation));
+        EXPECT_EQ(screen().Enabled(c.name), c.inPost == post);
+        const Background expected = post ? c.post : c.cancel;
+        EXPECT_EQ(screen().Background(c.name), expected == same ? initial[i] : ColorDe(face(), expected));
       }
-      if (operacion == 1 && !foto) face().Picture(h.foto);
-      foto = true;
+      if (operation == 1 && !shot) face().Picture(h.shot);
+      shot = true;
     }
   }
   // The fields keep their contents through the switches.
@@ -249,30 +250,30 @@ TEST_P(Screen, ProcessDateKeepsOnlyTypedDigitsUpToTen) {
   ASSERT_TRUE(screen().Keys(u"EdtFecPCxp", u"\t\r4567"));
   EXPECT_EQ(screen().TextOf(u"EdtFecPCxp"), u"0503202456") << "the eleventh digit is refused";
   // Every other key a person can type, control characters included, is dropped.
-  Text todas;
+  Text all;
   for (char16_t k = 1; k < 0x200; ++k)
-    if (k != 8) todas += k;
-  ASSERT_TRUE(screen().Type(u"EdtFecPCxp", todas));
+    if (k != 8) all += k;
+  ASSERT_TRUE(screen().Type(u"EdtFecPCxp", all));
   EXPECT_EQ(screen().TextOf(u"EdtFecPCxp"), u"0123456789");
 }
 
 struct Selector {
   const char16_t* picker;
-  const char16_t* caja;
-  int servicio;
+  const char16_t* box;
+  int service;
 };
-const Selector kSelectores[] = {
+const Selector kSelectors[] = {
     {u"QsFchFecInic", u"EdtFeciNIC", 0}, {u"QsFchFecFina", u"EdtFecFINA", 0}, {u"QsFecProcPresu", u"EdtFecProcPres", 2}};
 
 // A picked day fills the box; a calendar closed without one leaves it.
 TEST_P(Screen, PickersFillTheirBoxUnlessClosedWithoutADay) {
-  for (const Selector& p : kSelectores) {
+  for (const Selector& p : kSelectors) {
     SCOPED_TRACE(fw::ToUtf8(p.picker));
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.service));
     EXPECT_TRUE(screen().PickDate(p.picker, Day{2024, 7, 14}).has_value());
-    EXPECT_EQ(screen().TextOf(p.caja), Fecha(2024, 7, 14));
+    EXPECT_EQ(screen().TextOf(p.box), TypedDate(2024, 7, 14));
     EXPECT_TRUE(screen().PickDate(p.picker, std::nullopt).has_value());
-    EXPECT_EQ(screen().TextOf(p.caja), Fecha(2024, 7, 14));
+    EXPECT_EQ(screen().TextOf(p.box), TypedDate(2024, 7, 14));
   }
 }
 
@@ -280,24 +281,24 @@ TEST_P(Screen, PickersFillTheirBoxUnlessClosedWithoutADay) {
 // field the person was in, also once a day is picked, so Enter is never the
 // button's.
 TEST_P(Screen, PickerButtonsTakeNoFocus) {
-  for (const Selector& p : kSelectores) {
+  for (const Selector& p : kSelectors) {
     SCOPED_TRACE(fw::ToUtf8(p.picker));
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
-    ASSERT_TRUE(screen().Focus(p.caja));
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.service));
+    ASSERT_TRUE(screen().Focus(p.box));
     EXPECT_FALSE(screen().Focus(p.picker));
-    EXPECT_EQ(screen().Focused(), p.caja);
+    EXPECT_EQ(screen().Focused(), p.box);
     EXPECT_TRUE(screen().PickDate(p.picker, Day{2024, 7, 14}).has_value());
-    EXPECT_EQ(screen().Focused(), p.caja) << "once a day is picked";
+    EXPECT_EQ(screen().Focused(), p.box) << "once a day is picked";
   }
 }
 
 // The short date without leading zeros, as a person may type it.
-String SinCeros(const String& fecha) {
+String WithoutZeros(const String& date) {
   String out;
-  for (std::size_t i = 0; i < fecha.size(); ++i) {
-    const bool inicio = i == 0 || fecha[i - 1] < u'0' || fecha[i - 1] > u'9';
-    const bool sigue = i + 1 < fecha.size() && fecha[i + 1] >= u'0' && fecha[i + 1] <= u'9';
-    if (!(fecha[i] == u'0' && inicio && sigue)) out += fecha[i];
+  for (std::size_t i = 0; i < date.size(); ++i) {
+    const bool start = i == 0 || date[i - 1] < u'0' || date[i - 1] > u'9';
+    const bool stays = i + 1 < date.size() && date[i + 1] >= u'0' && date[i + 1] <= u'9';
+    if (!(date[i] == u'0' && start && stays)) out += date[i];
   }
   return out;
 }
@@ -306,27 +307,27 @@ String SinCeros(const String& fecha) {
 // without a day it leaves the box; the day it opened on, picked at once,
 // goes into the box in the short date format.
 TEST_P(Screen, PickersOpenOnTheDateInTheirBoxOrOnToday) {
-  const auto hoy = fw::DecodeDateTime(fw::Now());
+  const auto hoy = fw::SplitDateTime(fw::Now());
   const Day today{hoy.year, hoy.month, hoy.day};
   const struct {
-    String texto;
-    Day abre;
-  } casos[] = {
-      {Fecha(2024, 7, 14), Day{2024, 7, 14}}, {SinCeros(Fecha(2023, 2, 1)), Day{2023, 2, 1}}, {u"", today},
+    String text;
+    Day opens;
+  } cases[] = {
+      {TypedDate(2024, 7, 14), Day{2024, 7, 14}}, {WithoutZeros(TypedDate(2023, 2, 1)), Day{2023, 2, 1}}, {u"", today},
       {u"   ", today},  {u"31/02/2024", today}, {u"14072024", today}, {u"99/99/99", today},
   };
-  for (const Selector& p : kSelectores) {
-    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.servicio));
+  for (const Selector& p : kSelectors) {
+    ASSERT_TRUE(screen().Choose(u"RdgServicio", p.service));
     // The texts on the first picker; each of the others starts from its own box.
-    for (const auto& c : &p == kSelectores ? std::span(casos) : std::span(casos, 1)) {
-      SCOPED_TRACE(fw::ToUtf8(String(p.picker) + u" " + c.texto));
-      ASSERT_TRUE(screen().Type(p.caja, c.texto));
-      EXPECT_EQ(screen().PickDate(p.picker, std::nullopt), c.abre);
-      EXPECT_EQ(screen().TextOf(p.caja), c.texto) << "closed without a day";
+    for (const auto& c : &p == kSelectors ? std::span(cases) : std::span(cases, 1)) {
+      SCOPED_TRACE(fw::ToUtf8(String(p.picker) + u" " + c.text));
+      ASSERT_TRUE(screen().Type(p.box, c.text));
+      EXPECT_EQ(screen().PickDate(p.picker, std::nullopt), c.opens);
+      EXPECT_EQ(screen().TextOf(p.box), c.text) << "closed without a day";
     }
-    ASSERT_TRUE(screen().Type(p.caja, u""));
+    ASSERT_TRUE(screen().Type(p.box, u""));
     EXPECT_EQ(screen().PickDate(p.picker, today), today);
-    EXPECT_EQ(screen().TextOf(p.caja), Fecha(today.year, today.month, today.day));
+    EXPECT_EQ(screen().TextOf(p.box), TypedDate(today.year, today.month, today.day));
   }
 }
 
@@ -341,58 +342,58 @@ std::string Bytes(const String& path) {
 }
 
 // Files the dialog is given, in a folder of the test's own.
-class Archivos {
+class SavedFiles {
  public:
-  Archivos() : carpeta_(fs::temp_directory_path() / ("vzsave" + fw::ToUtf8(os::io::ProcessTag()))) {
-    fs::remove_all(carpeta_);
-    fs::create_directories(carpeta_);
+  SavedFiles() : folder_(fs::temp_directory_path() / ("vzsave" + fw::ToUtf8(os::io::ProcessTag()))) {
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
   }
-  ~Archivos() {
+  ~SavedFiles() {
     std::error_code ec;
-    fs::remove_all(carpeta_, ec);
+    fs::remove_all(folder_, ec);
   }
-  String operator()(const char* nombre) const { return (carpeta_ / nombre).u16string(); }
+  String operator()(const char* name) const { return (folder_ / name).u16string(); }
 
  private:
-  fs::path carpeta_;
+  fs::path folder_;
 };
 
 // A failed cancel: three lines, the header, and an error box.
-void UnaCorrida(Face& face) {
-  LlenarAnularContable(face.Screen());
+void OneRun(Face& face) {
+  FillAnularContable(face.Screen());
   ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", u""));
   ASSERT_EQ(PressAccept(face).added.size(), 3u);
 }
 
 TEST_P(Screen, TheEmptyLogAtStartSavesAnEmptyFile) {
-  const Archivos archivos;
-  const String archivo = archivos("vacio.txt");
+  const SavedFiles files;
+  const String file = files("vacio.txt");
   ASSERT_TRUE(screen().Enabled(u"BitBtnSave"));
-  const demohost::Saved saved = screen().SaveLog(archivo);
+  const demohost::Saved saved = screen().SaveLog(file);
   EXPECT_TRUE(saved.dialog);
   EXPECT_FALSE(saved.box.Shown()) << fw::ToUtf8(saved.box.text);
-  EXPECT_TRUE(os::FileExists(archivo));
-  EXPECT_EQ(Bytes(archivo), "");
+  EXPECT_TRUE(os::IsFile(file));
+  EXPECT_EQ(Bytes(file), "");
 }
 
 TEST_P(Screen, ClearEmptiesTheLogAndDisablesSaveUntilTheNextLine) {
-  UnaCorrida(face());
+  OneRun(face());
   EXPECT_TRUE(screen().Enabled(u"BitBtnSave"));
   EXPECT_FALSE(screen().Press(u"BitBtnClear").Shown()) << "clears without asking";
   EXPECT_TRUE(screen().Log().empty());
   EXPECT_FALSE(screen().Enabled(u"BitBtnSave"));
-  UnaCorrida(face());
+  OneRun(face());
   EXPECT_TRUE(screen().Enabled(u"BitBtnSave"));
 }
 
 TEST_P(Screen, ACancelledSaveDialogWritesNothing) {
-  const Archivos archivos;
-  UnaCorrida(face());
+  const SavedFiles files;
+  OneRun(face());
   const auto log = screen().Log();
   const demohost::Saved saved = screen().SaveLog(std::nullopt);
   EXPECT_TRUE(saved.dialog);
   EXPECT_FALSE(saved.box.Shown());
-  EXPECT_TRUE(fs::is_empty(fs::path(archivos("x")).parent_path()));
+  EXPECT_TRUE(fs::is_empty(fs::path(files("x")).parent_path()));
   EXPECT_EQ(screen().Log(), log);
 }
 
@@ -402,36 +403,36 @@ TEST_P(Screen, ACancelledSaveDialogWritesNothing) {
 TEST_P(Screen, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
   ASSERT_TRUE(os::FitsAnsiCodePage(u"Invocación año")) << "a code page without ó and ñ";
   ASSERT_FALSE(os::FitsAnsiCodePage(u"\u2603")) << "a code page with a snowman";
-  const Archivos archivos;
-  struct Caso {
+  const SavedFiles files;
+  struct Case {
     const char16_t* log;  // the server's log, one line of the run log for each of its lines
-    const char16_t* ultima;
+    const char16_t* last;
     bool utf8;
-  } casos[] = {{u"año\r\n\r\n2024", u"2024", false}, {u"nieve \u2603", u"nieve \u2603", true}};
+  } cases[] = {{u"año\r\n\r\n2024", u"2024", false}, {u"nieve \u2603", u"nieve \u2603", true}};
   int n = 0;
-  for (const auto& c : casos) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(c.log));
-    const String archivo = archivos(("log" + std::to_string(n++) + ".txt").c_str());
+    const String file = files(("log" + std::to_string(n++) + ".txt").c_str());
     screen().Press(u"BitBtnClear");
     server().log = String(c.log);
-    LlenarInsertarContable(screen());
+    FillInsertarContable(screen());
     ASSERT_EQ(PressAccept(face()).box.kind, BoxKind::Information);
     const auto log = screen().Log();
-    ASSERT_EQ(log.back(), c.ultima);
-    const demohost::Saved saved = screen().SaveLog(archivo);
+    ASSERT_EQ(log.back(), c.last);
+    const demohost::Saved saved = screen().SaveLog(file);
     EXPECT_TRUE(saved.dialog);
     EXPECT_FALSE(saved.box.Shown()) << fw::ToUtf8(saved.box.text);
-    std::string esperados = c.utf8 ? "\xEF\xBB\xBF" : "";
+    std::string expectedItems = c.utf8 ? "\xEF\xBB\xBF" : "";
     for (const auto& l : log) {
       if (c.utf8) {
-        esperados += fw::ToUtf8(l);
+        expectedItems += fw::ToUtf8(l);
       } else {
-        os::io::AppendAnsi(l, esperados);
+        os::io::AppendAnsi(l, expectedItems);
       }
-      esperados += "\r\n";
+      expectedItems += "\r\n";
     }
-    const std::string bytes = Bytes(archivo);
-    EXPECT_EQ(bytes, esperados);
+    const std::string bytes = Bytes(file);
+    EXPECT_EQ(bytes, expectedItems);
     EXPECT_NE(bytes.find(c.utf8 ? "Invocaci\xC3\xB3n" : "Invocaci\xF3n"), std::string::npos);
     if (!c.utf8) {
       EXPECT_NE(bytes.find("a\xF1o\r\n\r\n2024\r\n"), std::string::npos) << "an empty line is a line";
@@ -444,21 +445,21 @@ TEST_P(Screen, TheLogIsSavedAsAnsiWithCrLfOrAsUtf8WhenAnsiCannotHoldIt) {
 // temporary file beside it, which a folder of its name blocks); the error
 // reaches the person.
 TEST_P(Screen, AFailedSaveLeavesTheOldFileAndShowsTheError) {
-  const Archivos archivos;
-  const String archivo = archivos("viejo.txt");
-  os::WriteFileBytes(archivo, "contenido viejo\r\n");
-  const fs::path temporal = fs::path(archivo + u".tmp" + os::io::ProcessTag());
+  const SavedFiles files;
+  const String file = files("viejo.txt");
+  os::WriteFileBytes(file, "contenido viejo\r\n");
+  const fs::path temporal = fs::path(file + u".tmp" + os::io::ProcessTag());
   ASSERT_TRUE(fs::create_directory(temporal));
-  UnaCorrida(face());
+  OneRun(face());
   const auto log = screen().Log();
-  const demohost::Saved saved = screen().SaveLog(archivo);
+  const demohost::Saved saved = screen().SaveLog(file);
   fs::remove(temporal);
   EXPECT_TRUE(saved.dialog);
   EXPECT_EQ(saved.box.kind, BoxKind::Error);
   EXPECT_EQ(saved.box.count, 1);
-  EXPECT_EQ(Bytes(archivo), "contenido viejo\r\n");
+  EXPECT_EQ(Bytes(file), "contenido viejo\r\n");
   EXPECT_EQ(screen().Log(), log);
 }
 
 }  // namespace
-}  // namespace screen::testing
+}  // namespace screen::tests

@@ -11,11 +11,12 @@
 #include "entry/datamodule/DNmWsinc.h"
 #include "entry/startup/UCrearProceso.h"
 #include "framework/trace.h"
-#include "screen/Dudas.h"
-#include "screen/tests/RequestKinds.h"
-#include "screen/tests/HeadlessScreen.h"
+#include "screen/doubts.h"
+#include "screen/tests/headless_screen.h"
+#include "screen/tests/request_kinds.h"
 
-namespace screen::testing {
+namespace screen::tests {
+using namespace testkit;
 namespace {
 
 bool Contains(const String& text, const String& part) { return text.find(part) != String::npos; }
@@ -26,17 +27,17 @@ std::string U8(const String& s) { return fw::ToUtf8(s); }
 
 class UnknownOutcomes : public ::testing::Test {
  protected:
-  Carpeta carpeta;
-  const String archivo = carpeta(u"dudas.txt");
+  TestFolder folder;
+  const String file = folder(u"dudas.txt");
 };
 
 // What one screen notes, another started later reads back exactly: every
 // element type, texts that the file's own separators and escapes could
 // break, doubles to the last bit.
 TEST_F(UnknownOutcomes, ANewScreenReadsBackEveryDoubtExactly) {
-  const std::vector<TDuda> dudas = {
+  const std::vector<Doubt> doubts = {
       {RequestKind::InsertarContable,
-       {Variant(0), Variant(VarDate{45292.123456789012}), Variant(VarDate{45322.0}), Variant(-2147483647 - 1),
+       {Variant(0), Variant(AutomationDate{45292.123456789012}), Variant(AutomationDate{45322.0}), Variant(-2147483647 - 1),
         Variant(u"a\tb\r\nc\\d\u0001\"; e"), Variant(u"")},
        45400.5,
        u"Error al invocar Procesar: la llamada remota falló (0x800706BE)\r\nsegunda línea"},
@@ -47,87 +48,87 @@ TEST_F(UnknownOutcomes, ANewScreenReadsBackEveryDoubtExactly) {
       {RequestKind::AnularPresup, {Variant(1), Variant(2147483647)}, 1e-300, u"\\"},
   };
   {
-    TDudas primera(archivo);
-    for (const TDuda& d : dudas) primera.Anotar(d);
+    Doubts first(file);
+    for (const Doubt& d : doubts) first.Note(d);
   }
-  TDudas segunda(archivo);
-  for (const TDuda& d : dudas) {
-    SCOPED_TRACE(U8(d.motivo));
-    const auto leida = segunda.Buscar(d.tipo, d.elementos);
-    ASSERT_TRUE(leida);
-    EXPECT_EQ(leida->elementos, d.elementos);
-    EXPECT_EQ(leida->enviada, d.enviada);
-    EXPECT_EQ(leida->motivo, d.motivo);
+  Doubts second(file);
+  for (const Doubt& d : doubts) {
+    SCOPED_TRACE(U8(d.reason));
+    const auto readBack = second.Find(d.kind, d.elements);
+    ASSERT_TRUE(readBack);
+    EXPECT_EQ(readBack->elements, d.elements);
+    EXPECT_EQ(readBack->sentAt, d.sentAt);
+    EXPECT_EQ(readBack->reason, d.reason);
   }
 }
 
 // Only the very same request: kind, and each element's type and value.
 TEST_F(UnknownOutcomes, OnlyTheSameKindTypesAndValuesAreTheSameRequest) {
-  TDudas dudas(archivo);
-  const fw::VariantArray elementos{Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987")};
-  dudas.Anotar({RequestKind::InsertarCxP, elementos, 45400.0, u"x"});
-  struct Caso {
-    const char* que;
-    RequestKind tipo;
-    fw::VariantArray elementos;
-    bool misma;
-  } casos[] = {
-      {"the same", RequestKind::InsertarCxP, elementos, true},
-      {"another kind", RequestKind::AnularCxP, elementos, false},
+  Doubts doubts(file);
+  const fw::VariantArray elements{Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987")};
+  doubts.Note({RequestKind::InsertarCxP, elements, 45400.0, u"x"});
+  struct Case {
+    const char* what;
+    RequestKind kind;
+    fw::VariantArray elements;
+    bool same;
+  } cases[] = {
+      {"the same", RequestKind::InsertarCxP, elements, true},
+      {"another kind", RequestKind::AnularCxP, elements, false},
       {"a text as a number", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(987)},
        false},
       {"another value", RequestKind::InsertarCxP,
        {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987 ")}, false},
       {"one element less", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC")}, false},
   };
-  for (const Caso& c : casos) EXPECT_EQ(TDudas(archivo).Buscar(c.tipo, c.elementos).has_value(), c.misma) << c.que;
+  for (const Case& c : cases) EXPECT_EQ(Doubts(file).Find(c.kind, c.elements).has_value(), c.same) << c.what;
 }
 
 // A doubt noted again replaces the earlier one; the last one forgotten
 // takes the file with it; a line that does not read leaves the others.
 TEST_F(UnknownOutcomes, NotedAgainReplacesForgottenGoesAndABadLineIsSkipped) {
   const fw::VariantArray a{Variant(1), Variant(8)}, b{Variant(1), Variant(9)};
-  TDudas dudas(archivo);
-  dudas.Anotar({RequestKind::AnularContable, a, 1.0, u"primera"});
-  dudas.Anotar({RequestKind::AnularContable, a, 2.0, u"segunda"});
-  dudas.Anotar({RequestKind::AnularContable, b, 3.0, u"otra"});
-  EXPECT_EQ(TDudas(archivo).Buscar(RequestKind::AnularContable, a)->motivo, u"segunda");
+  Doubts doubts(file);
+  doubts.Note({RequestKind::AnularContable, a, 1.0, u"primera"});
+  doubts.Note({RequestKind::AnularContable, a, 2.0, u"segunda"});
+  doubts.Note({RequestKind::AnularContable, b, 3.0, u"otra"});
+  EXPECT_EQ(Doubts(file).Find(RequestKind::AnularContable, a)->reason, u"segunda");
 
   {
-    std::ofstream out(carpeta.Nativa(u"dudas.txt"), std::ios::app | std::ios::binary);
+    std::ofstream out(folder.NativePath(u"dudas.txt"), std::ios::app | std::ios::binary);
     out << "AnularContable\tno es un número\tx\tI4:1\tI4:7\r\n";
   }
-  EXPECT_TRUE(TDudas(archivo).Buscar(RequestKind::AnularContable, b));
-  EXPECT_FALSE(TDudas(archivo).Buscar(RequestKind::AnularContable, {Variant(1), Variant(7)}));
+  EXPECT_TRUE(Doubts(file).Find(RequestKind::AnularContable, b));
+  EXPECT_FALSE(Doubts(file).Find(RequestKind::AnularContable, {Variant(1), Variant(7)}));
 
-  dudas.Olvidar(RequestKind::AnularContable, a);
-  EXPECT_FALSE(TDudas(archivo).Buscar(RequestKind::AnularContable, a));
-  dudas.Olvidar(RequestKind::AnularContable, b);
-  EXPECT_FALSE(std::filesystem::exists(carpeta.Nativa(u"dudas.txt"))) << "nothing in doubt, no file";
+  doubts.Forget(RequestKind::AnularContable, a);
+  EXPECT_FALSE(Doubts(file).Find(RequestKind::AnularContable, a));
+  doubts.Forget(RequestKind::AnularContable, b);
+  EXPECT_FALSE(std::filesystem::exists(folder.NativePath(u"dudas.txt"))) << "nothing in doubt, no file";
 }
 
 // A file that cannot be written or read (a folder stands in its place)
 // never raises: the screen that noted the doubt still knows it.
 TEST_F(UnknownOutcomes, AFileThatCannotBeWrittenKeepsTheDoubtInMemory) {
-  std::filesystem::create_directories(carpeta.Nativa(u"dudas.txt"));
-  TDudas dudas(archivo);
+  std::filesystem::create_directories(folder.NativePath(u"dudas.txt"));
+  Doubts doubts(file);
   const fw::VariantArray a{Variant(1), Variant(8)};
-  EXPECT_NO_THROW(dudas.Anotar({RequestKind::AnularContable, a, 1.0, u"x"}));
-  EXPECT_TRUE(dudas.Buscar(RequestKind::AnularContable, a));
-  EXPECT_NO_THROW(dudas.Olvidar(RequestKind::AnularContable, a));
-  EXPECT_FALSE(dudas.Buscar(RequestKind::AnularContable, a));
+  EXPECT_NO_THROW(doubts.Note({RequestKind::AnularContable, a, 1.0, u"x"}));
+  EXPECT_TRUE(doubts.Find(RequestKind::AnularContable, a));
+  EXPECT_NO_THROW(doubts.Forget(RequestKind::AnularContable, a));
+  EXPECT_FALSE(doubts.Find(RequestKind::AnularContable, a));
 }
 
 // --- The screen -----------------------------------------------------------------
 
 class UnknownOutcomesOnScreen : public HeadlessScreen {
  protected:
-  String Quedo(const Clase& c) const { return c.EsAnulacion() ? u"anulado" : u"registrado"; }
+  String DoneWord(const KindClass& c) const { return c.IsCancel() ? u"anulado" : u"registrado"; }
   // The lines of a press of a request in doubt that the person did not send.
-  std::vector<String> NoEnviada(const Clase& c, const String& enviada) const {
-    auto l = c.Encabezado();
-    l.push_back(T + u" - No se envió: la misma solicitud se envió el " + enviada +
-                u" y no se sabe si el comprobante quedó " + Quedo(c));
+  std::vector<String> NotSent(const KindClass& c, const String& sentAt) const {
+    auto l = c.WriteHeader();
+    l.push_back(T + u" - No se envió: la misma solicitud se envió el " + sentAt +
+                u" y no se sabe si el comprobante quedó " + DoneWord(c));
     return l;
   }
 };
@@ -137,54 +138,54 @@ class UnknownOutcomesOnScreen : public HeadlessScreen {
 // sends it; a restart of the plug-in still asks; once sent and answered,
 // it is asked no more.
 TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
-  for (const Clase& c : Clases()) {
-    SCOPED_TRACE(c.nombre);
+  for (const KindClass& c : KindClasses()) {
+    SCOPED_TRACE(c.name);
     face.Restart();
-    servidor->Reiniciar();
+    server->Restart();
     ui.questions.clear();
-    face.ahora = fw::EncodeDateTime({2024, 3, 5, 14, 7, 9});
-    const String enviada = fw::DateTimeToStr(face.ahora);
-    servidor->sinRespuesta = u"Error al invocar: la llamada remota falló (0x800706BE)";
-    c.llenar(face.Screen());
+    face.now = fw::MakeDateTime({2024, 3, 5, 14, 7, 9});
+    const String sentAt = fw::DateTimeToText(face.now);
+    server->noAnswer = u"Error al invocar: la llamada remota falló (0x800706BE)";
+    c.fill(face.Screen());
     Pressed p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 1);
-    auto esperadas = c.HastaLaLlamada();
-    esperadas.push_back(T + u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " +
-                        Quedo(c) + u". Verifique en Zelto antes de repetir el proceso");
-    EXPECT_EQ(p.added, esperadas);
+    EXPECT_EQ(server->invocations, 1);
+    auto expectedLines = c.UntilTheCall();
+    expectedLines.push_back(T + u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " +
+                        DoneWord(c) + u". Verifique en Zelto antes de repetir el proceso");
+    EXPECT_EQ(p.added, expectedLines);
     EXPECT_EQ(p.box.kind, BoxKind::Error);
     EXPECT_EQ(p.box.text, u"Error al invocar: la llamada remota falló (0x800706BE).\r\n\r\nEl comprobante puede "
                           u"haber quedado " +
-                              Quedo(c) + u" o no. Verifique en Zelto antes de repetir el proceso.");
-    servidor->sinRespuesta.reset();
+                              DoneWord(c) + u" o no. Verifique en Zelto antes de repetir el proceso.");
+    server->noAnswer.reset();
 
     // No (the default, as Enter answers): nothing is sent, no box.
-    face.ahora += 1.0 / 24;
+    face.now += 1.0 / 24;
     p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 1) << "sent without a Yes";
+    EXPECT_EQ(server->invocations, 1) << "sent without a Yes";
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_TRUE(Contains(ui.questions[0], u"se envió al servidor de aplicaciones el " + enviada))
+    EXPECT_TRUE(Contains(ui.questions[0], u"se envió al servidor de aplicaciones el " + sentAt))
         << U8(ui.questions[0]);
-    EXPECT_TRUE(Contains(ui.questions[0], u"no se sabe si el comprobante quedó " + Quedo(c))) << U8(ui.questions[0]);
+    EXPECT_TRUE(Contains(ui.questions[0], u"no se sabe si el comprobante quedó " + DoneWord(c))) << U8(ui.questions[0]);
     EXPECT_TRUE(Contains(ui.questions[0], u"la llamada remota falló (0x800706BE)")) << U8(ui.questions[0]);
-    EXPECT_EQ(p.added, NoEnviada(c, enviada));
+    EXPECT_EQ(p.added, NotSent(c, sentAt));
     EXPECT_FALSE(p.box.Shown());
 
     // A new start of the plug-in knows it still.
     face.Restart();
-    c.llenar(face.Screen());
+    c.fill(face.Screen());
     p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 0);
+    EXPECT_EQ(server->invocations, 0);
     EXPECT_EQ(ui.questions.size(), 2u) << "a restart forgot the doubt";
 
     // Yes: sent once; answered, the doubt goes.
     ui.yesNoAnswers = {true};
     p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 1);
-    EXPECT_EQ(p.added, c.Completas(c.trasExito));
-    EXPECT_EQ(p.box.text, c.mensajeExito);
+    EXPECT_EQ(server->invocations, 1);
+    EXPECT_EQ(p.added, c.AllLines(c.afterSuccess));
+    EXPECT_EQ(p.box.text, c.successMessage);
     p = PressAccept(face);
-    EXPECT_EQ(servidor->invocaciones, 2);
+    EXPECT_EQ(server->invocations, 2);
     EXPECT_EQ(ui.questions.size(), 3u) << "asked again once the outcome was known";
   }
 }
@@ -192,23 +193,23 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
 // Only the request in doubt is asked for; a failure the server answered,
 // or one before the call went, leaves nothing in doubt.
 TEST_F(UnknownOutcomesOnScreen, OnlyTheRequestInDoubtIsAskedFor) {
-  LlenarAnularContable(face.Screen());
-  servidor->sinRespuesta = u"murió";
+  FillAnularContable(face.Screen());
+  server->noAnswer = u"murió";
   PressAccept(face);
-  servidor->sinRespuesta.reset();
+  server->noAnswer.reset();
   ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", u"1235"));
   EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Information);
-  servidor->excepcion = u"El servidor falló";
+  server->exception = u"El servidor falló";
   PressAccept(face);
-  servidor->excepcion.reset();
+  server->exception.reset();
   face.SetReachable(false);
   face.Restart();
   ASSERT_TRUE(face.Screen().Choose(u"RdgOperacion", 1));
   ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", u"1236"));
   EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Error);
   face.SetReachable(true);
-  for (const char16_t* numero : {u"1235", u"1236"}) {
-    ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", numero));
+  for (const char16_t* number : {u"1235", u"1236"}) {
+    ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", number));
     EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Information);
   }
   EXPECT_TRUE(ui.questions.empty());
@@ -221,40 +222,40 @@ TEST_F(UnknownOutcomesOnScreen, OnlyTheRequestInDoubtIsAskedFor) {
 // answer goes to the run log after a line that names when the call was
 // left, as a run would write it; the doubt goes with it.
 TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
-  for (bool exito : {true, false}) {
-    for (const Clase& c : Clases()) {
-      SCOPED_TRACE(std::string(c.nombre) + (exito ? " answered" : " failed"));
+  for (bool success : {true, false}) {
+    for (const KindClass& c : KindClasses()) {
+      SCOPED_TRACE(std::string(c.name) + (success ? " answered" : " failed"));
       face.Restart();
-      servidor->Reiniciar();
-      servidor->demoras = 1;
+      server->Restart();
+      server->delays = 1;
       ui.busyAnswers = {true};
-      c.llenar(face.Screen());
+      c.fill(face.Screen());
       Pressed p = PressAccept(face);
-      ASSERT_TRUE(servidor->dejada);
-      EXPECT_EQ(ui.busyBoxes.back(), c.metodo);
+      ASSERT_TRUE(server->givenUp);
+      EXPECT_EQ(ui.busyBoxes.back(), c.method);
       EXPECT_EQ(p.box.kind, BoxKind::Error);
-      const String dejada = fw::DateTimeToStr(servidor->dejada->cuando);
+      const String givenUp = fw::DateTimeToText(server->givenUp->when);
 
-      if (!exito) servidor->resultado = Variant(7);
+      if (!success) server->result = Variant(7);
       const auto antes = face.Screen().Log();
-      servidor->ResponderTarde();
-      const auto despues = face.Screen().Log();
-      ASSERT_GE(despues.size(), antes.size());
-      std::vector<String> tardias(despues.begin() + static_cast<std::ptrdiff_t>(antes.size()), despues.end());
-      const String linea = u" - Respuesta tardía de la llamada que se dejó de esperar el " + dejada + u": ";
-      std::vector<String> esperadas{
-          fw::DateTimeToStr(face.ahora) + linea +
-              (exito ? u"proceso terminado exitosamente" : u"proceso terminado con errores"),
+      server->AnswerLate();
+      const auto after = face.Screen().Log();
+      ASSERT_GE(after.size(), antes.size());
+      std::vector<String> lateOnes(after.begin() + static_cast<std::ptrdiff_t>(antes.size()), after.end());
+      const String line = u" - Respuesta tardía de la llamada que se dejó de esperar el " + givenUp + u": ";
+      std::vector<String> expectedLines{
+          fw::DateTimeToText(face.now) + line +
+              (success ? u"proceso terminado exitosamente" : u"proceso terminado con errores"),
           u"LOG del servidor"};
-      const bool conError = c.tipo == RequestKind::InsertarCxP || c.tipo == RequestKind::InsertarPresup;
-      if (!exito && conError) esperadas.push_back(u"Error al ejecutar el proceso: ERR del servidor");
-      EXPECT_EQ(tardias, esperadas);
+      const bool withErrorText = c.kind == RequestKind::InsertarCxP || c.kind == RequestKind::InsertarPresup;
+      if (!success && withErrorText) expectedLines.push_back(u"Error al ejecutar el proceso: ERR del servidor");
+      EXPECT_EQ(lateOnes, expectedLines);
 
-      const auto preguntas = ui.questions.size();
-      servidor->demoras = 0;
+      const auto questions = ui.questions.size();
+      server->delays = 0;
       p = PressAccept(face);
-      EXPECT_EQ(ui.questions.size(), preguntas) << "still in doubt after its answer came";
-      EXPECT_EQ(servidor->invocaciones, 2);
+      EXPECT_EQ(ui.questions.size(), questions) << "still in doubt after its answer came";
+      EXPECT_EQ(server->invocations, 2);
     }
   }
 }
@@ -263,77 +264,77 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
 // the person left) says so and keeps the doubt; a late error the server
 // answered ends it.
 TEST_F(UnknownOutcomesOnScreen, ALateFailureSaysWhatItKnows) {
-  struct Caso {
-    bool sinRespuesta;
+  struct Case {
+    bool noAnswer;
     const char16_t* error;
-    bool sigueEnDuda;
-    const char16_t* comprobante;
-  } casos[] = {{true, u"la llamada remota falló (0x800706BE)", true, u"2001"},
+    bool stillInDoubt;
+    const char16_t* voucher;
+  } cases[] = {{true, u"la llamada remota falló (0x800706BE)", true, u"2001"},
                {false, u"El servidor falló", false, u"2002"}};
-  for (const Caso& caso : casos) {
-    SCOPED_TRACE(U8(caso.error));
-    servidor->Reiniciar();
-    servidor->demoras = 1;
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(U8(testCase.error));
+    server->Restart();
+    server->delays = 1;
     ui.busyAnswers = {true};
-    LlenarAnulacion(face.Screen(), 0, u"RdgOperacion", u"EdtComprobante", caso.comprobante);
+    FillCancel(face.Screen(), 0, u"RdgOperacion", u"EdtComprobante", testCase.voucher);
     PressAccept(face);
-    ASSERT_TRUE(servidor->dejada);
-    if (caso.sinRespuesta) servidor->sinRespuesta = caso.error;
-    else servidor->excepcion = caso.error;
-    servidor->ResponderTarde();
-    const String ultima = Lineas().back();
-    EXPECT_TRUE(Contains(ultima, u" - Respuesta tardía de la llamada que se dejó de esperar el ")) << U8(ultima);
-    EXPECT_TRUE(Contains(ultima, caso.error)) << U8(ultima);
-    EXPECT_EQ(Contains(ultima, u"no se sabe si el comprobante quedó anulado"), caso.sigueEnDuda) << U8(ultima);
-    servidor->Reiniciar();
-    const auto preguntas = ui.questions.size();
+    ASSERT_TRUE(server->givenUp);
+    if (testCase.noAnswer) server->noAnswer = testCase.error;
+    else server->exception = testCase.error;
+    server->AnswerLate();
+    const String last = Lines().back();
+    EXPECT_TRUE(Contains(last, u" - Respuesta tardía de la llamada que se dejó de esperar el ")) << U8(last);
+    EXPECT_TRUE(Contains(last, testCase.error)) << U8(last);
+    EXPECT_EQ(Contains(last, u"no se sabe si el comprobante quedó anulado"), testCase.stillInDoubt) << U8(last);
+    server->Restart();
+    const auto questions = ui.questions.size();
     PressAccept(face);
-    EXPECT_EQ(ui.questions.size(), preguntas + (caso.sigueEnDuda ? 1 : 0));
+    EXPECT_EQ(ui.questions.size(), questions + (testCase.stillInDoubt ? 1 : 0));
   }
 }
 
 // The busy box, headless: it comes after each delay; "keep waiting" lets the
 // answer come as a run's; "stop waiting" leaves the outcome unknown.
 TEST_F(UnknownOutcomesOnScreen, TheBusyBoxKeepsWaitingOrGivesUp) {
-  LlenarAnularContable(face.Screen());
-  const Clase& c = Clases()[1];
-  servidor->demoras = 2;
+  FillAnularContable(face.Screen());
+  const KindClass& c = KindClasses()[1];
+  server->delays = 2;
   ui.busyAnswers = {false};
   Pressed p = PressAccept(face);
   EXPECT_EQ(ui.busyBoxes, (std::vector<String>{u"Procesar", u"Procesar"})) << "the box stays up until the answer";
-  EXPECT_EQ(p.added, c.Completas(c.trasExito));
-  EXPECT_EQ(p.box.text, c.mensajeExito);
+  EXPECT_EQ(p.added, c.AllLines(c.afterSuccess));
+  EXPECT_EQ(p.box.text, c.successMessage);
 
   ui.busyBoxes.clear();
   ui.busyAnswers = {false, true};
   p = PressAccept(face);
   EXPECT_EQ(ui.busyBoxes.size(), 2u);
-  auto esperadas = c.HastaLaLlamada();
-  esperadas.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó anulado");
-  EXPECT_EQ(p.added, esperadas);
+  auto expectedLines = c.UntilTheCall();
+  expectedLines.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó anulado");
+  EXPECT_EQ(p.added, expectedLines);
   EXPECT_EQ(p.box.kind, BoxKind::Error);
-  EXPECT_TRUE(servidor->dejada);
+  EXPECT_TRUE(server->givenUp);
 }
 
 // A trace that comes during a press (the connection's, as it opens) goes to
 // the developer log only once the press is over, and a log that cannot be
 // written never turns the call into a failure.
 TEST_F(UnknownOutcomesOnScreen, ATraceDuringAPressWaitsForItsEndAndNeverFailsIt) {
-  fw::ScopedTraceSink sink(&entry::Trazar);
+  fw::ScopedTraceSink sink(&entry::TraceToDevLog);
   diagnostics::TrzDevLog& log = *entry::DtmNmWsinc->grzDevLog;
   log.SetDebugMode(true);
-  LlenarAnularContable(face.Screen());
-  for (bool escribible : {true, false}) {
-    SCOPED_TRACE(escribible);
-    log.SetArchivo(escribible ? face.carpeta(u"QNmWsinc.log") : face.carpeta(u""));  // the folder itself: no file
-    String duranteLaLlamada;
-    servidor->duranteLlamada = [&] {
+  FillAnularContable(face.Screen());
+  for (bool writable : {true, false}) {
+    SCOPED_TRACE(writable);
+    log.SetArchivo(writable ? face.folder(u"QNmWsinc.log") : face.folder(u""));  // the folder itself: no file
+    String duringTheCall;
+    server->duringCall = [&] {
       fw::Trace(u"DCOMCnction: una nota");
-      duranteLaLlamada = log.Text();
+      duringTheCall = log.Text();
     };
     const String antes = log.Text();
     const Pressed p = PressAccept(face);
-    EXPECT_EQ(duranteLaLlamada, antes) << "written from inside the press";
+    EXPECT_EQ(duringTheCall, antes) << "written from inside the press";
     EXPECT_TRUE(Contains(log.Text(), u"]DCOMCnction: una nota")) << U8(log.Text());
     EXPECT_EQ(p.box.kind, BoxKind::Information) << U8(p.box.text);
     EXPECT_TRUE(ui.errors.empty());
@@ -341,4 +342,4 @@ TEST_F(UnknownOutcomesOnScreen, ATraceDuringAPressWaitsForItsEndAndNeverFailsIt)
 }
 
 }  // namespace
-}  // namespace screen::testing
+}  // namespace screen::tests

@@ -76,10 +76,10 @@ class ScreenDriver {
   virtual bool Shown(const char16_t* control) const = 0;
   // The background the control is painted in, 0x00BBGGRR; a driver without
   // a screen answers a system colour as 0x80000000 | its index.
-  virtual std::uint32_t Color(const char16_t* control) const = 0;
+  virtual std::uint32_t Background(const char16_t* control) const = 0;
   // A radio group's or combo box's items, and the chosen one (-1: none).
   virtual std::vector<Text> Items(const char16_t* control) const = 0;
-  virtual int ItemIndex(const char16_t* control) const = 0;
+  virtual int ChosenItem(const char16_t* control) const = 0;
   // The tip shown while the pointer rests on the control; empty: none.
   virtual Text Hint(const char16_t* control) const = 0;
   // The captions of a page control's tabs that show, in order.

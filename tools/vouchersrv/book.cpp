@@ -158,7 +158,7 @@ bool Book::Replay(const journal::Record& r, String& what) {
     return false;
   }
   Service& s = services_[Index(method)];
-  if (r.verb == journal::Verb::Alta) {
+  if (r.verb == journal::Verb::Post) {
     if (r.number != s.next) {
       what = u"su número " + Decimal(r.number) + u" no sigue al último comprobante de su método (se esperaba " +
              Decimal(s.next) + u")";
@@ -229,7 +229,7 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
   if (auto it = s.active.find(key); it != s.active.end())
     return Refused(kRepeated, u"La solicitud ya fue registrada en el comprobante " + Decimal(it->second) + u" de " +
                                   String(ServiceName(method)) + u"; no se registra de nuevo");
-  const journal::Record record{journal::Verb::Alta, std::string(MethodName(method)), s.next, std::move(fields)};
+  const journal::Record record{journal::Verb::Post, std::string(MethodName(method)), s.next, std::move(fields)};
   Answer failure;
   if (!Write(record, failure)) return failure;
   s.active.emplace(key, record.number);
@@ -250,7 +250,7 @@ Answer Book::Cancel(Method method, std::int32_t number) {
     return Refused(kAlreadyCancelled, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
                                           u" ya está anulado");
   Answer failure;
-  if (!Write(journal::Record{journal::Verb::Anula, std::string(MethodName(method)), number, {}}, failure))
+  if (!Write(journal::Record{journal::Verb::Cancel, std::string(MethodName(method)), number, {}}, failure))
     return failure;
   v->cancelled = true;
   s.active.erase(v->key);

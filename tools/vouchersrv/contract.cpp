@@ -6,9 +6,9 @@ namespace {
 
 using enum ElementType;
 
-constexpr ElementType kPostContable[] = {Integer, Date, Date, Integer, Text, Text};
+constexpr ElementType kPostAccounting[] = {Integer, Date, Date, Integer, Text, Text};
 constexpr ElementType kPostCxP[] = {Integer, Double, Text, Text};
-constexpr ElementType kPostPresup[] = {Integer, Date};
+constexpr ElementType kPostBudget[] = {Integer, Date};
 constexpr ElementType kCancel[] = {Integer, Integer};
 
 }  // namespace
@@ -44,11 +44,11 @@ StringView ServiceName(Method method) {
 std::span<const ElementType> LayoutOf(Method method, bool insert) {
   if (!insert) return kCancel;
   switch (method) {
-    case Method::Procesar: return kPostContable;
+    case Method::Procesar: return kPostAccounting;
     case Method::ProcesarCXP: return kPostCxP;
     case Method::ProcesarPresup: break;
   }
-  return kPostPresup;
+  return kPostBudget;
 }
 
 }  // namespace vouchersrv

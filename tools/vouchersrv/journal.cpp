@@ -8,8 +8,8 @@ namespace vouchersrv::journal {
 
 namespace {
 
-constexpr std::string_view kAlta = "ALTA";
-constexpr std::string_view kAnula = "ANULA";
+constexpr std::string_view kPostVerb = "ALTA";
+constexpr std::string_view kCancelVerb = "ANULA";
 constexpr std::size_t kCheckSize = 10;  // TAB # and eight hex digits
 
 bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
@@ -110,10 +110,10 @@ bool Parse(std::string_view line, bool checkedBefore, Record& r, String& what) {
     what = u"le faltan el verbo, el método o el número";
     return false;
   }
-  if (parts[0] == kAlta) {
-    r.verb = Verb::Alta;
-  } else if (parts[0] == kAnula) {
-    r.verb = Verb::Anula;
+  if (parts[0] == kPostVerb) {
+    r.verb = Verb::Post;
+  } else if (parts[0] == kCancelVerb) {
+    r.verb = Verb::Cancel;
   } else {
     what = u"su verbo no es ALTA ni ANULA";
     return false;
@@ -131,7 +131,7 @@ bool Parse(std::string_view line, bool checkedBefore, Record& r, String& what) {
   }
   std::from_chars(parts[2].data(), parts[2].data() + parts[2].size(), r.number);
   r.fields.clear();
-  if (r.verb == Verb::Anula) {
+  if (r.verb == Verb::Cancel) {
     if (parts.size() != 3) {
       what = u"una anulación no lleva elementos";
       return false;
@@ -161,7 +161,7 @@ bool Parse(std::string_view line, bool checkedBefore, Record& r, String& what) {
 bool HoldsRecord(std::string_view line) {
   for (std::size_t at = 1; at < line.size(); ++at) {
     const std::string_view rest = line.substr(at);
-    if (!rest.starts_with(kAlta) && !rest.starts_with(kAnula)) continue;
+    if (!rest.starts_with(kPostVerb) && !rest.starts_with(kCancelVerb)) continue;
     Record r;
     String what;
     if (HasCheck(rest) && Parse(rest, true, r, what)) return true;
@@ -248,7 +248,7 @@ std::string TextField(StringView s) {
 }
 
 std::string Encode(const Record& r) {
-  std::string line(r.verb == Verb::Alta ? kAlta : kAnula);
+  std::string line(r.verb == Verb::Post ? kPostVerb : kCancelVerb);
   line += '\t';
   line += r.method;
   line += '\t';

@@ -33,10 +33,10 @@
 
 namespace vouchersrv::journal {
 
-enum class Verb { Alta, Anula };
+enum class Verb { Post, Cancel };  // journalled as ALTA and ANULA
 
 struct Record {
-  Verb verb = Verb::Alta;
+  Verb verb = Verb::Post;
   std::string method;               // Procesar, ProcesarCXP or ProcesarPresup
   std::int32_t number = 0;          // the voucher's number within its method
   std::vector<std::string> fields;  // an ALTA's request elements, as written

@@ -25,21 +25,21 @@ String TypeName(ElementType t) {
 // What element i holds in a request of this method and operation, for the
 // refusals.
 String RoleOf(Method method, bool insert, std::size_t i) {
-  static constexpr const char16_t* kContable[] = {u"la operación",           u"la fecha inicial",
+  static constexpr const char16_t* kAccounting[] = {u"la operación",           u"la fecha inicial",
                                                   u"la fecha final",         u"el código del tipo de operación",
                                                   u"el número de documento", u"el tipo de nómina"};
   static constexpr const char16_t* kCxP[] = {u"la operación", u"la fecha de proceso", u"el tipo de operación",
                                              u"el número de documento"};
-  static constexpr const char16_t* kPresup[] = {u"la operación", u"la fecha de proceso"};
-  static constexpr const char16_t* kAnular[] = {u"la operación", u"el número de comprobante"};
+  static constexpr const char16_t* kBudget[] = {u"la operación", u"la fecha de proceso"};
+  static constexpr const char16_t* kCancel[] = {u"la operación", u"el número de comprobante"};
   const String index = u" (elemento " + Decimal(static_cast<std::int64_t>(i)) + u")";
-  if (!insert) return kAnular[i] + index;
+  if (!insert) return kCancel[i] + index;
   switch (method) {
-    case Method::Procesar: return kContable[i] + index;
+    case Method::Procesar: return kAccounting[i] + index;
     case Method::ProcesarCXP: return kCxP[i] + index;
     case Method::ProcesarPresup: break;
   }
-  return kPresup[i] + index;
+  return kBudget[i] + index;
 }
 
 String NumberText(double d) { return FromUtf8(journal::Number(d)); }

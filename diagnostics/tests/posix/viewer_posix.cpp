@@ -7,14 +7,14 @@
 #include "platform/posix/paths.h"
 #include "platform/posix/testing.h"
 
-namespace diagnostics::test {
+namespace diagnostics::tests {
 
 struct Viewer::Hold {
   explicit Hold(const fw::String& p) : path(p), fd(::open(os::PosixPath(p).c_str(), O_RDONLY | O_CLOEXEC)) {
-    os::testing::RefuseReplace(path);
+    os::posix::RefuseReplace(path);
   }
   ~Hold() {
-    os::testing::AllowReplace(path);
+    os::posix::AllowReplace(path);
     if (fd >= 0) ::close(fd);
   }
   fw::String path;
@@ -37,4 +37,4 @@ std::string Viewer::Read() const {
   }
 }
 
-}  // namespace diagnostics::test
+}  // namespace diagnostics::tests

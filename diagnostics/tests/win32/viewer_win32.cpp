@@ -5,14 +5,14 @@
 #include "platform/win32/owners.h"
 #include "platform/win32/wide.h"
 
-namespace diagnostics::test {
+namespace diagnostics::tests {
 
 struct Viewer::Hold {
-  win::UniqueFile file;
+  os::win32::UniqueFile file;
 };
 
 Viewer::Viewer(const fw::String& path)
-    : hold_(new Hold{win::UniqueFile(CreateFileW(win::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    : hold_(new Hold{os::win32::UniqueFile(CreateFileW(os::win32::Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))}) {}
 Viewer::~Viewer() = default;
 
@@ -27,4 +27,4 @@ std::string Viewer::Read() const {
   return bytes;
 }
 
-}  // namespace diagnostics::test
+}  // namespace diagnostics::tests

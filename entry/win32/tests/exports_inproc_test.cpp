@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/scratch.h"
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
-#include "entry/win32/tests/host_thunk.h"
 #include "entry/win32/exports.h"
+#include "entry/win32/tests/host_thunk.h"
 #include "framework/exception.h"
 #include "framework/forms.h"
 #include "host/Ugnproce.h"
 #include "screen/UNmWsinc.h"
+#include "testkit/scratch.h"
 
 extern "C" {
 HWND WINAPI QOpLoadDllW(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
@@ -22,23 +22,23 @@ void __attribute__((regparm(3), stdcall)) QOpUnLoadDll();
 
 namespace {
 
-using vztest::CallAsHost;
-using vztest::Conv;
+using entry::win32::tests::CallAsHost;
+using entry::win32::tests::Conv;
 
-vztest::Call Start(const wchar_t* parametros) {
+entry::win32::tests::Call Start(const wchar_t* parameters) {
   auto w = [](const wchar_t* s) { return reinterpret_cast<std::uintptr_t>(s); };
   return CallAsHost(Conv::Stdcall, &QOpLoadDllW,
-                    {0, w(L"tcp"), w(L"alias"), w(L"srv"), w(L"ana"), w(L"pw"), w(L"12"), w(parametros), w(L"9;1")});
+                    {0, w(L"tcp"), w(L"alias"), w(L"srv"), w(L"ana"), w(L"pw"), w(L"12"), w(parameters), w(L"9;1")});
 }
 
 TEST(ExportsInProcess, FailedFormCreationReachesTheHostAndTheNextStopFreesTheDataModule) {
-  fw::Application().SetCreateHookForTesting([](fw::TComponent& c) {
+  fw::Application().SetCreateHookForTesting([](fw::Component& c) {
     if (c.Name() == u"FrmNmWsinc") throw fw::Exception(u"La forma no se pudo crear");
   });
   auto c = Start(L"\"AND x\"");
   fw::Application().SetCreateHookForTesting(nullptr);
   ASSERT_FALSE(c.returned);
-  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  EXPECT_EQ(c.out.code, entry::win32::kPluginFailure);
   EXPECT_EQ(std::wstring(c.Message()), L"La forma no se pudo crear");
   // What the start stored before the failure stays.
   EXPECT_EQ(host::gStParHpv, u"AND x");
@@ -62,9 +62,9 @@ TEST(ExportsInProcess, FailedFormCreationReachesTheHostAndTheNextStopFreesTheDat
 
 // In debug mode the host's failure text is also a line of the developer log.
 TEST(ExportsInProcess, InDebugModeTheFailureAlsoReachesTheDeveloperLog) {
-  diagnostics::test::ScratchFolder dir;
+  testkit::ScratchFolder dir;
   const fw::String log = dir(u"QNmWsinc.log");
-  fw::Application().SetCreateHookForTesting([&](fw::TComponent& c) {
+  fw::Application().SetCreateHookForTesting([&](fw::Component& c) {
     if (c.Name() != u"FrmNmWsinc") return;
     entry::DtmNmWsinc->grzDevLog->SetDebugMode(true);
     entry::DtmNmWsinc->grzDevLog->SetArchivo(log);
@@ -74,7 +74,7 @@ TEST(ExportsInProcess, InDebugModeTheFailureAlsoReachesTheDeveloperLog) {
   fw::Application().SetCreateHookForTesting(nullptr);
   ASSERT_FALSE(c.returned);
   EXPECT_EQ(std::wstring(c.Message()), L"La forma no se pudo crear");
-  const std::string bytes = diagnostics::test::ReadBytes(dir.native(u"QNmWsinc.log"));
+  const std::string bytes = testkit::ReadBytes(dir.native(u"QNmWsinc.log"));
   EXPECT_NE(bytes.find("]Error en QOpLoadDllW: La forma no se pudo crear\r\n"), std::string::npos) << bytes;
   CallAsHost(Conv::Register, &QOpUnLoadDll, {});
 }
@@ -82,11 +82,11 @@ TEST(ExportsInProcess, InDebugModeTheFailureAlsoReachesTheDeveloperLog) {
 // A C++ exception from deep inside turns into the structured one at the
 // export, and C++ error handling works normally afterwards.
 TEST(ExportsInProcess, CppExceptionsStillWorkAfterAStructuredFailure) {
-  fw::Application().SetCreateHookForTesting([](fw::TComponent&) { throw std::runtime_error("boom"); });
+  fw::Application().SetCreateHookForTesting([](fw::Component&) { throw std::runtime_error("boom"); });
   auto c = Start(L"");
   fw::Application().SetCreateHookForTesting(nullptr);
   ASSERT_FALSE(c.returned);
-  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  EXPECT_EQ(c.out.code, entry::win32::kPluginFailure);
   CallAsHost(Conv::Register, &QOpUnLoadDll, {});
   EXPECT_THROW(throw fw::Exception(u"x"), fw::Exception);
 }

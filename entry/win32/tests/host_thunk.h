@@ -17,7 +17,7 @@ struct VzOutcome {
 int vz_host_call(const void* fn, const std::uint32_t* args, int count, VzOutcome* out, int registerConvention);
 }
 
-namespace vztest {
+namespace entry::win32::tests {
 
 enum class Conv { Register, Stdcall };
 
@@ -42,4 +42,4 @@ Call CallAsHost(Conv conv, Fn fn, std::initializer_list<std::uintptr_t> args) {
   return c;
 }
 
-}  // namespace vztest
+}  // namespace entry::win32::tests

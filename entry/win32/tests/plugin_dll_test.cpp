@@ -10,13 +10,13 @@
 #include <set>
 #include <string>
 
-#include "entry/win32/tests/host_thunk.h"
 #include "entry/win32/exports.h"
+#include "entry/win32/tests/host_thunk.h"
 
 namespace {
 
-using vztest::CallAsHost;
-using vztest::Conv;
+using entry::win32::tests::CallAsHost;
+using entry::win32::tests::Conv;
 
 std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
@@ -45,13 +45,13 @@ class PluginDll : public ::testing::Test {
     EXPECT_NE(f, nullptr) << name;
     return f;
   }
-  static vztest::Call Stop() {
+  static entry::win32::tests::Call Stop() {
     auto c = CallAsHost(Conv::Register, Fn("QOpUnLoadDll"), {});
     EXPECT_TRUE(c.returned);
     EXPECT_EQ(c.out.stackDelta, 0);
     return c;
   }
-  static void ExpectClean(const vztest::Call& c, const char* what) {
+  static void ExpectClean(const entry::win32::tests::Call& c, const char* what) {
     EXPECT_TRUE(c.returned) << what << " raised 0x" << std::hex << c.out.code;
     EXPECT_EQ(c.out.stackDelta, 0) << what;
     EXPECT_TRUE(c.RegistersKept()) << what;
@@ -63,8 +63,8 @@ class PluginDll : public ::testing::Test {
   }
 
   // QOpLoadDll: the window handle and eight automation strings.
-  static vztest::Call StartWithBstrs(HWND owner, const wchar_t* parametros, const wchar_t* version) {
-    const wchar_t* texts[8] = {L"tcp", L"alias", L"srv01", L"ana", L"secreto", L"12", parametros, version};
+  static entry::win32::tests::Call StartWithBstrs(HWND owner, const wchar_t* parameters, const wchar_t* version) {
+    const wchar_t* texts[8] = {L"tcp", L"alias", L"srv01", L"ana", L"secreto", L"12", parameters, version};
     BSTR b[8];
     for (int i = 0; i < 8; ++i) b[i] = SysAllocString(texts[i]);
     auto u = [&](int i) { return reinterpret_cast<std::uintptr_t>(b[i]); };
@@ -77,7 +77,7 @@ class PluginDll : public ::testing::Test {
     }
     return c;
   }
-  static vztest::Call StartWide(HWND owner, std::initializer_list<const wchar_t*> texts) {
+  static entry::win32::tests::Call StartWide(HWND owner, std::initializer_list<const wchar_t*> texts) {
     std::vector<std::uintptr_t> a{reinterpret_cast<std::uintptr_t>(owner)};
     for (auto t : texts) a.push_back(reinterpret_cast<std::uintptr_t>(t));
     return CallAsHost(Conv::Stdcall, Fn("QOpLoadDllW"),
@@ -192,7 +192,7 @@ TEST_F(PluginDll, TextResizeFailsWithoutTouchingTheForm) {
   c = CallAsHost(Conv::Stdcall, Fn("CambiarTamanoW"), {reinterpret_cast<std::uintptr_t>(L"800"),
                                                       reinterpret_cast<std::uintptr_t>(L"6oo")});
   ASSERT_FALSE(c.returned);
-  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  EXPECT_EQ(c.out.code, entry::win32::kPluginFailure);
   ASSERT_NE(c.Message(), nullptr);
   EXPECT_EQ(std::wstring(c.Message()).size(), c.out.info1);
   EXPECT_NE(std::wstring(c.Message()).find(L"6oo"), std::wstring::npos) << Narrow(c.Message());
@@ -239,7 +239,7 @@ TEST_F(PluginDll, FailedStartReachesTheHostAndLeavesItWorking) {
   ASSERT_FALSE(IsWindow(bogus));
   auto c = StartWithBstrs(bogus, L"", L"1;2");
   ASSERT_FALSE(c.returned);
-  EXPECT_EQ(c.out.code, vz::kPluginFailure);
+  EXPECT_EQ(c.out.code, entry::win32::kPluginFailure);
   ASSERT_NE(c.Message(), nullptr);
   EXPECT_NE(std::wstring(c.Message()).find(L"ventana"), std::wstring::npos) << Narrow(c.Message());
 
@@ -281,7 +281,7 @@ TEST(PluginReload, StopsWithoutItsWindowClassesAndStartsAgainAfterAReload) {
     WNDCLASSEXW info{};
     info.cbSize = sizeof info;
     EXPECT_TRUE(GetClassInfoExW(module, L"VzForm", &info));
-    vztest::CallAsHost(vztest::Conv::Register, GetProcAddress(module, "QOpUnLoadDll"), {});
+    entry::win32::tests::CallAsHost(entry::win32::tests::Conv::Register, GetProcAddress(module, "QOpUnLoadDll"), {});
     EXPECT_FALSE(GetClassInfoExW(module, L"VzForm", &info)) << "the form's class outlived the last form";
     FreeLibrary(module);
   }

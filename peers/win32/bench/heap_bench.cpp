@@ -13,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "testing/win32/plugin_host.h"
-#include "testing/win32/win_test_util.h"
+#include "testkit/win32/plugin_host.h"
+#include "testkit/win32/win_test_util.h"
 
 namespace {
 
@@ -41,12 +41,12 @@ HeapUse WalkHeaps() {
   return use;
 }
 
-void Cycle(vztest::PluginHost& host, bool shown) {
+void Cycle(testkit::win32::PluginHost& host, bool shown) {
   HWND form = host.Start();
   if (shown) ShowWindow(form, SW_SHOW);
-  vztest::Pump();
+  testkit::win32::Pump();
   host.Stop();
-  vztest::Pump();
+  testkit::win32::Pump();
 }
 
 }  // namespace
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--shown") == 0) shown = true;
     else cycles = std::max(1, std::atoi(argv[i]));
   }
-  vztest::PluginHost host;
+  testkit::win32::PluginHost host;
   if (!host.Loaded()) {
     std::printf("VUzEdida.odql not found\n");
     return 1;

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "framework/forms.h"
-#include "testing/win32/plugin_host.h"
-#include "testing/win32/win_test_util.h"
 #include "peers/win32/ui_win32.h"
+#include "testkit/win32/plugin_host.h"
+#include "testkit/win32/win_test_util.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ Screen ReadScreen(HWND form) {
   ReadTree(form, -1, screen, made);
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(made.front(), WM_GETFONT, 0, 0)), sizeof screen.font, &screen.font);
   HWND tip = nullptr;
-  for (HWND t : demohost::ThreadWindows(GetCurrentThreadId(), TOOLTIPS_CLASSW, false))
+  for (HWND t : demohost::win32::ThreadWindows(GetCurrentThreadId(), TOOLTIPS_CLASSW, false))
     if (GetWindow(t, GW_OWNER) == form) tip = t;
   for (int i = 0, n = static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)); i < n; ++i) {
     wchar_t text[256] = {};
@@ -243,25 +243,25 @@ void PrintMessageCosts(HWND owner) {
               plain, inFront, subclassed, prop);
 }
 
-class MemoForm : public fw::TCustomForm {
+class MemoForm : public fw::Form {
  public:
-  explicit MemoForm(fw::TComponent* owner) : TCustomForm(owner) {
+  explicit MemoForm(fw::Component* owner) : Form(owner) {
     SetName(u"MemoForm");
     SetClientSize(776, 556);
-    Memo = fw::Make<fw::TMemo>(this, u"MemInfo");
+    Memo = fw::Make<fw::Memo>(this, u"MemInfo");
     Memo->SetParent(this);
     Memo->SetBounds(8, 8, 760, 300);
     Memo->SetReadOnly(true);
-    Memo->SetScrollBars(fw::TScrollStyle::Both);
+    Memo->SetScrollBars(fw::ScrollBars::Both);
   }
-  fw::TMemo* Memo;
+  fw::Memo* Memo;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool startOnly = argc > 1 && std::strcmp(argv[1], "--start-only") == 0;
-  vztest::PluginHost host;
+  testkit::win32::PluginHost host;
   if (!host.Loaded()) {
     std::printf("VUzEdida.odql not found\n");
     return 1;
@@ -278,10 +278,10 @@ int main(int argc, char** argv) {
   {
     HWND form = host.Start();
     ShowWindow(form, SW_SHOW);
-    vztest::Pump();
+    testkit::win32::Pump();
     screen = ReadScreen(form);
     host.Stop();
-    vztest::Pump(1);
+    testkit::win32::Pump(1);
   }
 
   const int reps = 7;
@@ -293,14 +293,14 @@ int main(int argc, char** argv) {
       by.Show();
       plain.push_back(Ms(Clock::now() - t));
     }
-    vztest::Pump(1);
+    testkit::win32::Pump(1);
 
     auto t0 = Clock::now();
     HWND h = CreateWindowExW(0, wc.lpszClassName, L"vacia", WS_OVERLAPPEDWINDOW, 0, 0, 776, 556, host.Tasks(),
                              nullptr, wc.hInstance, nullptr);
     empty.push_back(Ms(Clock::now() - t0));
     DestroyWindow(h);
-    vztest::Pump(1);
+    testkit::win32::Pump(1);
 
     t0 = Clock::now();
     HWND form = host.Start();
@@ -311,7 +311,7 @@ int main(int argc, char** argv) {
     ShowWindow(form, SW_SHOW);
     shown.push_back(Ms(Clock::now() - t0));
     host.Stop();
-    vztest::Pump(1);
+    testkit::win32::Pump(1);
   }
   const double e = Median(empty), s = Median(start);
   std::printf("empty top-level window: %.3f ms (median of %d)\n", e, reps);
@@ -328,23 +328,23 @@ int main(int argc, char** argv) {
 
   // The run log: each line shown as it is written.
   fw::SetUi(&peers::win32::NativeUi());
-  fw::Application().SetHandle(reinterpret_cast<fw::THandle>(host.Tasks()));
+  fw::Application().SetHandle(reinterpret_cast<fw::NativeHandle>(host.Tasks()));
   auto* form = new MemoForm(&fw::Application());
   const auto m0 = Clock::now();
   HWND hwnd = reinterpret_cast<HWND>(form->Handle());
   std::printf("form with one memo, in process, to handle: %.3f ms\n", Ms(Clock::now() - m0));
   std::fflush(stdout);
   ShowWindow(hwnd, SW_SHOW);
-  vztest::Pump();
+  testkit::win32::Pump();
   const int n = 10000;
   std::vector<double> per(n);
   for (int i = 0; i < n; ++i) {
-    fw::String line = u"23/12/2024 10:15:00 Ejecutando el proceso de anulación, línea " + fw::IntToStr(i);
+    fw::String line = u"23/12/2024 10:15:00 Ejecutando el proceso de anulación, línea " + fw::IntegerToText(i);
     const auto t0 = Clock::now();
     form->Memo->Lines().Add(std::move(line));
     UpdateWindow(reinterpret_cast<HWND>(form->Memo->Peer()->Handle()));
     per[static_cast<std::size_t>(i)] = Ms(Clock::now() - t0);
-    if (i % 100 == 0) vztest::Pump(1);
+    if (i % 100 == 0) testkit::win32::Pump(1);
   }
   double first = 0, last = 0;
   for (int i = 0; i < 1000; ++i) {

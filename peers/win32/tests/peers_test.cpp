@@ -11,92 +11,92 @@
 #include "framework/exception.h"
 #include "framework/forms.h"
 #include "host/OBrelcaOPR.h"
-#include "testing/win32/win_test_util.h"
+#include "testkit/win32/win_test_util.h"
 
 using namespace fw;
-using vztest::FindByName;
-using vztest::PaintedBackground;
-using vztest::Pump;
-using vztest::TextOf;
+using testkit::win32::FindByName;
+using testkit::win32::PaintedBackground;
+using testkit::win32::Pump;
+using testkit::win32::TextOf;
 
 namespace {
 
 template <class T>
-T* Put(TComponent* owner, const char16_t* name, TWinControl* parent, int l, int t, int w, int h) {
+T* Put(Component* owner, const char16_t* name, WindowedControl* parent, int l, int t, int w, int h) {
   T* c = Make<T>(owner, name);
   c->SetParent(parent);
   c->SetBounds(l, t, w, h);
   return c;
 }
 
-class TestForm : public TCustomForm {
+class TestForm : public Form {
  public:
-  explicit TestForm(TComponent* owner) : TCustomForm(owner) {
+  explicit TestForm(Component* owner) : Form(owner) {
     SetName(u"TestForm");
     SetCaption(u"TestForm");
     SetClientSize(600, 460);
-    Rdg = Put<TRadioGroup>(this, u"Rdg", this, 8, 8, 584, 40);
+    Rdg = Put<RadioGroup>(this, u"Rdg", this, 8, 8, 584, 40);
     Rdg->SetColumns(3);
     Rdg->SetItems({u"Uno", u"Dos", u"Tres"});
-    Rdg->SetItemIndex(0);
-    Rdg->OnClick = [this](TObject*) { ++rdgClicks; };
-    Pages = Put<TPageControl>(this, u"Pages", this, 8, 56, 584, 150);
+    Rdg->SetChosenItem(0);
+    Rdg->OnClick = [this](Object*) { ++rdgClicks; };
+    Pages = Put<PageControl>(this, u"Pages", this, 8, 56, 584, 150);
     for (auto* name : {u"Tbs1", u"Tbs2", u"Tbs3"}) {
-      auto* s = Make<TTabSheet>(this, name);
+      auto* s = Make<TabSheet>(this, name);
       s->SetPageControl(Pages);
       s->SetCaption(name);
       sheets.push_back(s);
     }
     Pages->SetActivePage(sheets[1]);
-    Box = Put<TGroupBox>(this, u"Box", sheets[0], 8, 8, 300, 100);
+    Box = Put<GroupBox>(this, u"Box", sheets[0], 8, 8, 300, 100);
     Box->SetCaption(u"Fechas");
-    Lbl = Put<TLabel>(this, u"Lbl", Box, 10, 28, 50, 16);
+    Lbl = Put<Label>(this, u"Lbl", Box, 10, 28, 50, 16);
     Lbl->SetCaption(u"Proceso");
-    Edt = Put<TEdit>(this, u"Edt", Box, 70, 24, 100, 21);
+    Edt = Put<EditBox>(this, u"Edt", Box, 70, 24, 100, 21);
     Edt->SetMaxLength(10);
-    Edt->OnKeyPress = [](TObject*, char16_t& key) {
+    Edt->OnKeyPress = [](Object*, char16_t& key) {
       if (!((key >= u'0' && key <= u'9') || key == 8)) key = 0;
     };
     Pick = Put<host::TQsFecha>(this, u"Pick", Box, 176, 24, 24, 21);
     Pick->SetHint(u"Fecha");
-    Pick->OnClick = [this](TObject*) { picked = Pick->Fecha; };
-    Lbl2 = Put<TLabel>(this, u"Lbl2", Box, 10, 58, 50, 16);
+    Pick->OnClick = [this](Object*) { picked = Pick->DateText; };
+    Lbl2 = Put<Label>(this, u"Lbl2", Box, 10, 58, 50, 16);
     Lbl2->SetCaption(u"Otro");
-    Edt2 = Put<TEdit>(this, u"Edt2", Box, 70, 54, 100, 21);
-    Lbl2->SetFocusControl(Edt2);
-    Cmb = Put<TComboBox>(this, u"Cmb", sheets[0], 320, 24, 120, 21);
+    Edt2 = Put<EditBox>(this, u"Edt2", Box, 70, 54, 100, 21);
+    Lbl2->SetNamedField(Edt2);
+    Cmb = Put<ComboBox>(this, u"Cmb", sheets[0], 320, 24, 120, 21);
     Cmb->SetItems({u"Nomina", u"Otros"});
     Cmb->SetText(u"Nomina");
-    Mem = Put<TMemo>(this, u"Mem", this, 8, 214, 584, 150);
+    Mem = Put<Memo>(this, u"Mem", this, 8, 214, 584, 150);
     Mem->SetReadOnly(true);
-    Mem->SetScrollBars(TScrollStyle::Both);
+    Mem->SetScrollBars(ScrollBars::Both);
     Mem->SetAnchors({true, true, true, false});
-    Pnl = Put<TPanel>(this, u"Pnl", this, 0, 372, 600, 88);
+    Pnl = Put<Panel>(this, u"Pnl", this, 0, 372, 600, 88);
     Pnl->SetAnchors({true, false, true, true});
-    Ok = Put<TButton>(this, u"Ok", Pnl, 8, 9, 100, 28);
+    Ok = Put<PushButton>(this, u"Ok", Pnl, 8, 9, 100, 28);
     Ok->SetCaption(u"&Aceptar");
     Ok->SetDefault(true);
-    Ok->OnClick = [this](TObject*) { ++okClicks; };
-    Fail = Put<TButton>(this, u"Fail", Pnl, 116, 9, 100, 28);
+    Ok->OnClick = [this](Object*) { ++okClicks; };
+    Fail = Put<PushButton>(this, u"Fail", Pnl, 116, 9, 100, 28);
     Fail->SetCaption(u"Falla");
-    Fail->OnClick = [](TObject*) { throw Exception(u"Por favor ingrese la fecha"); };
-    Save = Make<TSaveDialog>(this, u"Save");
-    Save->filter = u"Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
-    Save->defaultExt = u"txt";
+    Fail->OnClick = [](Object*) { throw Exception(u"Por favor ingrese la fecha"); };
+    Save = Make<SaveDialog>(this, u"Save");
+    Save->Filter = u"Archivos de texto (*.txt)|*.txt|Todos los archivos (*.*)|*.*";
+    Save->DefaultExtension = u"txt";
   }
 
-  TRadioGroup* Rdg;
-  TPageControl* Pages;
-  std::vector<TTabSheet*> sheets;
-  TGroupBox* Box;
-  TLabel *Lbl, *Lbl2;
-  TEdit *Edt, *Edt2;
+  RadioGroup* Rdg;
+  PageControl* Pages;
+  std::vector<TabSheet*> sheets;
+  GroupBox* Box;
+  Label *Lbl, *Lbl2;
+  EditBox *Edt, *Edt2;
   host::TQsFecha* Pick;
-  TComboBox* Cmb;
-  TMemo* Mem;
-  TPanel* Pnl;
-  TButton *Ok, *Fail;
-  TSaveDialog* Save;
+  ComboBox* Cmb;
+  Memo* Mem;
+  Panel* Pnl;
+  PushButton *Ok, *Fail;
+  SaveDialog* Save;
   int rdgClicks = 0, okClicks = 0;
   String picked;
 };
@@ -104,9 +104,9 @@ class TestForm : public TCustomForm {
 class PeersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vztest::UseDistinctActiveBorder();
+    testkit::win32::UseDistinctActiveBorder();
     host_ = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
-    Application().SetHandle(reinterpret_cast<THandle>(host_));
+    Application().SetHandle(reinterpret_cast<NativeHandle>(host_));
     form_ = new TestForm(&Application());
     hwnd_ = reinterpret_cast<HWND>(form_->Handle());
     ShowWindow(hwnd_, SW_SHOW);
@@ -130,7 +130,7 @@ class PeersTest : public ::testing::Test {
 TEST_F(PeersTest, FormIsOwnedByTheTaskWindowAndNamesItsControls) {
   ASSERT_NE(hwnd_, nullptr);
   EXPECT_EQ(GetWindow(hwnd_, GW_OWNER), host_);
-  EXPECT_EQ(vztest::NameOf(hwnd_), L"TestForm");
+  EXPECT_EQ(testkit::win32::NameOf(hwnd_), L"TestForm");
   RECT r;
   GetClientRect(hwnd_, &r);
   EXPECT_EQ(r.right, MulDiv(600, GetDeviceCaps(GetDC(nullptr), LOGPIXELSY), 96));
@@ -140,7 +140,7 @@ TEST_F(PeersTest, FormIsOwnedByTheTaskWindowAndNamesItsControls) {
   EXPECT_EQ(SendMessageW(Find(L"Edt"), EM_GETLIMITTEXT, 0, 0), 10);
   EXPECT_EQ(SendMessageW(Find(L"Cmb"), CB_GETCOUNT, 0, 0), 2);
   EXPECT_EQ(TextOf(Find(L"Cmb")), L"Nomina");
-  EXPECT_EQ(form_->Cmb->ItemIndex(), -1);
+  EXPECT_EQ(form_->Cmb->ChosenItem(), -1);
   // The name lives as long as the control.
   HWND mem = Find(L"Mem");
   delete form_->Mem;
@@ -155,9 +155,9 @@ TEST_F(PeersTest, HiddenTabsLeaveOnlyTheVisibleOnesAndTheActiveSheetShows) {
   EXPECT_TRUE(IsWindowVisible(Find(L"Tbs2")));
   EXPECT_FALSE(IsWindowVisible(Find(L"Tbs1")));
 
-  form_->sheets[0]->SetTabVisible(true);
-  form_->sheets[1]->SetTabVisible(false);
-  form_->sheets[2]->SetTabVisible(false);
+  form_->sheets[0]->SetTabShown(true);
+  form_->sheets[1]->SetTabShown(false);
+  form_->sheets[2]->SetTabShown(false);
   EXPECT_EQ(TabCtrl_GetItemCount(tabs), 1);
   EXPECT_EQ(TabCtrl_GetCurSel(tabs), 0);
   wchar_t text[32] = {};
@@ -172,7 +172,7 @@ TEST_F(PeersTest, HiddenTabsLeaveOnlyTheVisibleOnesAndTheActiveSheetShows) {
   EXPECT_FALSE(IsWindowVisible(Find(L"Tbs3")));
 
   // A click on a tab makes its sheet the model's active page.
-  form_->sheets[2]->SetTabVisible(true);
+  form_->sheets[2]->SetTabShown(true);
   ASSERT_EQ(TabCtrl_GetItemCount(tabs), 2);
   RECT r;
   TabCtrl_GetItemRect(tabs, 1, &r);
@@ -197,18 +197,18 @@ TEST_F(PeersTest, RadioGroupItemsSideBySideAndClicksReachTheModel) {
   EXPECT_EQ(SendMessageW(radios[0], BM_GETCHECK, 0, 0), BST_CHECKED);
 
   SendMessageW(radios[2], BM_CLICK, 0, 0);
-  EXPECT_EQ(form_->Rdg->ItemIndex(), 2);
+  EXPECT_EQ(form_->Rdg->ChosenItem(), 2);
   EXPECT_EQ(form_->rdgClicks, 1);
   EXPECT_EQ(SendMessageW(radios[2], BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageW(radios[0], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
-  form_->Rdg->SetItemIndex(1);
+  form_->Rdg->SetChosenItem(1);
   EXPECT_EQ(SendMessageW(radios[1], BM_GETCHECK, 0, 0), BST_CHECKED);
   EXPECT_EQ(SendMessageW(radios[2], BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 TEST_F(PeersTest, TypedCharactersPassTheKeyFilterAndTheLimit) {
-  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
   HWND edt = Find(L"Edt");
   SetFocus(edt);
@@ -230,23 +230,23 @@ TEST_F(PeersTest, FieldsPaintTheModelsColourAlsoWhileDisabled) {
   const COLORREF window = GetSysColor(COLOR_WINDOW), border = GetSysColor(COLOR_ACTIVEBORDER);
   EXPECT_EQ(PaintedBackground(edt), window) << "default window colour";
   struct Case {
-    TColor color;
+    Color color;
     bool enabled;
     COLORREF expected;
   } cases[] = {
-      {clWhite, true, RGB(255, 255, 255)},
+      {kWhite, true, RGB(255, 255, 255)},
       {clActiveBorder, false, border},
-      {clWhite, false, RGB(255, 255, 255)},
+      {kWhite, false, RGB(255, 255, 255)},
       {clActiveBorder, true, border},
-      {clWindow, false, window},
+      {kWindowColor, false, window},
   };
   for (const auto& c : cases) {
     form_->Edt->SetEnabled(c.enabled);
-    form_->Edt->SetColor(c.color);
+    form_->Edt->SetBackground(c.color);
     EXPECT_EQ(IsWindowEnabled(edt) != FALSE, c.enabled);
     EXPECT_EQ(PaintedBackground(edt), c.expected) << std::hex << "colour " << c.color << " enabled " << c.enabled;
   }
-  form_->Cmb->SetColor(clActiveBorder);
+  form_->Cmb->SetBackground(clActiveBorder);
   form_->Cmb->SetEnabled(false);
   EXPECT_EQ(PaintedBackground(Find(L"Cmb"), WM_CTLCOLORSTATIC), border);
   EXPECT_EQ(PaintedBackground(Find(L"Mem")), window) << "the read-only memo stays white";
@@ -270,7 +270,7 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
   const int n = 10000;
   std::size_t chars = 0;
   for (int i = 0; i < n; ++i) {
-    String line = u"12/03/2024 10:15:00 linea " + IntToStr(i);
+    String line = u"12/03/2024 10:15:00 linea " + IntegerToText(i);
     chars += line.size() + 2;
     form_->Mem->Lines().Add(std::move(line));
   }
@@ -288,7 +288,7 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
 }
 
 TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
-  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
   HWND edt = Find(L"Edt");
   SetForegroundWindow(hwnd_);
@@ -315,7 +315,7 @@ TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
 // Tab into the combo selects its text, Tab out leaves it unselected: a
 // highlight left behind reads as a second focus.
 TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
-  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
   HWND cmb = Find(L"Cmb");
   SetForegroundWindow(hwnd_);
@@ -338,9 +338,9 @@ TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
   std::wstring text;
   bool icon = false;
   {
-    vztest::Watcher w(L"#32770", [&](HWND box) {
-      text = vztest::MessageBoxText(box);
-      icon = vztest::MessageBoxHasIcon(box);
+    testkit::win32::Watcher w(L"#32770", [&](HWND box) {
+      text = testkit::win32::MessageBoxText(box);
+      icon = testkit::win32::MessageBoxHasIcon(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageW(Find(L"Fail"), BM_CLICK, 0, 0);
@@ -354,25 +354,25 @@ TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
 // its title (the caption when the form has no name of its own).
 TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
   const struct {
-    TMessageKind kind;
+    MessageKind kind;
     WORD icon;
     const char16_t* formName;
     const wchar_t* title;
   } cases[] = {
-      {TMessageKind::Information, 32516 /* IDI_INFORMATION */, u"", L"TestForm"},
-      {TMessageKind::Failure, 32515 /* IDI_WARNING */, u"Prueba de peers", L"Prueba de peers"},
+      {MessageKind::Information, 32516 /* IDI_INFORMATION */, u"", L"TestForm"},
+      {MessageKind::Failure, 32515 /* IDI_WARNING */, u"Prueba de peers", L"Prueba de peers"},
   };
   for (const auto& c : cases) {
     form_->SetAccessibleName(c.formName);
     std::wstring title = L"(no box)";
     HICON icon = nullptr;
     {
-      vztest::Watcher w(L"#32770", [&](HWND box) {
+      testkit::win32::Watcher w(L"#32770", [&](HWND box) {
         title = TextOf(box);
-        icon = vztest::MessageBoxIcon(box);
+        icon = testkit::win32::MessageBoxIcon(box);
         PostMessageW(box, WM_COMMAND, IDOK, 0);
       });
-      ShowMessage(u"Proceso terminado", c.kind);
+      ShowSimpleMessage(u"Proceso terminado", c.kind);
     }
     EXPECT_EQ(title, c.title);
     EXPECT_EQ(icon, LoadIconW(nullptr, MAKEINTRESOURCEW(c.icon))) << "kind " << static_cast<int>(c.kind);
@@ -383,7 +383,7 @@ TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
 // disabled window gets no mouse messages); it follows the control when it
 // moves, hides with it and goes with it.
 TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
-  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
   SetForegroundWindow(hwnd_);
   const DWORD gui = GetCurrentThreadId();
@@ -392,17 +392,17 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   // the pointer rests a few of the tip's delays.
   auto tipAt = [&](POINT p, bool expected = true) {
     SetCursorPos(0, 0);
-    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000))
+    EXPECT_TRUE(testkit::win32::PumpUntil([&] { return testkit::win32::ShownToolTip(gui).empty(); }, 30000))
         << "the tip stays after the pointer left";
     SetCursorPos(p.x - 3, p.y);
     Pump(1);
     SetCursorPos(p.x, p.y);
     if (expected) {
-      vztest::PumpUntil([&] { return !vztest::ShownToolTip(gui).empty(); }, 30000);
+      testkit::win32::PumpUntil([&] { return !testkit::win32::ShownToolTip(gui).empty(); }, 30000);
     } else {
-      vztest::PumpUntil([] { return false; }, 4 * vztest::ToolTipDelay(gui));
+      testkit::win32::PumpUntil([] { return false; }, 4 * testkit::win32::ToolTipDelay(gui));
     }
-    return vztest::ShownToolTip(gui);
+    return testkit::win32::ShownToolTip(gui);
   };
   auto middle = [](HWND h) {
     RECT r;
@@ -423,7 +423,7 @@ TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
   EXPECT_EQ(tipAt(last, false), L"") << "hidden";
   form_->Edt2->SetVisible(true);
   EXPECT_EQ(tipAt(last), L"Otro campo") << "shown again";
-  form_->Lbl2->SetFocusControl(nullptr);
+  form_->Lbl2->SetNamedField(nullptr);
   delete form_->Edt2;
   form_->Edt2 = nullptr;
   EXPECT_EQ(tipAt(last, false), L"") << "gone with its control";
@@ -442,17 +442,17 @@ void ChooseDay(HWND popup, int y, int m, int d, WPARAM key) {
 }
 
 TEST_F(PeersTest, ThePickerYieldsTheChosenDayOrUnknown) {
-  form_->sheets[0]->SetTabVisible(true);
+  form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
   HWND pick = Find(L"Pick");
   {
-    vztest::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 2024, 3, 15, VK_RETURN); });
+    testkit::win32::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 2024, 3, 15, VK_RETURN); });
     SendMessageW(pick, BM_CLICK, 0, 0);
     EXPECT_TRUE(w.Seen());
   }
-  EXPECT_EQ(form_->picked, DateToStr(EncodeDate(2024, 3, 15)));
+  EXPECT_EQ(form_->picked, DateToText(MakeDate(2024, 3, 15)));
   {
-    vztest::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 0, 0, 0, VK_ESCAPE); });
+    testkit::win32::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 0, 0, 0, VK_ESCAPE); });
     SendMessageW(pick, BM_CLICK, 0, 0);
   }
   EXPECT_EQ(form_->picked, u"Unknown");
@@ -460,7 +460,7 @@ TEST_F(PeersTest, ThePickerYieldsTheChosenDayOrUnknown) {
   // A click on a day of the month page.
   SYSTEMTIME want = {};
   {
-    vztest::Watcher w(L"VzDatePopup", [&](HWND p) {
+    testkit::win32::Watcher w(L"VzDatePopup", [&](HWND p) {
       HWND cal = FindWindowExW(p, nullptr, MONTHCAL_CLASSW, nullptr);
       RECT r;
       GetClientRect(cal, &r);
@@ -482,7 +482,7 @@ TEST_F(PeersTest, ThePickerYieldsTheChosenDayOrUnknown) {
     SendMessageW(pick, BM_CLICK, 0, 0);
   }
   ASSERT_NE(want.wYear, 0) << "no day found on the month page";
-  EXPECT_EQ(form_->picked, DateToStr(EncodeDate(want.wYear, want.wMonth, want.wDay)));
+  EXPECT_EQ(form_->picked, DateToText(MakeDate(want.wYear, want.wMonth, want.wDay)));
 }
 
 // Types a file name into the save dialog and confirms it, or cancels.
@@ -503,14 +503,14 @@ TEST_F(PeersTest, SaveDialogConfirmedAddsTheDefaultExtensionAndCancelledYieldsNo
   const std::wstring base = std::wstring(tmp) + L"vz_peers_save";
   bool ok = false;
   {
-    vztest::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, base); });
-    ok = form_->Save->Execute();
+    testkit::win32::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, base); });
+    ok = form_->Save->Run();
   }
   EXPECT_TRUE(ok);
-  EXPECT_EQ(form_->Save->fileName, String(base.begin(), base.end()) + u".txt");
+  EXPECT_EQ(form_->Save->FileName, String(base.begin(), base.end()) + u".txt");
   {
-    vztest::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, L""); });
-    ok = form_->Save->Execute();
+    testkit::win32::Watcher w(L"#32770", [&](HWND dlg) { AnswerSaveDialog(dlg, L""); });
+    ok = form_->Save->Run();
   }
   EXPECT_FALSE(ok);
 }

@@ -19,22 +19,22 @@
 #include <vector>
 
 #include "peers/win32/accessibility.h"
-#include "testing/win32/plugin_host.h"
-#include "testing/win32/static_com.h"
-#include "testing/win32/win_test_util.h"
-#include "testing/win32/wine_marks.h"
+#include "testkit/win32/plugin_host.h"
+#include "testkit/win32/static_com.h"
+#include "testkit/win32/win_test_util.h"
+#include "testkit/win32/wine_marks.h"
 #include "tools/demohost/win32/win32_screen_driver.h"
 
-using vztest::FindByName;
-using vztest::Pump;
-using vztest::TextOf;
+using testkit::win32::FindByName;
+using testkit::win32::Pump;
+using testkit::win32::TextOf;
 
 namespace {
 
 class ScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    vztest::UseDistinctActiveBorder();
+    testkit::win32::UseDistinctActiveBorder();
     ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
     form_ = host_.Start();
     ASSERT_NE(form_, nullptr);
@@ -56,7 +56,7 @@ class ScreenTest : public ::testing::Test {
     ReleaseDC(nullptr, dc);
     return MulDiv(v, dpi, 96);
   }
-  vztest::PluginHost host_;
+  testkit::win32::PluginHost host_;
   HWND form_ = nullptr;
 };
 
@@ -99,10 +99,10 @@ TEST_F(ScreenTest, HelpShowsAShortMessageUnderTheScreensTitle) {
   std::wstring text, title;
   HICON icon = nullptr;
   {
-    vztest::Watcher w(L"#32770", [&](HWND box) {
-      text = vztest::MessageBoxText(box);
+    testkit::win32::Watcher w(L"#32770", [&](HWND box) {
+      text = testkit::win32::MessageBoxText(box);
       title = TextOf(box);
-      icon = vztest::MessageBoxIcon(box);
+      icon = testkit::win32::MessageBoxIcon(box);
       PostMessageW(box, WM_COMMAND, IDOK, 0);
     });
     SendMessageW(Find(L"BitBtnAyuda"), BM_CLICK, 0, 0);
@@ -122,11 +122,11 @@ std::vector<HWND> Radios(HWND group) {
 
 // The three services stand side by side, in one row.
 TEST_F(ScreenTest, TheServicesStandSideBySide) {
-  auto servicio = Radios(Find(L"RdgServicio"));
-  ASSERT_EQ(servicio.size(), 3u);
+  auto service = Radios(Find(L"RdgServicio"));
+  ASSERT_EQ(service.size(), 3u);
   RECT a, b;
-  GetWindowRect(servicio[0], &a);
-  GetWindowRect(servicio[2], &b);
+  GetWindowRect(service[0], &a);
+  GetWindowRect(service[2], &b);
   EXPECT_EQ(a.top, b.top);
   EXPECT_LT(a.right, b.left);
 }
@@ -136,13 +136,13 @@ void Shoot(HWND form, const char* file) {
   RedrawWindow(form, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pump();
   Sleep(300);
-  vztest::Screenshot(vztest::ArtifactPath(file));
+  testkit::win32::Screenshot(testkit::win32::ArtifactPath(file));
 }
 
 // The user clicks into the run log's first line; the next run's lines still
 // go last, after the caret the click left.
 TEST_F(ScreenTest, LinesLandAtTheEndAfterAClickIntoTheLog) {
-  demohost::Win32ScreenDriver screen(form_);
+  demohost::win32::Win32ScreenDriver screen(form_);
   ASSERT_TRUE(screen.Choose(u"RdgOperacion", 1));  // cancel: header lines first, then the check
   ASSERT_EQ(screen.PressAccept().kind, demohost::BoxKind::Error);
   HWND mem = Find(L"MemInfo");
@@ -162,8 +162,8 @@ TEST_F(ScreenTest, ANameSavedWithoutAnExtensionGetsTxt) {
   GetTempPathW(MAX_PATH, tmp);
   const std::wstring base = std::wstring(tmp) + L"vz_screen_log";
   DeleteFileW((base + L".txt").c_str());
-  demohost::Win32ScreenDriver screen(form_);
-  EXPECT_TRUE(screen.SaveLog(demohost::Utf16(base)).dialog);
+  demohost::win32::Win32ScreenDriver screen(form_);
+  EXPECT_TRUE(screen.SaveLog(demohost::win32::Utf16(base)).dialog);
   EXPECT_NE(GetFileAttributesW((base + L".txt").c_str()), INVALID_FILE_ATTRIBUTES);
   DeleteFileW((base + L".txt").c_str());
 }
@@ -219,9 +219,9 @@ TEST_F(ScreenLook, LabelsStandClearOfTheirFieldsAndCombosMatchTheEdits) {
       {0, L"EdtNumDoc", L"Label6"},        {1, L"EdtTipOpCxp", L"Label10"},     {1, L"EdtNumDocCxP", L"Label11"},
       {2, L"EdtFecProcPres", L"QsFecProcPresu"},
   };
-  auto servicio = Radios(Find(L"RdgServicio"));
+  auto services = Radios(Find(L"RdgServicio"));
   for (int service = 0; service < 3; ++service) {
-    SendMessageW(servicio[static_cast<std::size_t>(service)], BM_CLICK, 0, 0);
+    SendMessageW(services[static_cast<std::size_t>(service)], BM_CLICK, 0, 0);
     Pump();
     for (const auto& p : pairs) {
       if (p.service != service) continue;
@@ -251,7 +251,7 @@ TEST_F(ScreenLook, LabelsStandClearOfTheirFieldsAndCombosMatchTheEdits) {
       if (b.service != service) continue;
       EXPECT_LE(ScreenRect(Find(b.left)).right, ScreenRect(Find(b.right)).left) << Utf8(b.left) << " / " << Utf8(b.right);
     }
-    if (service == 0) vztest::Screenshot(vztest::ArtifactPath(Shot("contabilidad")));
+    if (service == 0) testkit::win32::Screenshot(testkit::win32::ArtifactPath(Shot("contabilidad")));
   }
   auto height = [](HWND h) { return ScreenRect(h).bottom - ScreenRect(h).top; };
   EXPECT_EQ(height(Find(L"CmbTipo")), height(Find(L"EdtComprobante")));
@@ -301,10 +301,10 @@ TEST(ScreenAtHighDpi, TheLayoutHoldsAt144Dpi) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ScreenLook.* --gtest_brief=1";
   SetEnvironmentVariableW(L"VZ_EXPECT_DPI", L"144");
-  const win::UniqueKernelHandle child = win::StartProcess(cmd, {.program = exe, .inheritHandles = true});
+  const os::win32::UniqueKernelHandle child = os::win32::StartProcess(cmd, {.program = exe, .inheritHandles = true});
   SetEnvironmentVariableW(L"VZ_EXPECT_DPI", nullptr);
   const bool started = static_cast<bool>(child);
-  const DWORD code = win::WaitForExit(child, 300000);
+  const DWORD code = os::win32::WaitForExit(child, 300000);
   if (had) {
     RegSetValueExW(key, L"LogPixels", 0, type, reinterpret_cast<const BYTE*>(&old), sizeof old);
   } else {
@@ -364,15 +364,15 @@ TEST_F(ScreenLook, DarkHighContrastKeepsTextReadableOnTheFixedWhite) {
     RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     std::vector<DWORD> pixels;
     auto whiteHalf = [&] { return std::count(pixels.begin(), pixels.end(), white) * 2 > std::ptrdiff_t(pixels.size()); };
-    auto readable = [&] { return vztest::TextContrastOn(pixels, white) >= 4.5; };
+    auto readable = [&] { return testkit::win32::TextContrastOn(pixels, white) >= 4.5; };
     // What the screen shows once the painting has reached it.
-    vztest::PumpUntil([&] {
-      pixels = vztest::ClientPixels(Find(name));
+    testkit::win32::PumpUntil([&] {
+      pixels = testkit::win32::ClientPixels(Find(name));
       return !pixels.empty() && whiteHalf() && readable();
     }, 30000);
     ASSERT_FALSE(pixels.empty());
     EXPECT_TRUE(whiteHalf()) << "the background stays white";
-    EXPECT_TRUE(readable()) << "the text vanishes into the white: contrast " << vztest::TextContrastOn(pixels, white);
+    EXPECT_TRUE(readable()) << "the text vanishes into the white: contrast " << testkit::win32::TextContrastOn(pixels, white);
   };
   auto op = Radios(Find(L"RdgOperacion"));
   SendMessageW(op[1], BM_CLICK, 0, 0);  // the voucher box turns white
@@ -421,7 +421,7 @@ bool SystemKeepsGivenNames() {
 }
 
 TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
-  const remote::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
+  const os::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
   const char* const stub = "Wine 8's annotation service is a stub: IAccPropServices::SetHwndPropStr answers E_NOTIMPL";
   VZ_TODO_WINE(stub) EXPECT_TRUE(SystemKeepsGivenNames());
   struct Case {
@@ -444,9 +444,9 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
       {2, L"EdtFecProcPres", L"Fecha de Proceso", true},
       {2, L"QsFecProcPresu", L"Fecha", false},
   };
-  auto servicio = Radios(Find(L"RdgServicio"));
+  auto service = Radios(Find(L"RdgServicio"));
   for (const auto& c : cases) {
-    SendMessageW(servicio[static_cast<std::size_t>(c.service)], BM_CLICK, 0, 0);
+    SendMessageW(service[static_cast<std::size_t>(c.service)], BM_CLICK, 0, 0);
     Pump();
     const std::wstring read = AccessibleName(Find(c.control));
     if (c.throughAnnotation) {
@@ -461,7 +461,7 @@ TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
 // process before the plug-in starts: it records the names the plug-in
 // gives, and which it takes back. Only the calls the plug-in makes are
 // implemented.
-class RecordedNames : public vztest::StaticServer<IAccPropServices> {
+class RecordedNames : public testkit::win32::StaticServer<IAccPropServices> {
  public:
   RecordedNames() : StaticServer(IID_IAccPropServices) {}
   std::map<HWND, std::wstring> given;
@@ -512,7 +512,7 @@ class ScreenNames : public ScreenTest {
     CoRevokeClassObject(cookie_);
     apartment_.reset();
   }
-  std::optional<remote::win32::Apartment> apartment_;
+  std::optional<os::win32::Apartment> apartment_;
   RecordedNames names_;
   DWORD cookie_ = 0;
 };
@@ -567,17 +567,17 @@ TEST_F(ScreenTest, NoToolTipOverTheOpenCalendar) {
   HWND pick = Find(L"QsFchFecInic");
   SetForegroundWindow(form_);
   const DWORD gui = GetCurrentThreadId();
-  vztest::PointAt(pick);
-  EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == L"Fecha"; }, 30000)) << "the hint shows";
+  testkit::win32::PointAt(pick);
+  EXPECT_TRUE(testkit::win32::PumpUntil([&] { return testkit::win32::ShownToolTip(gui) == L"Fecha"; }, 30000)) << "the hint shows";
   std::wstring overCalendar = L"(not looked at)";
   {
-    vztest::Watcher w(L"VzDatePopup", [&](HWND) {
-      Sleep(4 * vztest::ToolTipDelay(gui));  // the pointer rests on the calendar
-      overCalendar = vztest::ShownToolTip(gui);
-      vztest::PressKey(VK_ESCAPE);
+    testkit::win32::Watcher w(L"VzDatePopup", [&](HWND) {
+      Sleep(4 * testkit::win32::ToolTipDelay(gui));  // the pointer rests on the calendar
+      overCalendar = testkit::win32::ShownToolTip(gui);
+      testkit::win32::PressKey(VK_ESCAPE);
     });
-    vztest::ClickHere();
-    vztest::PumpUntil([&] { return w.Seen(); }, 60000);
+    testkit::win32::ClickHere();
+    testkit::win32::PumpUntil([&] { return w.Seen(); }, 60000);
   }
   EXPECT_EQ(overCalendar, L"");
 }
@@ -590,11 +590,11 @@ TEST_F(ScreenTest, ToolTipsShowOnDisabledControlsToo) {
   for (const wchar_t* name : {L"EdtComprobante", L"EdtTOP_CODI"}) {
     SCOPED_TRACE(Utf8(name));
     SetCursorPos(0, 0);
-    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui).empty(); }, 30000))
+    EXPECT_TRUE(testkit::win32::PumpUntil([&] { return testkit::win32::ShownToolTip(gui).empty(); }, 30000))
         << "the tip stays after the pointer left";
-    vztest::PointAt(Find(name));
-    EXPECT_TRUE(vztest::PumpUntil([&] { return vztest::ShownToolTip(gui) == hint; }, 30000))
-        << "enabled: " << IsWindowEnabled(Find(name)) << ", shown: " << Utf8(vztest::ShownToolTip(gui));
+    testkit::win32::PointAt(Find(name));
+    EXPECT_TRUE(testkit::win32::PumpUntil([&] { return testkit::win32::ShownToolTip(gui) == hint; }, 30000))
+        << "enabled: " << IsWindowEnabled(Find(name)) << ", shown: " << Utf8(testkit::win32::ShownToolTip(gui));
   }
   EXPECT_FALSE(IsWindowEnabled(Find(L"EdtComprobante")));
 }

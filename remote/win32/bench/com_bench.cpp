@@ -10,15 +10,15 @@
 
 #include "framework/trace.h"
 #include "peers/win32/ui_win32.h"
-#include "remote/VoucherService.h"
-#include "testing/win32/com_fixture.h"
+#include "remote/voucher_service.h"
 #include "remote/win32/com_dispatch.h"
+#include "testkit/win32/com_fixture.h"
 
-using namespace remote::testing;
-using remote::win32::ScopedBstr;
-using remote::win32::ScopedSafeArray;
-using remote::win32::ScopedVariant;
-using remote::win32::VariantArrayLock;
+using namespace testkit::win32;
+using os::win32::ScopedBstr;
+using os::win32::ScopedSafeArray;
+using os::win32::ScopedVariant;
+using os::win32::VariantArrayLock;
 
 namespace {
 
@@ -38,8 +38,8 @@ double Now() {
 const fw::String kDoc = u"BENCH-DOC";
 
 std::int32_t LibraryCall(fw::AutomationObject& server) {
-  fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, kDoc, fw::String(u"N")});
-  fw::Variant resp = fw::VarArrayOf({});
+  fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, kDoc, fw::String(u"N")});
+  fw::Variant resp = fw::ArrayVariant({});
   fw::String error;
   const std::int32_t r = remote::Invoke(server, remote::kProcesar, req, resp, error);
   remote::ResponseLog(resp);
@@ -56,19 +56,19 @@ std::int32_t RawCall(IDispatch* d, bool lookUp, DISPID cached) {
   }
   ScopedVariant request, response;
   {
-    ScopedSafeArray a = ScopedSafeArray::OfVariants(6);
+    ScopedSafeArray a = ScopedSafeArray::of_variants(6);
     {
       VariantArrayLock lock(a.get());
-      auto e = lock.Elements();
+      auto e = lock.elements();
       V_VT(&e[0]) = VT_I4, V_I4(&e[0]) = 0;
       V_VT(&e[1]) = VT_DATE, V_DATE(&e[1]) = 45292.0;
       V_VT(&e[2]) = VT_DATE, V_DATE(&e[2]) = 45322.0;
       V_VT(&e[3]) = VT_I4, V_I4(&e[3]) = 12;
-      V_VT(&e[4]) = VT_BSTR, V_BSTR(&e[4]) = ScopedBstr::Copy(kDoc).release();
+      V_VT(&e[4]) = VT_BSTR, V_BSTR(&e[4]) = ScopedBstr::copy(kDoc).release();
       V_VT(&e[5]) = VT_BSTR, V_BSTR(&e[5]) = SysAllocString(L"N");
     }
     V_VT(request.get()) = VT_ARRAY | VT_VARIANT, V_ARRAY(request.get()) = a.release();
-    V_VT(response.get()) = VT_ARRAY | VT_VARIANT, V_ARRAY(response.get()) = ScopedSafeArray::OfVariants(0).release();
+    V_VT(response.get()) = VT_ARRAY | VT_VARIANT, V_ARRAY(response.get()) = ScopedSafeArray::of_variants(0).release();
   }
   ScopedBstr error;
   VARIANTARG args[3];
@@ -104,19 +104,19 @@ int main() {
   }
   SetServerMode(L"");
   // The host's GUI thread is in a single-threaded apartment.
-  const remote::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
+  const os::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
   host::SetServerActivator(&remote::win32::DispatchObject::Connect, &remote::win32::DropAllServers);
-  host::TDCOMConnection connection(nullptr);
+  host::ServerConnection connection(nullptr);
   Identify(connection);
   // The GUI thread waits as the plug-in's does.
   fw::SetUi(&peers::win32::NativeUi());
   fw::String trace;
   fw::ScopedTraceSink sink([&trace](const fw::String& line) { trace += line + u"\n"; });
-  fw::AutomationObject& server = connection.AppServer();
+  fw::AutomationObject& server = connection.DispatchInterface();
 
   CLSID clsid{};
-  CLSIDFromString(reinterpret_cast<LPCOLESTR>(entry::kServerGUID), &clsid);
-  remote::win32::ComPtr<IDispatch> proxy;
+  CLSIDFromString(reinterpret_cast<LPCOLESTR>(remote::kServerGUID), &clsid);
+  os::win32::ComPtr<IDispatch> proxy;
   if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(proxy.receive())))) {
     std::printf("raw activation failed\n");
     return 1;
@@ -162,10 +162,10 @@ int main() {
   // 1,000 posts in a row, each a new voucher written to the journal.
   HANDLE srv = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ServerPid());
   auto post = [&](int i) {
-    fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12,
-                                      kDoc + u"-" + fw::IntToStr(GetTickCount()) + u"-" + fw::IntToStr(i),
+    fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12,
+                                      kDoc + u"-" + fw::IntegerToText(GetTickCount()) + u"-" + fw::IntegerToText(i),
                                       fw::String(u"N")});
-    fw::Variant resp = fw::VarArrayOf({});
+    fw::Variant resp = fw::ArrayVariant({});
     fw::String error;
     return remote::Invoke(server, remote::kProcesar, req, resp, error);
   };

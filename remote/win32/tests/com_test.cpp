@@ -15,20 +15,20 @@
 #include "framework/trace.h"
 #include "platform/win32/com_owners.h"
 #include "platform/win32/owners.h"
-#include "remote/VoucherService.h"
-#include "testing/win32/com_fixture.h"
+#include "remote/voucher_service.h"
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
-#include "testing/win32/wine_marks.h"
+#include "testkit/win32/com_fixture.h"
+#include "testkit/win32/wine_marks.h"
 
 namespace {
 
 using fw::String;
 using fw::Variant;
 using fw::VariantArray;
-using fw::VarDate;
-using namespace remote::testing;
+using fw::AutomationDate;
+using namespace testkit::win32;
 
 std::string U8(const String& s) { return fw::ToUtf8(s); }
 
@@ -47,18 +47,18 @@ class ComTest : public ::testing::Test {
     String error = u"(untouched)";
   };
   Reply Call(const String& method, VariantArray request) {
-    Variant req = fw::VarArrayOf(std::move(request));
+    Variant req = fw::ArrayVariant(std::move(request));
     Reply r;
-    r.response = fw::VarArrayOf({});
+    r.response = fw::ArrayVariant({});
     r.error.clear();
-    r.result = remote::Invoke(connection.AppServer(), method, req, r.response, r.error);
+    r.result = remote::Invoke(connection.DispatchInterface(), method, req, r.response, r.error);
     return r;
   }
 
   // The lines the journal gained since `before`.
   static std::string Gained(const std::string& before) { return ReadJournal().substr(before.size()); }
 
-  host::TDCOMConnection connection{nullptr};
+  host::ServerConnection connection{nullptr};
 };
 
 // A text no other post in this prefix has carried, so a post is never a repeat.
@@ -86,12 +86,12 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
   const String doc = Unique("DOC") + u"-Ñ", opType = Unique("OP");
   const Case cases[] = {
       {remote::kProcesar,
-       {0, VarDate{45292.0}, VarDate{45322.75}, 12, doc, String(u"N")},
+       {0, AutomationDate{45292.0}, AutomationDate{45322.75}, 12, doc, String(u"N")},
        "I4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:" + U8(doc) + "\tBSTR:N"},
       {remote::kProcesarCXP,
        {0, 20240131.0, opType, doc},
        "I4:0\tR8:20240131\tBSTR:" + U8(opType) + "\tBSTR:" + U8(doc)},
-      {remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}}, ""},
+      {remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.method));
@@ -106,7 +106,7 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
     std::string fields = c.journalFields;
     if (fields.empty()) {
       char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "I4:0\tDATE:%.17g", c.request[1].Get<VarDate>()->value);
+      std::snprintf(buffer, sizeof buffer, "I4:0\tDATE:%.17g", c.request[1].Get<AutomationDate>()->value);
       fields = buffer;
     }
     EXPECT_EQ(Gained(before), expected + fields + "\r\n");
@@ -138,10 +138,10 @@ TEST_F(ComTest, WrongLayoutsAreRefusedWithTextsAndNothingPosted) {
     VariantArray request;
   };
   const Case cases[] = {
-      {"one element short", remote::kProcesar, {0, VarDate{45292.0}, VarDate{45322.0}, 12, Unique("D")}},
-      {"double where a date goes", remote::kProcesar, {0, 45292.0, VarDate{45322.0}, 12, Unique("D"), String(u"N")}},
+      {"one element short", remote::kProcesar, {0, AutomationDate{45292.0}, AutomationDate{45322.0}, 12, Unique("D")}},
+      {"double where a date goes", remote::kProcesar, {0, 45292.0, AutomationDate{45322.0}, 12, Unique("D"), String(u"N")}},
       {"string where a double goes", remote::kProcesarCXP, {0, String(u"20240131"), Unique("O"), String(u"1")}},
-      {"operation not an integer", remote::kProcesarPresup, {String(u"0"), VarDate{45292.0}}},
+      {"operation not an integer", remote::kProcesarPresup, {String(u"0"), AutomationDate{45292.0}}},
       {"cancel number as text", remote::kProcesarCXP, {1, String(u"7")}},
       {"empty request", remote::kProcesarPresup, {}},
   };
@@ -165,15 +165,15 @@ TEST_F(ComTest, ResultIsConvertedToAnInteger) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(reinterpret_cast<const char16_t*>(c.mode)));
     SetServerMode(c.mode);
-    Variant req = fw::VarArrayOf({1, 999999});
-    Variant resp = fw::VarArrayOf({});
+    Variant req = fw::ArrayVariant({1, 999999});
+    Variant resp = fw::ArrayVariant({});
     String error;
     const fw::ByRef args[] = {{&req, nullptr}, {&resp, nullptr}, {nullptr, &error}};
     if (c.raises) {
-      EXPECT_THROW(connection.AppServer().Invoke(remote::kProcesar, args), fw::Exception);
+      EXPECT_THROW(connection.DispatchInterface().Invoke(remote::kProcesar, args), fw::Exception);
     } else {
-      const Variant result = connection.AppServer().Invoke(remote::kProcesar, args);
-      ASSERT_EQ(result.Type(), fw::VarType::Integer);
+      const Variant result = connection.DispatchInterface().Invoke(remote::kProcesar, args);
+      ASSERT_EQ(result.Type(), fw::VariantType::Integer);
       EXPECT_EQ(*result.Get<std::int32_t>(), 3);  // unknown voucher
     }
   }
@@ -190,11 +190,11 @@ TEST_F(ComTest, ResponseWithoutElementZeroRaisesWhenRead) {
 
 TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
   SetServerMode(L"excepcion");
-  Variant req = fw::VarArrayOf({1, 5});
-  Variant resp = fw::VarArrayOf({});
+  Variant req = fw::ArrayVariant({1, 5});
+  Variant resp = fw::ArrayVariant({});
   String error = u"kept";
   try {
-    remote::Invoke(connection.AppServer(), remote::kProcesarCXP, req, resp, error);
+    remote::Invoke(connection.DispatchInterface(), remote::kProcesarCXP, req, resp, error);
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     const std::string m = e.what();
@@ -210,11 +210,11 @@ TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
 }
 
 TEST_F(ComTest, UnknownMethodRaisesNamingIt) {
-  Variant req = fw::VarArrayOf({1, 5});
-  Variant resp = fw::VarArrayOf({});
+  Variant req = fw::ArrayVariant({1, 5});
+  Variant resp = fw::ArrayVariant({});
   String error;
   try {
-    remote::Invoke(connection.AppServer(), u"ProcesarNomina", req, resp, error);
+    remote::Invoke(connection.DispatchInterface(), u"ProcesarNomina", req, resp, error);
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("ProcesarNomina"), std::string::npos) << e.what();
@@ -222,7 +222,7 @@ TEST_F(ComTest, UnknownMethodRaisesNamingIt) {
 }
 
 TEST_F(ComTest, UnregisteredServerRaisesAClearError) {
-  host::TDCOMConnection missing(nullptr);
+  host::ServerConnection missing(nullptr);
   missing.ServerGUID = u"{0D5E1B7C-1E3A-4F9B-9C41-2B7A6E0C9D11}";
   missing.ServerName = u"QNmWsinc.NoRegistrado";
   try {
@@ -274,7 +274,7 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   std::vector<String> trace;
   fw::ScopedTraceSink sink([&trace](const String& line) { trace.push_back(line); });
   connection.Open();
-  auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.AppServer());
+  auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.DispatchInterface());
   const remote::win32::Blanket b = object.QueryBlanket();
   VZ_TODO_WINE("Wine 8 implements neither CoSetProxyBlanket nor CoQueryProxyBlanket on a local server's proxy "
                "(E_NOTIMPL)") {
@@ -287,7 +287,7 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
     ASSERT_EQ(trace.size(), 1u);
     EXPECT_NE(U8(trace[0]).find("CoSetProxyBlanket"), std::string::npos) << U8(trace[0]);
     EXPECT_NE(U8(trace[0]).find("0x80004001"), std::string::npos) << U8(trace[0]);
-    EXPECT_NE(U8(trace[0]).find(U8(entry::kServerName)), std::string::npos) << U8(trace[0]);
+    EXPECT_NE(U8(trace[0]).find(U8(remote::kServerName)), std::string::npos) << U8(trace[0]);
     // The calls still go through.
     EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
   }
@@ -305,7 +305,7 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   std::vector<fw::LateAnswer> late;
   connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
   SetServerMode(L"dormir=1500;excepcion");
-  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::ECallAbandoned);
+  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::CallAbandoned);
   EXPECT_EQ(ui.busyBoxes, std::vector<String>{u"Procesar"});
   const DWORD until = GetTickCount() + 20000;
   while (late.empty() && GetTickCount() < until) {
@@ -316,7 +316,7 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   ASSERT_TRUE(late[0].error);
   EXPECT_NE(U8(fw::MessageOf(late[0].error)).find("Fallo simulado del servidor de comprobantes"), std::string::npos)
       << U8(fw::MessageOf(late[0].error));
-  EXPECT_EQ(late[0].variants[0], fw::VarArrayOf({1, 999999}));
+  EXPECT_EQ(late[0].variants[0], fw::ArrayVariant({1, 999999}));
   SetServerMode(L"");
   EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
 }
@@ -474,11 +474,11 @@ class ComShapes : public ::testing::Test {
   // read raises.
   std::optional<String> Element0(std::function<void(VARIANT&)> answer, std::string* error = nullptr) {
     server_.answer = std::move(answer);
-    Variant req = fw::VarArrayOf({1, 5});
-    Variant resp = fw::VarArrayOf({});
+    Variant req = fw::ArrayVariant({1, 5});
+    Variant resp = fw::ArrayVariant({});
     String text;
     try {
-      EXPECT_EQ(remote::Invoke(connection_.AppServer(), remote::kProcesar, req, resp, text), 0);
+      EXPECT_EQ(remote::Invoke(connection_.DispatchInterface(), remote::kProcesar, req, resp, text), 0);
       return remote::ResponseLog(resp);
     } catch (const fw::Exception& e) {
       if (error) *error = e.what();
@@ -486,11 +486,11 @@ class ComShapes : public ::testing::Test {
     }
   }
 
-  std::optional<remote::win32::Apartment> apartment_;
+  std::optional<os::win32::Apartment> apartment_;
   ShapeServer server_;
   ShapeFactory factory_{server_};
   DWORD cookie_ = 0;
-  host::TDCOMConnection connection_{nullptr};
+  host::ServerConnection connection_{nullptr};
 };
 
 TEST_F(ComShapes, ElementZeroOfEveryArrayTheContractAllows) {
@@ -529,7 +529,7 @@ TEST_F(ComShapes, ElementZeroOfEveryArrayTheContractAllows) {
       {"array of 32-bit integers", [](VARIANT& v) { Hold(v, ArrayOf(VT_I4, 0, {Plain<LONG>(-7), Plain<LONG>(8)})); },
        "-7"},
       {"double element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<double>(VT_R8, 2.5)})); },
-       U8(fw::FloatToStr(2.5))},
+       U8(fw::DoubleToText(2.5))},
       {"empty element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {[](void*) {}})); }, ""},
       {"one-based: index 0 outside the bounds",
        [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 1, {VarText(L"uno"), VarText(L"dos")})); }, std::nullopt},
@@ -561,11 +561,11 @@ TEST_F(ComShapes, AnElementZeroWithoutTextNamesTheMethodAndTheServer) {
 // Owners and conversions, in process.
 TEST(ComVariant, RoundTripsEveryType) {
   const Variant values[] = {
-      Variant(), Variant(-2147483647 - 1), Variant(0.5), Variant(VarDate{45292.25}), Variant(String(u"a\0b", 3)),
-      fw::VarArrayOf({}), fw::VarArrayOf({1, String(u"x"), fw::VarArrayOf({2.5})}),
+      Variant(), Variant(-2147483647 - 1), Variant(0.5), Variant(AutomationDate{45292.25}), Variant(String(u"a\0b", 3)),
+      fw::ArrayVariant({}), fw::ArrayVariant({1, String(u"x"), fw::ArrayVariant({2.5})}),
   };
   for (const Variant& v : values) {
-    remote::win32::ScopedVariant com = remote::win32::ToVariant(v);
+    os::win32::ScopedVariant com = remote::win32::ToVariant(v);
     EXPECT_EQ(remote::win32::FromVariant(*com.get()), v);
   }
 }
@@ -579,17 +579,17 @@ TEST(ComVariant, ForeignTypesAndBoundsConvert) {
 
   // An array with lower bound 1 becomes zero-based.
   SAFEARRAYBOUND bound{2, 1};
-  remote::win32::ScopedSafeArray array = remote::win32::ScopedSafeArray::Adopt(SafeArrayCreate(VT_VARIANT, 1, &bound));
+  os::win32::ScopedSafeArray array = os::win32::ScopedSafeArray::adopt(SafeArrayCreate(VT_VARIANT, 1, &bound));
   LONG index = 1;
   VARIANT item;
   VariantInit(&item);
   V_VT(&item) = VT_I4;
   V_I4(&item) = 11;
   SafeArrayPutElement(array.get(), &index, &item);
-  remote::win32::ScopedVariant holder;
+  os::win32::ScopedVariant holder;
   V_VT(holder.get()) = VT_ARRAY | VT_VARIANT;
   V_ARRAY(holder.get()) = array.release();
-  EXPECT_EQ(remote::win32::FromVariant(*holder.get()), fw::VarArrayOf({11, Variant()}));
+  EXPECT_EQ(remote::win32::FromVariant(*holder.get()), fw::ArrayVariant({11, Variant()}));
 
   VARIANT unknown;
   VariantInit(&unknown);
@@ -618,12 +618,12 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
     std::thread gui([&] {
       if (c.hostInit != ~0u) CoInitializeEx(nullptr, c.hostInit);
       try {
-        host::TDCOMConnection connection(nullptr);
+        host::ServerConnection connection(nullptr);
         Identify(connection);
-        Variant req = fw::VarArrayOf({1, 999999});
-        Variant resp = fw::VarArrayOf({});
+        Variant req = fw::ArrayVariant({1, 999999});
+        Variant resp = fw::ArrayVariant({});
         String error;
-        if (remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
+        if (remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -654,10 +654,10 @@ TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
   const String doc = Unique("MUERE");
   SetServerMode(L"morir-despues");
   try {
-    Call(remote::kProcesar, {0, VarDate{45292.0}, VarDate{45322.0}, 12, doc, String(u"N")});
+    Call(remote::kProcesar, {0, AutomationDate{45292.0}, AutomationDate{45322.0}, 12, doc, String(u"N")});
     FAIL() << "the call of a server that died succeeded";
-  } catch (const fw::ECallOutcomeUnknown& e) {
-    EXPECT_EQ(dynamic_cast<const fw::ECallAbandoned*>(&e), nullptr);
+  } catch (const fw::CallOutcomeUnknown& e) {
+    EXPECT_EQ(dynamic_cast<const fw::CallAbandoned*>(&e), nullptr);
     EXPECT_NE(std::string(e.what()).find("Error al invocar Procesar"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("(0x800706BE)"), std::string::npos) << e.what();
   }
@@ -666,12 +666,12 @@ TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
-  Reply first = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
+  Reply first = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
   ASSERT_EQ(first.result, 0);
   const std::int32_t number = NumberIn(remote::ResponseLog(first.response));
 
   {
-    const win::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
+    const os::win32::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
     ASSERT_TRUE(server);
     TerminateProcess(server.get(), 9);
     ASSERT_EQ(WaitForSingleObject(server.get(), 60000), WAIT_OBJECT_0) << "the killed server did not end";
@@ -691,16 +691,16 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
     try {
       Reply cancel = Call(remote::kProcesarPresup, {1, number});
       EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
-      Reply next = Call(remote::kProcesarPresup, {0, VarDate{FreshBudgetDate()}});
+      Reply next = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
       ASSERT_EQ(next.result, 0);
       EXPECT_GT(NumberIn(remote::ResponseLog(next.response)), number);
 
-      host::TDCOMConnection fresh(nullptr);
+      host::ServerConnection fresh(nullptr);
       Identify(fresh);
-      Variant req = fw::VarArrayOf({1, number});
-      Variant resp = fw::VarArrayOf({});
+      Variant req = fw::ArrayVariant({1, number});
+      Variant resp = fw::ArrayVariant({});
       String error;
-      EXPECT_EQ(remote::Invoke(fresh.AppServer(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+      EXPECT_EQ(remote::Invoke(fresh.DispatchInterface(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
     } catch (const fw::Exception& e) {
       FAIL() << "no new server: " << e.what();
     }

@@ -9,12 +9,12 @@
 
 #include "peers/win32/server_wait.h"
 #include "peers/win32/ui_win32.h"
-#include "remote/VoucherService.h"
-#include "testing/win32/com_fixture.h"
+#include "remote/voucher_service.h"
+#include "testkit/win32/com_fixture.h"
 
 namespace {
 
-using namespace remote::testing;
+using namespace testkit::win32;
 
 // The calls wait as the plug-in's do: through the Windows user interface.
 class NativeWait : public ::testing::Environment {
@@ -87,7 +87,7 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
   const HCURSOR before = SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW)));
 
-  host::TDCOMConnection connection(nullptr);
+  host::ServerConnection connection(nullptr);
   Identify(connection);
   connection.Open();  // activation outside the measured wait
   SetServerMode(L"dormir=1500");
@@ -104,11 +104,11 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(form, kSent, 0, 0, SMTO_NORMAL, 3000, &ignored);
   });
-  fw::Variant req = fw::VarArrayOf({1, 999999});
-  fw::Variant resp = fw::VarArrayOf({});
+  fw::Variant req = fw::ArrayVariant({1, 999999});
+  fw::Variant resp = fw::ArrayVariant({});
   fw::String error;
   g_inCall = true;
-  const std::int32_t result = remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error);
+  const std::int32_t result = remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error);
   g_inCall = false;
   const HCURSOR after = GetCursor();
   user.join();
@@ -219,13 +219,13 @@ class BusyBox : public ::testing::Test {
     DestroyWindow(form);
   }
   std::int32_t CancelUnknownVoucher() {
-    fw::Variant req = fw::VarArrayOf({1, 999999});
-    fw::Variant resp = fw::VarArrayOf({});
+    fw::Variant req = fw::ArrayVariant({1, 999999});
+    fw::Variant resp = fw::ArrayVariant({});
     fw::String error;
-    return remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error);
+    return remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error);
   }
   HWND form = nullptr;
-  host::TDCOMConnection connection{nullptr};
+  host::ServerConnection connection{nullptr};
 };
 
 // Offered after the delay, offered again after "keep waiting", gone by
@@ -239,7 +239,7 @@ TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
   EXPECT_GE(watch.Shown(), 2);
   const std::string text = fw::ToUtf8(fw::String(watch.Message().begin(), watch.Message().end()));
   EXPECT_NE(text.find("Procesar"), std::string::npos) << text;
-  EXPECT_NE(text.find(fw::ToUtf8(entry::kServerName)), std::string::npos) << text;
+  EXPECT_NE(text.find(fw::ToUtf8(remote::kServerName)), std::string::npos) << text;
 
   // A quick call shows no box.
   SetServerMode(L"");
@@ -253,13 +253,13 @@ TEST_F(BusyBox, ComesAfterTheDelayAgainAfterKeepWaitingAndGoesWithTheAnswer) {
 // does the work once (nothing is sent again), and the next call works.
 TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   const std::string before = ReadJournal();
-  const fw::String doc = u"ABANDONO-" + fw::IntToStr(static_cast<int>(NextSerial()));
+  const fw::String doc = u"ABANDONO-" + fw::IntegerToText(static_cast<int>(NextSerial()));
   SetServerMode(L"dormir=6000");
   BusyWatch watch(peers::win32::kBusyGiveUp, 1);
-  fw::Variant req = fw::VarArrayOf({0, fw::VarDate{45292.0}, fw::VarDate{45322.0}, 12, doc, fw::String(u"N")});
-  fw::Variant resp = fw::VarArrayOf({});
+  fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, doc, fw::String(u"N")});
+  fw::Variant resp = fw::ArrayVariant({});
   fw::String error = u"(untouched)";
-  EXPECT_THROW(remote::Invoke(connection.AppServer(), remote::kProcesar, req, resp, error), fw::ECallAbandoned);
+  EXPECT_THROW(remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error), fw::CallAbandoned);
   watch.Stop();
   // The server still sleeps on the post.
   EXPECT_EQ(ReadJournal().find(fw::ToUtf8(doc), before.size()), std::string::npos)

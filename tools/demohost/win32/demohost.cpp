@@ -25,7 +25,7 @@ namespace {
 using QueryW = const wchar_t*(WINAPI*)(const wchar_t**);
 
 struct Options {
-  demohost::StartTexts start;
+  demohost::win32::StartTexts start;
   bool script = false, identity = false;
   std::wstring screenshot;  // a Unix path, taken with ImageMagick's import
 };
@@ -82,10 +82,10 @@ void Screenshot(const std::wstring& unixPath) {
   for (wchar_t& c : file)
     if (c == L'/') c = L'\\';
   DeleteFileW(file.c_str());
-  const win::UniqueKernelHandle import =
-      win::StartProcess(L"/usr/bin/import -window root \"" + unixPath + L"\"", {.program = L"/usr/bin/import"});
+  const os::win32::UniqueKernelHandle import =
+      os::win32::StartProcess(L"/usr/bin/import -window root \"" + unixPath + L"\"", {.program = L"/usr/bin/import"});
   if (import) {
-    win::WaitForExit(import, 30000);
+    os::win32::WaitForExit(import, 30000);
     return;
   }
   LARGE_INTEGER last{};
@@ -108,24 +108,24 @@ bool Succeeded(const demohost::Box& box) {
 }
 
 std::wstring Shown(const demohost::Box& box) {
-  return box.Shown() ? demohost::Wide(box.text) : std::wstring(L"(no message)");
+  return box.Shown() ? demohost::win32::Wide(box.text) : std::wstring(L"(no message)");
 }
 
 // Posts an accounting voucher, cancels it, prints the run log.
-bool RunScript(const demohost::TaskWindow& host, const Options& o) {
-  demohost::Win32ScreenDriver screen(host.Form());
+bool RunScript(const demohost::win32::TaskWindow& host, const Options& o) {
+  demohost::win32::Win32ScreenDriver screen(host.Form());
   SYSTEMTIME now;
   GetLocalTime(&now);
-  const double today = demohost::AutomationDate(now.wYear, now.wMonth, now.wDay);
-  const double first = demohost::AutomationDate(now.wYear, now.wMonth, 1);
+  const double today = demohost::win32::AutomationDate(now.wYear, now.wMonth, now.wDay);
+  const double first = demohost::win32::AutomationDate(now.wYear, now.wMonth, 1);
   // A document number of its own, so a repeated demo is never a repeat post.
   wchar_t doc[32];
   swprintf(doc, 32, L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
 
   bool ok = screen.Choose(u"RdgServicio", 0) && screen.Choose(u"RdgOperacion", 0) &&
-            screen.Type(u"EdtFeciNIC", demohost::ShortDate(first)) &&
-            screen.Type(u"EdtFecFINA", demohost::ShortDate(today)) && screen.Type(u"EdtTOP_CODI", u"17") &&
-            screen.Type(u"EdtNumDoc", demohost::Utf16(doc)) && screen.Select(u"CmbTipo", 0);
+            screen.Type(u"EdtFeciNIC", demohost::win32::ShortDate(first)) &&
+            screen.Type(u"EdtFecFINA", demohost::win32::ShortDate(today)) && screen.Type(u"EdtTOP_CODI", u"17") &&
+            screen.Type(u"EdtNumDoc", demohost::win32::Utf16(doc)) && screen.Select(u"CmbTipo", 0);
   if (!ok) {
     Out(L"demohost: the screen lacks a field of the accounting voucher\n");
     return false;
@@ -133,22 +133,22 @@ bool RunScript(const demohost::TaskWindow& host, const Options& o) {
   const demohost::Box post = screen.PressAccept();
   Out(L"post: " + Shown(post) + L"\n");
   const auto lines = screen.Log();
-  const int number = lines.empty() ? -1 : demohost::VoucherNumberIn(lines.back());
+  const int number = lines.empty() ? -1 : demohost::win32::VoucherNumberIn(lines.back());
   bool cancelled = false;
   if (Succeeded(post) && number > 0) {
     screen.Choose(u"RdgOperacion", 1);
-    screen.Type(u"EdtComprobante", demohost::Utf16(std::to_wstring(number)));
+    screen.Type(u"EdtComprobante", demohost::win32::Utf16(std::to_wstring(number)));
     const demohost::Box cancel = screen.PressAccept();
     Out(L"cancel: " + Shown(cancel) + L"\n");
     cancelled = Succeeded(cancel);
   }
   Out(L"--- run log (MemInfo) ---\n");
-  for (const auto& line : screen.Log()) Out(demohost::Wide(line) + L"\n");
+  for (const auto& line : screen.Log()) Out(demohost::win32::Wide(line) + L"\n");
   Out(L"---\n");
   if (!o.screenshot.empty()) {
     SetWindowPos(host.Tasks(), HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE);
     RedrawWindow(host.Form(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    demohost::Pump(10);
+    demohost::win32::Pump(10);
     Sleep(300);
     Screenshot(o.screenshot);
   }
@@ -171,7 +171,7 @@ int Identity(HMODULE plugin) {
 int wmain(int argc, wchar_t** argv) {
   Options o;
   if (!ParseOptions(argc, argv, o)) return 2;
-  demohost::TaskWindow host;
+  demohost::win32::TaskWindow host;
   if (!host.Plugin()) return Fail(L"cannot load VUzEdida.odql");
   if (!host.Loaded()) return Fail(L"the plug-in lacks its start, stop or resize");
   if (o.identity && Identity(host.Plugin()) != 0) return 1;
@@ -184,7 +184,7 @@ int wmain(int argc, wchar_t** argv) {
     return form ? 0 : 1;
   }
   if (!form) return Fail(L"the plug-in did not start");
-  demohost::Pump();
+  demohost::win32::Pump();
 
   int code = 0;
   if (o.script) {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-namespace demohost {
+namespace demohost::win32 {
 
 class PluginExports {
  public:
@@ -42,4 +42,4 @@ class PluginExports {
   HMODULE module_ = nullptr;
 };
 
-}  // namespace demohost
+}  // namespace demohost::win32

@@ -10,7 +10,7 @@
 
 #include "tools/demohost/win32/plugin_exports.h"
 
-namespace demohost {
+namespace demohost::win32 {
 
 // The eight start texts, as the host passes them.
 struct StartTexts {
@@ -145,4 +145,4 @@ class TaskWindow {
   bool quitWhenClosed_ = false;
 };
 
-}  // namespace demohost
+}  // namespace demohost::win32

@@ -8,7 +8,7 @@
 
 #include "tools/demohost/win32/window_tools.h"
 
-namespace demohost {
+namespace demohost::win32 {
 
 namespace {
 
@@ -230,7 +230,7 @@ std::vector<Text> Win32ScreenDriver::Log() const {
   return lines;
 }
 
-Text Win32ScreenDriver::TextOf(const char16_t* control) const { return Utf16(demohost::TextOf(Find(control))); }
+Text Win32ScreenDriver::TextOf(const char16_t* control) const { return Utf16(demohost::win32::TextOf(Find(control))); }
 
 bool Win32ScreenDriver::Enabled(const char16_t* control) const {
   HWND h = Find(control);
@@ -244,7 +244,7 @@ bool Win32ScreenDriver::Shown(const char16_t* control) const {
 
 // A button is asked with WM_CTLCOLORBTN in either state; a box with
 // WM_CTLCOLOREDIT while a person can type into it, WM_CTLCOLORSTATIC else.
-std::uint32_t Win32ScreenDriver::Color(const char16_t* control) const {
+std::uint32_t Win32ScreenDriver::Background(const char16_t* control) const {
   HWND h = Find(control);
   return PaintedBackground(h, ClassOf(h) == WC_BUTTONW ? WM_CTLCOLORBTN : 0);
 }
@@ -254,7 +254,7 @@ std::vector<Text> Win32ScreenDriver::Items(const char16_t* control) const {
   std::vector<Text> items;
   if (!h) return items;
   if (!IsCombo(h)) {
-    for (HWND r : Radios(h)) items.push_back(Utf16(demohost::TextOf(r)));
+    for (HWND r : Radios(h)) items.push_back(Utf16(demohost::win32::TextOf(r)));
     return items;
   }
   const int n = static_cast<int>(SendMessageW(h, CB_GETCOUNT, 0, 0));
@@ -267,7 +267,7 @@ std::vector<Text> Win32ScreenDriver::Items(const char16_t* control) const {
   return items;
 }
 
-int Win32ScreenDriver::ItemIndex(const char16_t* control) const {
+int Win32ScreenDriver::ChosenItem(const char16_t* control) const {
   HWND h = Find(control);
   if (!h) return -1;
   if (IsCombo(h)) return static_cast<int>(SendMessageW(h, CB_GETCURSEL, 0, 0));  // CB_ERR is -1
@@ -345,4 +345,4 @@ int VoucherNumberIn(const Text& log) {
   return swscanf(w.c_str() + at, L"Comprobante %d", &n) == 1 ? n : -1;
 }
 
-}  // namespace demohost
+}  // namespace demohost::win32

@@ -11,7 +11,7 @@
 
 #include "tools/demohost/screen_driver.h"
 
-namespace demohost {
+namespace demohost::win32 {
 
 inline std::wstring Wide(const Text& s) { return std::wstring(s.begin(), s.end()); }
 inline Text Utf16(const std::wstring& s) { return Text(s.begin(), s.end()); }
@@ -38,9 +38,9 @@ class Win32ScreenDriver : public ScreenDriver {
   Text TextOf(const char16_t* control) const override;
   bool Enabled(const char16_t* control) const override;
   bool Shown(const char16_t* control) const override;
-  std::uint32_t Color(const char16_t* control) const override;
+  std::uint32_t Background(const char16_t* control) const override;
   std::vector<Text> Items(const char16_t* control) const override;
-  int ItemIndex(const char16_t* control) const override;
+  int ChosenItem(const char16_t* control) const override;
   Text Hint(const char16_t* control) const override;
   std::vector<Text> Tabs(const char16_t* pages) const override;
   Text Focused() const override;
@@ -62,4 +62,4 @@ double AutomationDate(int year, int month, int day);
 // The voucher number a server log text names ("Comprobante 12 ..."), or -1.
 int VoucherNumberIn(const Text& log);
 
-}  // namespace demohost
+}  // namespace demohost::win32

@@ -16,7 +16,7 @@
 
 #include "platform/win32/owners.h"
 
-namespace demohost {
+namespace demohost::win32 {
 
 inline std::wstring NameOf(HWND h) {
   auto* name = static_cast<const wchar_t*>(GetPropW(h, L"ComponentName"));
@@ -87,7 +87,7 @@ inline COLORREF PaintedBackground(HWND control, UINT msg = 0) {
   if (!msg) msg = IsWindowEnabled(control) && !(GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
                       ? WM_CTLCOLOREDIT
                       : WM_CTLCOLORSTATIC;
-  const win::UniqueDc dc(CreateCompatibleDC(nullptr));
+  const os::win32::UniqueDc dc(CreateCompatibleDC(nullptr));
   auto brush = reinterpret_cast<HBRUSH>(
       SendMessageW(GetParent(control), msg, reinterpret_cast<WPARAM>(dc.get()), reinterpret_cast<LPARAM>(control)));
   LOGBRUSH lb = {};
@@ -272,4 +272,4 @@ class DialogWatcher {
   std::thread thread_;
 };
 
-}  // namespace demohost
+}  // namespace demohost::win32

@@ -20,15 +20,15 @@ std::string JournalOf(int records) {
   for (int i = 0; i < records; ++i) {
     const std::string doc = journal::TextField(u"B-" + Decimal(i));
     if (i % 10 == 9) {
-      bytes += journal::Encode({journal::Verb::Anula, "Procesar", next[0] - 1, {}});
+      bytes += journal::Encode({journal::Verb::Cancel, "Procesar", next[0] - 1, {}});
     } else if (i % 3 == 0) {
-      bytes += journal::Encode({journal::Verb::Alta, "Procesar", next[0]++,
+      bytes += journal::Encode({journal::Verb::Post, "Procesar", next[0]++,
                                 {"I4:0", "DATE:45292", "DATE:45322.75", "I4:12", doc, "BSTR:N"}});
     } else if (i % 3 == 1) {
-      bytes += journal::Encode({journal::Verb::Alta, "ProcesarCXP", next[1]++, {"I4:0", "R8:20240131", "BSTR:NC", doc}});
+      bytes += journal::Encode({journal::Verb::Post, "ProcesarCXP", next[1]++, {"I4:0", "R8:20240131", "BSTR:NC", doc}});
     } else {
       bytes += journal::Encode(
-          {journal::Verb::Alta, "ProcesarPresup", next[2]++, {"I4:0", journal::DateField(2.0 + next[2])}});
+          {journal::Verb::Post, "ProcesarPresup", next[2]++, {"I4:0", journal::DateField(2.0 + next[2])}});
     }
   }
   return bytes;
@@ -41,7 +41,7 @@ int main() {
   double first = 0;
   for (const int records : {1000, 10000, 100000, 1000000}) {
     const std::string bytes = JournalOf(records);
-    testing::MemoryStore store(bytes);
+    tests::MemoryStore store(bytes);
     Book book(store);
     const auto start = std::chrono::steady_clock::now();
     book.Open();

@@ -13,7 +13,7 @@
 namespace {
 
 using namespace vouchersrv;
-using vouchersrv::testing::MemoryStore;
+using vouchersrv::tests::MemoryStore;
 using Request = std::vector<Element>;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -26,13 +26,13 @@ Element D(double v) { return DateElement(v); }
 Element R(double v) { return DoubleElement(v); }
 Element T(String s) { return TextElement(std::move(s)); }
 
-Request Contable(String doc, String letter = u"N", double from = 45292, double to = 45322.75, std::int32_t code = 12) {
+Request Accounting(String doc, String letter = u"N", double from = 45292, double to = 45322.75, std::int32_t code = 12) {
   return {I(0), D(from), D(to), I(code), T(std::move(doc)), T(std::move(letter))};
 }
 Request CxP(double date, String doc = u"F-1", String type = u"NC") {
   return {I(0), R(date), T(std::move(type)), T(std::move(doc))};
 }
-Request Presup(double date) { return {I(0), D(date)}; }
+Request Budget(double date) { return {I(0), D(date)}; }
 Request Cancel(std::int32_t number) { return {I(1), I(number)}; }
 
 // The voucher number of "Comprobante N registrado/anulado en ...".
@@ -98,21 +98,21 @@ TEST(BookRequests, RefusalsSayWhyAndJournalNothing) {
        {I(0), R(45292), D(45322), I(1), T(u"D"), T(u"N")},
        "el elemento 1 debe ser VT_DATE y es VT_R8"},
       // Dates no ledger could post.
-      {"NaN start date", Method::Procesar, Contable(u"D", u"N", kNaN),
+      {"NaN start date", Method::Procesar, Accounting(u"D", u"N", kNaN),
        "la fecha inicial (elemento 1) debe ser una fecha del 1900-01-01 al 9999-12-31 y es nan"},
-      {"infinite end date", Method::Procesar, Contable(u"D", u"N", 45292, kInf),
+      {"infinite end date", Method::Procesar, Accounting(u"D", u"N", 45292, kInf),
        "la fecha final (elemento 2) debe ser una fecha"},
-      {"end date in the year 10000", Method::Procesar, Contable(u"D", u"N", 45292, 2958466.0),
+      {"end date in the year 10000", Method::Procesar, Accounting(u"D", u"N", 45292, 2958466.0),
        "la fecha final (elemento 2) debe ser una fecha"},
-      {"start date in 1899", Method::Procesar, Contable(u"D", u"N", 1.5, 45292),
+      {"start date in 1899", Method::Procesar, Accounting(u"D", u"N", 1.5, 45292),
        "la fecha inicial (elemento 1) debe ser una fecha"},
-      {"negative start date", Method::Procesar, Contable(u"D", u"N", -700000, 45292), "debe ser una fecha"},
-      {"start date after the end date", Method::Procesar, Contable(u"D", u"N", 45301.1, 45300.9),
+      {"negative start date", Method::Procesar, Accounting(u"D", u"N", -700000, 45292), "debe ser una fecha"},
+      {"start date after the end date", Method::Procesar, Accounting(u"D", u"N", 45301.1, 45300.9),
        "la fecha inicial (2024-01-10) es posterior a la final (2024-01-09)"},
-      {"budget date with a time part", Method::ProcesarPresup, Presup(45292.5),
+      {"budget date with a time part", Method::ProcesarPresup, Budget(45292.5),
        "la fecha de proceso (elemento 1) no puede llevar hora"},
-      {"budget date -infinity", Method::ProcesarPresup, Presup(-kInf), "debe ser una fecha"},
-      {"budget date NaN", Method::ProcesarPresup, Presup(kNaN), "debe ser una fecha"},
+      {"budget date -infinity", Method::ProcesarPresup, Budget(-kInf), "debe ser una fecha"},
+      {"budget date NaN", Method::ProcesarPresup, Budget(kNaN), "debe ser una fecha"},
       {"payables date negative", Method::ProcesarCXP, CxP(-20240131), "debe ser el número aaaammdd"},
       {"payables date month 13", Method::ProcesarCXP, CxP(20241301), "aaaammdd"},
       {"payables date 30 February", Method::ProcesarCXP, CxP(20240230), "aaaammdd"},
@@ -121,17 +121,17 @@ TEST(BookRequests, RefusalsSayWhyAndJournalNothing) {
       {"payables date in the year 1899", Method::ProcesarCXP, CxP(18991231), "aaaammdd"},
       {"payables date NaN", Method::ProcesarCXP, CxP(kNaN), "aaaammdd"},
       // Codes, letters and texts.
-      {"negative operation code", Method::Procesar, Contable(u"D", u"N", 45292, 45322, -1),
+      {"negative operation code", Method::Procesar, Accounting(u"D", u"N", 45292, 45322, -1),
        "el código del tipo de operación (elemento 3) no puede ser negativo y es -1"},
-      {"payroll letter X", Method::Procesar, Contable(u"D", u"X"),
+      {"payroll letter X", Method::Procesar, Accounting(u"D", u"X"),
        "el tipo de nómina (elemento 5) debe ser N, A, P, S, O, T o vacío"},
-      {"payroll letter in lower case", Method::Procesar, Contable(u"D", u"n"), "debe ser N, A, P, S, O, T o vacío"},
-      {"payroll letter doubled", Method::Procesar, Contable(u"D", u"NN"), "debe ser N, A, P, S, O, T o vacío"},
-      {"payroll letter with a blank", Method::Procesar, Contable(u"D", u"N "), "debe ser N, A, P, S, O, T o vacío"},
-      {"document number of 256 characters", Method::Procesar, Contable(String(256, u'7')),
+      {"payroll letter in lower case", Method::Procesar, Accounting(u"D", u"n"), "debe ser N, A, P, S, O, T o vacío"},
+      {"payroll letter doubled", Method::Procesar, Accounting(u"D", u"NN"), "debe ser N, A, P, S, O, T o vacío"},
+      {"payroll letter with a blank", Method::Procesar, Accounting(u"D", u"N "), "debe ser N, A, P, S, O, T o vacío"},
+      {"document number of 256 characters", Method::Procesar, Accounting(String(256, u'7')),
        "el número de documento (elemento 4) tiene 256 caracteres; se admiten hasta 255"},
       {"document number of 10 MB", Method::ProcesarCXP, CxP(20240131, big), "tiene 10485760 caracteres"},
-      {"document number with a NUL", Method::Procesar, Contable(String(u"D\0X", 3)),
+      {"document number with a NUL", Method::Procesar, Accounting(String(u"D\0X", 3)),
        "el número de documento (elemento 4) contiene un carácter nulo"},
       {"operation type with a NUL", Method::ProcesarCXP, CxP(20240131, u"F", String(u"\0", 1)),
        "el tipo de operación (elemento 2) contiene un carácter nulo"},
@@ -139,7 +139,7 @@ TEST(BookRequests, RefusalsSayWhyAndJournalNothing) {
   MemoryStore store;
   Book book(store);
   book.Open();
-  Post(book, Method::Procesar, Contable(u"BEFORE"));
+  Post(book, Method::Procesar, Accounting(u"BEFORE"));
   const std::string before = store.bytes;
   const int appends = store.appends;
   for (const Case& c : cases) {
@@ -162,23 +162,23 @@ TEST(BookRequests, ValuesAtTheLimitsArePosted) {
     Request request;
   };
   const Case cases[] = {
-      {"1 January 1900 both dates", Method::Procesar, Contable(u"A1", u"N", 2.0, 2.0)},
-      {"31 December 9999, one second before midnight", Method::Procesar, Contable(u"A2", u"A", 45292, 2958465.99998)},
-      {"start later in the same day as the end", Method::Procesar, Contable(u"A3", u"P", 45300.9, 45300.1)},
-      {"no payroll letter", Method::Procesar, Contable(u"A4", u"")},
-      {"every letter: S", Method::Procesar, Contable(u"A5", u"S")},
-      {"every letter: O", Method::Procesar, Contable(u"A6", u"O")},
-      {"every letter: T", Method::Procesar, Contable(u"A7", u"T")},
-      {"operation code 0", Method::Procesar, Contable(u"A8", u"N", 45292, 45322, 0)},
-      {"operation code at the 32-bit limit", Method::Procesar, Contable(u"A9", u"N", 45292, 45322, INT_MAX)},
-      {"document number of 255 characters", Method::Procesar, Contable(String(255, u'9'))},
-      {"unpaired surrogates, tab and backslash", Method::Procesar, Contable(u"\xD800\t\\\xDFFF")},
-      {"empty document number", Method::Procesar, Contable(u"")},
+      {"1 January 1900 both dates", Method::Procesar, Accounting(u"A1", u"N", 2.0, 2.0)},
+      {"31 December 9999, one second before midnight", Method::Procesar, Accounting(u"A2", u"A", 45292, 2958465.99998)},
+      {"start later in the same day as the end", Method::Procesar, Accounting(u"A3", u"P", 45300.9, 45300.1)},
+      {"no payroll letter", Method::Procesar, Accounting(u"A4", u"")},
+      {"every letter: S", Method::Procesar, Accounting(u"A5", u"S")},
+      {"every letter: O", Method::Procesar, Accounting(u"A6", u"O")},
+      {"every letter: T", Method::Procesar, Accounting(u"A7", u"T")},
+      {"operation code 0", Method::Procesar, Accounting(u"A8", u"N", 45292, 45322, 0)},
+      {"operation code at the 32-bit limit", Method::Procesar, Accounting(u"A9", u"N", 45292, 45322, INT_MAX)},
+      {"document number of 255 characters", Method::Procesar, Accounting(String(255, u'9'))},
+      {"unpaired surrogates, tab and backslash", Method::Procesar, Accounting(u"\xD800\t\\\xDFFF")},
+      {"empty document number", Method::Procesar, Accounting(u"")},
       {"payables date of 1 January 1900", Method::ProcesarCXP, CxP(19000101)},
       {"payables date of 31 December 9999", Method::ProcesarCXP, CxP(99991231)},
       {"payables date of 29 February", Method::ProcesarCXP, CxP(20240229)},
-      {"budget date 1 January 1900", Method::ProcesarPresup, Presup(2.0)},
-      {"budget date 31 December 9999", Method::ProcesarPresup, Presup(2958465.0)},
+      {"budget date 1 January 1900", Method::ProcesarPresup, Budget(2.0)},
+      {"budget date 31 December 9999", Method::ProcesarPresup, Budget(2958465.0)},
   };
   MemoryStore store;
   Book book(store);
@@ -200,9 +200,9 @@ TEST(BookRequests, ACancelFreesItsRequest) {
     Request request;
   };
   const Case cases[] = {
-      {Method::Procesar, Contable(u"DOC-7")},
+      {Method::Procesar, Accounting(u"DOC-7")},
       {Method::ProcesarCXP, CxP(20240131, u"F-7")},
-      {Method::ProcesarPresup, Presup(45300)},  // the key is the date alone
+      {Method::ProcesarPresup, Budget(45300)},  // the key is the date alone
   };
   MemoryStore store;
   Book book(store);
@@ -249,13 +249,13 @@ TEST(BookRequests, TextsThatDifferOnlyInUnpairedSurrogatesAreDifferentRequests) 
   MemoryStore store;
   Book book(store);
   book.Open();
-  for (const String& doc : docs) Post(book, Method::Procesar, Contable(doc));
+  for (const String& doc : docs) Post(book, Method::Procesar, Accounting(doc));
   MemoryStore again(store.bytes);
   Book reread(again);
   reread.Open();
   std::int32_t number = 0;
   for (const String& doc : docs) {
-    const Answer a = reread.Process(Method::Procesar, Contable(doc));
+    const Answer a = reread.Process(Method::Procesar, Accounting(doc));
     EXPECT_EQ(a.result, kRepeated);
     EXPECT_NE(U8(a.log).find("comprobante " + std::to_string(++number) + " "), std::string::npos) << U8(a.log);
   }
@@ -278,9 +278,9 @@ History MakeHistory(bool lastIsCancel) {
   History h;
   for (int i = 0; i < 3; ++i) {
     const String doc = u"H-" + Decimal(i);
-    const std::pair<Method, Request> posts[] = {{Method::Procesar, Contable(doc)},
+    const std::pair<Method, Request> posts[] = {{Method::Procesar, Accounting(doc)},
                                                 {Method::ProcesarCXP, CxP(20240101 + i, doc)},
-                                                {Method::ProcesarPresup, Presup(45300 + i)}};
+                                                {Method::ProcesarPresup, Budget(45300 + i)}};
     for (const auto& p : posts) {
       const std::int32_t n = Post(book, p.first, p.second);
       if (i == 1) {
@@ -295,7 +295,7 @@ History MakeHistory(bool lastIsCancel) {
   if (lastIsCancel) {
     EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(3)).result, kDone);  // H-2 of payables
   } else {
-    Post(book, Method::Procesar, Contable(u"LAST"));
+    Post(book, Method::Procesar, Accounting(u"LAST"));
   }
   h.bytes = store.bytes;
   h.floor = store.floor.value_or("");
@@ -336,7 +336,7 @@ TEST(BookRestart, ATornWriteIsCutOffAndKeptAside) {
       }
       // No number of the book is issued again.
       EXPECT_EQ(book.NextNumber(Method::Procesar), 4);
-      EXPECT_EQ(Post(book, Method::Procesar, Contable(u"AFTER")), 4);
+      EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"AFTER")), 4);
       EXPECT_EQ(RecordsIn(store.bytes), 13u + (lastIsCancel ? 1 : 0));
     }
   }
@@ -361,7 +361,7 @@ TEST(BookRestart, AJournalShorterThanItsFloorIsDamage) {
       EXPECT_FALSE(book.IsOpen());
       std::size_t wholeEnd = 0;
       for (std::size_t i = 0; i < whole.offsets.size() && whole.offsets[i] <= n; ++i) wholeEnd = whole.offsets[i];
-      const Answer a = book.Process(Method::Procesar, Contable(u"NEW"));
+      const Answer a = book.Process(Method::Procesar, Accounting(u"NEW"));
       EXPECT_EQ(a.result, kJournalDamaged);
       EXPECT_NE(U8(a.log).find("El diario del servidor (C:\\diario.txt) tiene " + std::to_string(wholeEnd) +
                                " bytes de registros completos y debe tener al menos " +
@@ -394,7 +394,7 @@ TEST(BookRestart, AJournalShorterThanItsFloorIsDamage) {
   book.Open();
   EXPECT_FALSE(book.IsOpen());
   cut.floor.reset();
-  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"NEW")), 3);
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"NEW")), 3);
   EXPECT_EQ(U8(book.Problem()), "");
   ASSERT_EQ(cut.notices.size(), 2u);
   EXPECT_NE(U8(cut.notices[1]).find("El diario no tenía su mínimo; se toma el diario como está"), std::string::npos)
@@ -432,7 +432,7 @@ TEST(BookRestart, AFloorThatDoesNotFitItsJournalIsDamage) {
     book.Open();
     EXPECT_FALSE(book.IsOpen());
     EXPECT_NE(U8(book.Problem()).find(c.says), std::string::npos) << U8(book.Problem());
-    EXPECT_EQ(book.Process(Method::Procesar, Contable(u"NEW")).result, kJournalDamaged);
+    EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"NEW")).result, kJournalDamaged);
     EXPECT_EQ(store.floor, c.floor);
   }
 }
@@ -454,7 +454,7 @@ TEST(BookRestart, AChangedByteAnywhereStopsEveryAnswer) {
       Book book(store);
       book.Open();
       EXPECT_FALSE(book.IsOpen());
-      for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
+      for (const Request& r : {Accounting(u"NEW"), Cancel(1)}) {
         const Answer a = book.Process(Method::Procesar, r);
         EXPECT_EQ(a.result, kJournalDamaged);
         EXPECT_NE(U8(a.log).find("El diario del servidor está dañado en el registro " + std::to_string(record + 1) +
@@ -472,10 +472,10 @@ TEST(BookRestart, AChangedByteAnywhereStopsEveryAnswer) {
 
 TEST(BookRestart, RecordsNoServerCouldHaveWrittenAreDamage) {
   auto alta = [](const char* method, std::int32_t n, std::vector<std::string> fields) {
-    return journal::Encode({journal::Verb::Alta, method, n, std::move(fields)});
+    return journal::Encode({journal::Verb::Post, method, n, std::move(fields)});
   };
-  auto anula = [](const char* method, std::int32_t n) {
-    return journal::Encode({journal::Verb::Anula, method, n, {}});
+  auto cancels = [](const char* method, std::int32_t n) {
+    return journal::Encode({journal::Verb::Cancel, method, n, {}});
   };
   const std::string p1 = alta("ProcesarPresup", 1, {"I4:0", "DATE:45300"});
   struct Case {
@@ -489,8 +489,8 @@ TEST(BookRestart, RecordsNoServerCouldHaveWrittenAreDamage) {
        "no sigue al último comprobante"},
       {"a repeat of a voucher not cancelled", p1 + alta("ProcesarPresup", 2, {"I4:0", "DATE:45300"}),
        "repite la solicitud"},
-      {"a cancel of a voucher that does not exist", p1 + anula("ProcesarPresup", 2), "que no existe"},
-      {"a cancel twice", p1 + anula("ProcesarPresup", 1) + anula("ProcesarPresup", 1), "que ya estaba anulado"},
+      {"a cancel of a voucher that does not exist", p1 + cancels("ProcesarPresup", 2), "que no existe"},
+      {"a cancel twice", p1 + cancels("ProcesarPresup", 1) + cancels("ProcesarPresup", 1), "que ya estaba anulado"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -499,7 +499,7 @@ TEST(BookRestart, RecordsNoServerCouldHaveWrittenAreDamage) {
     book.Open();
     EXPECT_FALSE(book.IsOpen());
     EXPECT_NE(U8(book.Problem()).find(c.says), std::string::npos) << U8(book.Problem());
-    EXPECT_EQ(book.Process(Method::ProcesarPresup, Presup(46000)).result, kJournalDamaged);
+    EXPECT_EQ(book.Process(Method::ProcesarPresup, Budget(46000)).result, kJournalDamaged);
     EXPECT_EQ(store.bytes, c.bytes);
   }
 }
@@ -513,14 +513,14 @@ TEST(BookShared, ServersThatShareTheJournalNeverIssueANumberTwice) {
   a.Open();
   b.Open();
   ASSERT_TRUE(a.IsOpen() && b.IsOpen());
-  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-1")), 1);
-  EXPECT_EQ(Post(b, Method::Procesar, Contable(u"S-2")), 2);
-  EXPECT_EQ(b.Process(Method::Procesar, Contable(u"S-1")).result, kRepeated);
+  EXPECT_EQ(Post(a, Method::Procesar, Accounting(u"S-1")), 1);
+  EXPECT_EQ(Post(b, Method::Procesar, Accounting(u"S-2")), 2);
+  EXPECT_EQ(b.Process(Method::Procesar, Accounting(u"S-1")).result, kRepeated);
   EXPECT_EQ(b.Process(Method::Procesar, Cancel(1)).result, kDone);
   EXPECT_EQ(a.Process(Method::Procesar, Cancel(1)).result, kAlreadyCancelled);
-  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-1")), 3);
-  EXPECT_EQ(Post(b, Method::ProcesarPresup, Presup(45300)), 1);
-  EXPECT_EQ(a.Process(Method::ProcesarPresup, Presup(45300)).result, kRepeated);
+  EXPECT_EQ(Post(a, Method::Procesar, Accounting(u"S-1")), 3);
+  EXPECT_EQ(Post(b, Method::ProcesarPresup, Budget(45300)), 1);
+  EXPECT_EQ(a.Process(Method::ProcesarPresup, Budget(45300)).result, kRepeated);
   EXPECT_EQ(RecordsIn(first.bytes), 5u);
   journal::Floor floor;
   ASSERT_TRUE(first.floor && journal::DecodeFloor(*first.floor, floor));
@@ -530,15 +530,15 @@ TEST(BookShared, ServersThatShareTheJournalNeverIssueANumberTwice) {
   // One of them dies mid-write: the other cuts the torn record off at its
   // next call and goes on.
   const std::string whole = first.bytes;
-  first.bytes += journal::Encode({journal::Verb::Alta, "Procesar", 4, {"I4:0"}}).substr(0, 9);
-  EXPECT_EQ(Post(b, Method::Procesar, Contable(u"S-4")), 4);
+  first.bytes += journal::Encode({journal::Verb::Post, "Procesar", 4, {"I4:0"}}).substr(0, 9);
+  EXPECT_EQ(Post(b, Method::Procesar, Accounting(u"S-4")), 4);
   ASSERT_EQ(second.asides.size(), 1u);
   EXPECT_EQ(second.asides[0].offset, whole.size());
-  EXPECT_EQ(Post(a, Method::Procesar, Contable(u"S-5")), 5);
+  EXPECT_EQ(Post(a, Method::Procesar, Accounting(u"S-5")), 5);
 
   // A journal cut under a running server is damage to it too.
   first.bytes.resize(whole.size());
-  EXPECT_EQ(a.Process(Method::Procesar, Contable(u"S-6")).result, kJournalDamaged);
+  EXPECT_EQ(a.Process(Method::Procesar, Accounting(u"S-6")).result, kJournalDamaged);
   EXPECT_NE(U8(a.Problem()).find("que ya se habían leído"), std::string::npos) << U8(a.Problem());
 }
 
@@ -549,7 +549,7 @@ TEST(BookRestart, AJournalThatCannotBeReadIsNotAnEmptyBook) {
   Book book(store);
   book.Open();
   EXPECT_FALSE(book.IsOpen());
-  for (const Request& r : {Contable(u"NEW"), Cancel(1)}) {
+  for (const Request& r : {Accounting(u"NEW"), Cancel(1)}) {
     const Answer a = book.Process(Method::Procesar, r);
     EXPECT_EQ(a.result, kJournalUnreadable);
     EXPECT_EQ(U8(a.log),
@@ -561,13 +561,13 @@ TEST(BookRestart, AJournalThatCannotBeReadIsNotAnEmptyBook) {
 
   // Once it can be read, numbering goes on from it.
   store.unavailable.clear();
-  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"NEW")), 5);
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"NEW")), 5);
 
   MemoryStore missing(std::string(), false);
   Book fresh(missing);
   fresh.Open();
   EXPECT_TRUE(fresh.IsOpen());
-  EXPECT_EQ(Post(fresh, Method::Procesar, Contable(u"NEW")), 1);
+  EXPECT_EQ(Post(fresh, Method::Procesar, Accounting(u"NEW")), 1);
 }
 
 TEST(BookRestart, AWriteThatFailsIsUndone) {
@@ -579,14 +579,14 @@ TEST(BookRestart, AWriteThatFailsIsUndone) {
 
   // The disk fills mid-record: the partial record is taken back.
   store.failAppendAfter = 12;
-  const Answer full = book.Process(Method::Procesar, Contable(u"X"));
+  const Answer full = book.Process(Method::Procesar, Accounting(u"X"));
   EXPECT_EQ(full.result, kNotWritten);
   EXPECT_NE(U8(full.log).find("No se pudo escribir el diario del servidor (C:\\diario.txt): disco lleno"),
             std::string::npos);
   EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(posted)).result, kNotWritten);
   EXPECT_EQ(store.bytes, before);
   store.failAppendAfter.reset();
-  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"X")), 1) << "a refused post uses no number";
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"X")), 1) << "a refused post uses no number";
   EXPECT_EQ(book.Process(Method::ProcesarCXP, Cancel(posted)).result, kDone) << "a failed cancel changed nothing";
 
   // And when the partial record cannot be taken back, the journal is read
@@ -594,11 +594,11 @@ TEST(BookRestart, AWriteThatFailsIsUndone) {
   const std::string whole = store.bytes;
   store.failAppendAfter = 12;
   store.failTruncate = true;
-  EXPECT_EQ(book.Process(Method::Procesar, Contable(u"Y")).result, kNotWritten);
+  EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"Y")).result, kNotWritten);
   EXPECT_EQ(store.bytes.size(), whole.size() + 12);
   store.failAppendAfter.reset();
   store.failTruncate = false;
-  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"Y")), 2);
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"Y")), 2);
   ASSERT_EQ(store.asides.size(), 1u);
   EXPECT_EQ(store.asides[0].offset, whole.size());
   EXPECT_EQ(RecordsIn(store.bytes), 4u);
@@ -613,8 +613,8 @@ TEST(BookRestart, TheEarlierServersJournalGoesOn) {
   Book book(store);
   book.Open();
   ASSERT_TRUE(book.IsOpen()) << U8(book.Problem());
-  EXPECT_EQ(book.Process(Method::Procesar, Contable(u"DOC", u"Ñ")).result, kInvalidRequest);
-  EXPECT_EQ(Post(book, Method::Procesar, Contable(u"DOC2")), 3);
+  EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"DOC", u"Ñ")).result, kInvalidRequest);
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"DOC2")), 3);
   EXPECT_EQ(book.Process(Method::Procesar, Cancel(1)).result, kDone);
   const journal::Scan scan = journal::Read(store.bytes);
   ASSERT_EQ(scan.records.size(), 5u);

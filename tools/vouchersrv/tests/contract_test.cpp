@@ -3,7 +3,7 @@
 // on one side, which the end-to-end tests would show only as a refusal.
 #include <gtest/gtest.h>
 
-#include "remote/VoucherService.h"
+#include "remote/voucher_service.h"
 #include "tools/vouchersrv/contract.h"
 
 namespace {
@@ -12,12 +12,12 @@ using remote::RequestKind;
 using vouchersrv::ElementType;
 using vouchersrv::Method;
 
-ElementType Of(fw::VarType t) {
+ElementType Of(fw::VariantType t) {
   switch (t) {
-    case fw::VarType::Integer: return ElementType::Integer;
-    case fw::VarType::Double: return ElementType::Double;
-    case fw::VarType::Date: return ElementType::Date;
-    case fw::VarType::String: return ElementType::Text;
+    case fw::VariantType::Integer: return ElementType::Integer;
+    case fw::VariantType::Double: return ElementType::Double;
+    case fw::VariantType::Date: return ElementType::Date;
+    case fw::VariantType::String: return ElementType::Text;
     default: return ElementType::Other;
   }
 }

@@ -13,11 +13,11 @@ using vouchersrv::String;
 using vouchersrv::ToUtf8;
 
 Record Alta(const char* method, std::int32_t number, std::vector<std::string> fields) {
-  return Record{Verb::Alta, method, number, std::move(fields)};
+  return Record{Verb::Post, method, number, std::move(fields)};
 }
-Record Anula(const char* method, std::int32_t number) { return Record{Verb::Anula, method, number, {}}; }
+Record Anula(const char* method, std::int32_t number) { return Record{Verb::Cancel, method, number, {}}; }
 
-std::string Contable(const char* doc) {
+std::string Accounting(const char* doc) {
   return "I4:0\tDATE:45292\tDATE:45322.75\tI4:12\tBSTR:" + std::string(doc) + "\tBSTR:N";
 }
 
@@ -49,7 +49,7 @@ TEST(JournalFormat, LinesCarryTheirCrcAndReadBack) {
   EXPECT_EQ(Crc32("123456789"), 0xCBF43926u);
   EXPECT_EQ(Encode(Anula("Procesar", 7)), "ANULA\tProcesar\t7\t#903eb810\r\n");
   EXPECT_EQ(Encode(Alta("Procesar", 1, {"I4:0", "DATE:45292", "DATE:45322.75", "I4:12", "BSTR:DOC-1", "BSTR:N"})),
-            "ALTA\tProcesar\t1\t" + Contable("DOC-1") + "\t#5b63c25a\r\n");
+            "ALTA\tProcesar\t1\t" + Accounting("DOC-1") + "\t#5b63c25a\r\n");
 
   const std::vector<Record> records = Sample();
   const std::string bytes = Encoded(records);

@@ -11,7 +11,7 @@
 
 #include "tools/vouchersrv/book.h"
 
-namespace vouchersrv::testing {
+namespace vouchersrv::tests {
 
 // What a disk holds; several stores over one disk stand for several server
 // processes.
@@ -130,4 +130,4 @@ class MemoryStore : public JournalStore {
   }
 };
 
-}  // namespace vouchersrv::testing
+}  // namespace vouchersrv::tests

@@ -9,17 +9,17 @@
 #include <initializer_list>
 #include <string>
 
-#include "remote/ServerIdentity.h"
 #include "framework/text.h"
 #include "platform/win32/com_owners.h"
+#include "remote/server_identity.h"
 
-namespace vouchersrv::testing {
+namespace vouchersrv::tests {
 
-using namespace remote::win32;
+using namespace os::win32;
 
 inline CLSID ServerClsid() {
   CLSID clsid{};
-  CLSIDFromString(reinterpret_cast<const wchar_t*>(entry::kServerGUID), &clsid);
+  CLSIDFromString(reinterpret_cast<const wchar_t*>(remote::kServerGUID), &clsid);
   return clsid;
 }
 
@@ -41,7 +41,7 @@ inline ScopedVariant Date(double v) {
   return Holding(VT_DATE, [&](VARIANT& x) { V_DATE(&x) = v; });
 }
 inline ScopedVariant Text(fw::StringView text) {
-  return Holding(VT_BSTR, [&](VARIANT& x) { V_BSTR(&x) = ScopedBstr::Copy(text).release(); });
+  return Holding(VT_BSTR, [&](VARIANT& x) { V_BSTR(&x) = ScopedBstr::copy(text).release(); });
 }
 // A variant holding the array (adopted).
 inline ScopedVariant HoldingArray(SAFEARRAY* array, VARTYPE vt = VT_ARRAY | VT_VARIANT) {
@@ -49,11 +49,11 @@ inline ScopedVariant HoldingArray(SAFEARRAY* array, VARTYPE vt = VT_ARRAY | VT_V
 }
 // A one-dimensional, zero-based array of variants, copies of the elements.
 inline ScopedVariant ArrayOf(std::initializer_list<ScopedVariant> elements) {
-  ScopedSafeArray array = ScopedSafeArray::OfVariants(static_cast<ULONG>(elements.size()));
+  ScopedSafeArray array = ScopedSafeArray::of_variants(static_cast<ULONG>(elements.size()));
   {
     VariantArrayLock lock(array.get());
     std::size_t i = 0;
-    for (const ScopedVariant& e : elements) VariantCopy(&lock.Elements()[i++], const_cast<VARIANT*>(e.get()));
+    for (const ScopedVariant& e : elements) VariantCopy(&lock.elements()[i++], const_cast<VARIANT*>(e.get()));
   }
   return HoldingArray(array.release());
 }
@@ -81,7 +81,7 @@ class RawClient {
     server_.reset();
     return CoCreateInstance(ServerClsid(), nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(server_.receive()));
   }
-  IDispatch* get() const { return server_.get(); }
+  IDispatch* Dispatch() const { return server_.get(); }
   void Drop() { server_.reset(); }
 
   // What the response argument holds when the call goes out.
@@ -99,11 +99,11 @@ class RawClient {
     reply.hr = server_->GetIDsOfNames(IID_NULL, &name, 1, LOCALE_USER_DEFAULT, &id);
     if (FAILED(reply.hr)) return reply;
 
-    ScopedVariant req = ScopedVariant::Copy(*request.get());
+    ScopedVariant req = ScopedVariant::copy(*request.get());
     ScopedVariant resp = seed == Seed::Nothing      ? ScopedVariant()
                          : seed == Seed::EmptyArray ? ArrayOf({})
                                                     : ArrayOf({Text(u"sin respuesta")});
-    ScopedBstr errText = ScopedBstr::Copy(u"");
+    ScopedBstr errText = ScopedBstr::copy(u"");
     ScopedVariant errVariant;
     VARIANT args[3];
     for (VARIANT& a : args) VariantInit(&a);
@@ -127,14 +127,14 @@ class RawClient {
     if (result.type() == VT_I4) reply.result = V_I4(result.get());
     if (resp.type() == (VT_ARRAY | VT_VARIANT) && V_ARRAY(resp.get())) {
       VariantArrayLock lock(V_ARRAY(resp.get()));
-      if (!lock.Elements().empty() && V_VT(&lock.Elements()[0]) == VT_BSTR) {
+      if (!lock.elements().empty() && V_VT(&lock.elements()[0]) == VT_BSTR) {
         reply.logThere = true;
-        reply.log = ScopedBstrText(V_BSTR(&lock.Elements()[0]));
+        reply.log = ScopedBstrText(V_BSTR(&lock.elements()[0]));
       }
     }
     reply.error = errorForm == Form::VariantRef
                       ? (errVariant.type() == VT_BSTR ? ScopedBstrText(V_BSTR(errVariant.get())) : u"(no es un texto)")
-                      : errText.Text();
+                      : errText.text();
     return reply;
   }
 
@@ -157,4 +157,4 @@ class RawClient {
   ComPtr<IDispatch> server_;
 };
 
-}  // namespace vouchersrv::testing
+}  // namespace vouchersrv::tests

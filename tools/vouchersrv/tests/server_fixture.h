@@ -12,21 +12,21 @@
 
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
-#include "testing/win32/com_fixture.h"
-#include "testing/win32/wine_marks.h"
+#include "testkit/win32/com_fixture.h"
+#include "testkit/win32/wine_marks.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/tests/raw_client.h"
 
-namespace vouchersrv::testing {
+namespace vouchersrv::tests {
 
-using remote::testing::BinFolder;
-using remote::testing::FreshBudgetDate;
-using remote::testing::JournalPath;
-using remote::testing::NextSerial;
-using remote::testing::RunServerTool;
-using remote::testing::ServerPid;
-using remote::testing::SetServerMode;
-using remote::testing::WaitForServer;
+using testkit::win32::BinFolder;
+using testkit::win32::FreshBudgetDate;
+using testkit::win32::JournalPath;
+using testkit::win32::NextSerial;
+using testkit::win32::RunServerTool;
+using testkit::win32::ServerPid;
+using testkit::win32::SetServerMode;
+using testkit::win32::WaitForServer;
 
 // The server leaves 100 ms after its last client, so tests restart it fast.
 inline constexpr wchar_t kQuickExit[] = L"espera=100";
@@ -40,7 +40,7 @@ inline std::wstring Beside(const wchar_t* name) {
 
 // A whole file as bytes; empty when it cannot be read.
 inline std::string ReadBytes(const std::wstring& path) {
-  win::UniqueFile f(
+  os::win32::UniqueFile f(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!f) return std::string();
   std::string bytes(GetFileSize(f.get(), nullptr), '\0');
@@ -51,7 +51,7 @@ inline std::string ReadBytes(const std::wstring& path) {
 }
 
 inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-  win::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  os::win32::UniqueFile f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
   DWORD written = 0;
   return f && WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
          written == bytes.size();
@@ -60,17 +60,17 @@ inline bool WriteBytes(const std::wstring& path, const std::string& bytes) {
 inline std::string ReadJournal() { return ReadBytes(JournalPath()); }
 
 // Starts a command line, its standard output into `output` when given.
-inline win::UniqueKernelHandle Start(std::wstring command, const std::wstring* output = nullptr) {
+inline os::win32::UniqueKernelHandle Start(std::wstring command, const std::wstring* output = nullptr) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  win::UniqueFile out;
+  os::win32::UniqueFile out;
   if (output)
     out.reset(CreateFileW(output->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-  return win::StartProcess(std::move(command),
+  return os::win32::StartProcess(std::move(command),
                            {.inheritHandles = output != nullptr, .creationFlags = CREATE_NO_WINDOW, .output = output ? out.get() : nullptr});
 }
 
-using vztest::RunningUnderWine;
-using win::WaitForExit;
+using testkit::win32::RunningUnderWine;
+using os::win32::WaitForExit;
 
 inline std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
@@ -84,8 +84,8 @@ inline std::string JournalCommandOutput() {
 // Every server process serving now. Each lists itself under Procesos by its
 // id with its start time while it serves; a value whose process has ended,
 // or whose id now names a later process, is left by one that crashed.
-inline std::vector<win::UniqueKernelHandle> ServingProcesses() {
-  std::vector<win::UniqueKernelHandle> serving;
+inline std::vector<os::win32::UniqueKernelHandle> ServingProcesses() {
+  std::vector<os::win32::UniqueKernelHandle> serving;
   HKEY key = nullptr;
   if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\VoucherSrv\\Procesos", 0, KEY_READ, &key) != ERROR_SUCCESS)
     return serving;
@@ -96,7 +96,7 @@ inline std::vector<win::UniqueKernelHandle> ServingProcesses() {
     if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(&start), &size) !=
         ERROR_SUCCESS)
       break;
-    win::UniqueKernelHandle p(
+    os::win32::UniqueKernelHandle p(
         OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(_wtoi(name))));
     FILETIME created{}, unused{};
     if (!p || type != REG_QWORD || !GetProcessTimes(p.get(), &created, &unused, &unused, &unused) ||
@@ -113,7 +113,7 @@ inline std::vector<win::UniqueKernelHandle> ServingProcesses() {
 // 30 s after its start.
 inline bool WaitForServerExit(DWORD timeoutMs = 60000) {
   const DWORD start = GetTickCount();
-  for (const win::UniqueKernelHandle& p : ServingProcesses()) {
+  for (const os::win32::UniqueKernelHandle& p : ServingProcesses()) {
     const DWORD spent = GetTickCount() - start;
     if (spent >= timeoutMs || WaitForSingleObject(p.get(), timeoutMs - spent) != WAIT_OBJECT_0) return false;
   }
@@ -136,7 +136,7 @@ inline std::vector<std::string> AccountingFields(fw::StringView doc, fw::StringV
 
 // The journal line of a post, as the server writes it.
 inline std::string AltaLine(const char* method, std::int32_t number, std::vector<std::string> fields) {
-  return journal::Encode({journal::Verb::Alta, method, number, std::move(fields)});
+  return journal::Encode({journal::Verb::Post, method, number, std::move(fields)});
 }
 
 class ServerTest : public ::testing::Test {
@@ -197,10 +197,10 @@ class ServerTest : public ::testing::Test {
     bool floorThere_ = false;
   };
   Reply Call(const wchar_t* method, const ScopedVariant& request) {
-    if (!client_.get()) {
+    if (!client_.Dispatch()) {
       EXPECT_EQ(client_.Connect(), S_OK);
     }
-    return client_.get() ? client_.Call(method, request) : Reply{};
+    return client_.Dispatch() ? client_.Call(method, request) : Reply{};
   }
   std::int32_t Post(const wchar_t* method, const ScopedVariant& request) {
     const Reply r = Call(method, request);
@@ -212,4 +212,4 @@ class ServerTest : public ::testing::Test {
   RawClient client_;
 };
 
-}  // namespace vouchersrv::testing
+}  // namespace vouchersrv::tests

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace vouchersrv::testing;
+using namespace vouchersrv::tests;
 using vouchersrv::journal::Scan;
 
 // A part of a document that no other post in this prefix has carried.
@@ -187,7 +187,7 @@ TEST_F(ServerTest, AVBScriptClientPostsAndCancels) {
   EXPECT_EQ(ReadJournal(),
             before +
                 AltaLine("Procesar", number, {"I4:0", "DATE:45352", "DATE:45382", "I4:17", "BSTR:" + doc, "BSTR:A"}) +
-                vouchersrv::journal::Encode({vouchersrv::journal::Verb::Anula, "Procesar", number, {}}));
+                vouchersrv::journal::Encode({vouchersrv::journal::Verb::Cancel, "Procesar", number, {}}));
 }
 
 // The server's own security asks for packet integrity at least. Wine 8
@@ -219,7 +219,7 @@ TEST_F(ServerTest, AJournalThatExistsButCannotBeReadIsNoEmptyBook) {
   const std::string journal = ReadJournal();
   {
     // Held by another process without sharing.
-    win::UniqueFile held(CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    os::win32::UniqueFile held(CreateFileW(JournalPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     for (const ScopedVariant& request : {AccountingPost(u"TENIDO-3"), ArrayOf({I4(1), I4(first)})}) {
       const Reply r = Call(L"Procesar", request);
@@ -249,7 +249,7 @@ TEST_F(ServerTest, AJournalThatExistsButCannotBeReadIsNoEmptyBook) {
   // Larger than the server reads (a sparse file): it says so.
   const KeptJournal kept(*this);
   {
-    win::UniqueFile f(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    os::win32::UniqueFile f(CreateFileW(JournalPath().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     LARGE_INTEGER size{};
     size.QuadPart = (1LL << 30) + 1;
     ASSERT_TRUE(f && SetFilePointerEx(f.get(), size, nullptr, FILE_BEGIN) && SetEndOfFile(f.get()));
@@ -485,7 +485,7 @@ TEST_F(ServerTest, ClientProcessesPostAtOnce) {
       ASSERT_EQ(client_.Connect(), S_OK);
     }
     std::vector<std::wstring> outs;
-    std::vector<win::UniqueKernelHandle> clients;
+    std::vector<os::win32::UniqueKernelHandle> clients;
     for (int i = 0; i < c.clients; ++i) {
       outs.push_back(Beside((L"cliente-" + std::to_wstring(i + 1) + L".txt").c_str()));
       const std::wstring ranges = L"C" + run + L":0:20 P" + std::to_wstring(i) + L"-" + run + L":0:60";
@@ -530,7 +530,7 @@ TEST_F(ServerTest, ClientProcessesPostAtOnce) {
     EXPECT_EQ(scan.ending, Scan::Ending::Whole);
     std::map<int, std::string> journalled;
     for (const auto& r : scan.records) {
-      if (r.verb != vouchersrv::journal::Verb::Alta || r.method != "Procesar") continue;
+      if (r.verb != vouchersrv::journal::Verb::Post || r.method != "Procesar") continue;
       const std::string doc = r.fields[4].substr(5);
       if (answers.count(doc)) {
         EXPECT_TRUE(journalled.emplace(r.number, doc).second);
@@ -575,7 +575,7 @@ class ServerDeath : public ServerTest {
     HRESULT hr = S_OK;       // what the client's Invoke returned
     DWORD exitCode = 0;      // the server's
     std::string journalled;  // what the call added to the journal
-    std::string noted;       // what it added to llamadas.txt
+    std::string noted;       // what it added to calls.txt
     std::string doc;
   };
 
@@ -594,7 +594,7 @@ class ServerDeath : public ServerTest {
     DeleteFileW(calls.c_str());
     SetServerMode((std::wstring(L"espera=100;anotar-llamadas;") + mode).c_str());
     EXPECT_EQ(client_.Connect(), S_OK);
-    win::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ServerPid()));
+    os::win32::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, ServerPid()));
     EXPECT_TRUE(server) << "the server that answers stores its id";
     const std::string before = ReadJournal();
     d.doc = "MUERTE-" + Stamp();

@@ -19,7 +19,7 @@
 
 namespace {
 
-using namespace vouchersrv::testing;
+using namespace vouchersrv::tests;
 
 class Output {
  public:
@@ -33,7 +33,7 @@ class Output {
   }
 
  private:
-  win::UniqueFile file_;
+  os::win32::UniqueFile file_;
 };
 
 std::string Hex(HRESULT hr) {
@@ -61,7 +61,7 @@ int Unauthenticated(Output& out) {
   HRESULT blanket = E_NOINTERFACE;
   Reply reply;
   if (SUCCEEDED(created)) {
-    blanket = CoSetProxyBlanket(client.get(), RPC_C_AUTHN_NONE, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_NONE,
+    blanket = CoSetProxyBlanket(client.Dispatch(), RPC_C_AUTHN_NONE, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_NONE,
                                 RPC_C_IMP_LEVEL_ANONYMOUS, nullptr, EOAC_NONE);
     reply = client.Call(L"Procesar", ArrayOf({I4(1), I4(999999)}));
   }
@@ -77,7 +77,7 @@ int Post(Output& out, int argc, wchar_t** argv) {
     return 3;
   }
   for (int a = 2; a < argc; ++a) {
-    const std::string range = fw::ToUtf8(win::FromWide(argv[a]));
+    const std::string range = fw::ToUtf8(os::win32::FromWide(argv[a]));
     const std::size_t colon = range.find(':');
     int from = 0, to = 0;
     if (colon == std::string::npos || std::sscanf(range.c_str() + colon + 1, "%d:%d", &from, &to) != 2) return 2;

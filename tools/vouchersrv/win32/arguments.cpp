@@ -106,9 +106,9 @@ HRESULT ReadArguments(const DISPPARAMS* params, Arguments& out, UINT* argError) 
 }
 
 void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
-  SafeArray array = SafeArray::OfVariants(log ? (extra ? 2 : 1) : 0);
+  SafeArray array = SafeArray::of_variants(log ? (extra ? 2 : 1) : 0);
   if (log) {
-    Bstr text = Bstr::Copy(*log);
+    Bstr text = Bstr::copy(*log);
     const VariantElements elements(array.get());
     VARIANT& first = elements.get()[0];
     V_VT(&first) = VT_BSTR;
@@ -122,7 +122,7 @@ void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
   }
   if (args.responseArray) {
     // The callee of an [in, out] array reference frees what came in.
-    SafeArray old = SafeArray::Adopt(*args.responseArray);
+    SafeArray old = SafeArray::adopt(*args.responseArray);
     *args.responseArray = array.release();
     return;
   }
@@ -132,9 +132,9 @@ void WriteResponse(const Arguments& args, const String* log, IUnknown* extra) {
 }
 
 void WriteError(const Arguments& args, const String& text) {
-  Bstr copy = Bstr::Copy(text);
+  Bstr copy = Bstr::copy(text);
   if (args.errorText) {
-    Bstr old = Bstr::Adopt(*args.errorText);
+    Bstr old = Bstr::adopt(*args.errorText);
     *args.errorText = copy.release();
     return;
   }

@@ -1,6 +1,6 @@
 // Windows only: the server's own owners of what COM hands over and back:
 // BSTR, SAFEARRAY and interface pointers, and a checked view of an array of
-// variants. Copy is deleted; Adopt takes ownership, Copy makes a new one.
+// variants. Copying is deleted; adopt takes ownership, copy makes a new one.
 #pragma once
 
 #include <windows.h>
@@ -27,12 +27,12 @@ class Bstr {
   Bstr& operator=(const Bstr&) = delete;
 
   // A new BSTR holding the text; std::bad_alloc when there is no memory.
-  static Bstr Copy(StringView text) {
+  static Bstr copy(StringView text) {
     BSTR b = SysAllocStringLen(reinterpret_cast<const OLECHAR*>(text.data()), static_cast<UINT>(text.size()));
     if (!b) throw std::bad_alloc();
     return Bstr(b);
   }
-  static Bstr Adopt(BSTR b) { return Bstr(b); }
+  static Bstr adopt(BSTR b) { return Bstr(b); }
   BSTR release() { return std::exchange(b_, nullptr); }
 
  private:
@@ -50,12 +50,12 @@ class SafeArray {
   SafeArray& operator=(const SafeArray&) = delete;
 
   // A one-dimensional, zero-based array of n empty variants.
-  static SafeArray OfVariants(ULONG n) {
+  static SafeArray of_variants(ULONG n) {
     SAFEARRAY* a = SafeArrayCreateVector(VT_VARIANT, 0, n);
     if (!a) throw std::bad_alloc();
     return SafeArray(a);
   }
-  static SafeArray Adopt(SAFEARRAY* a) { return SafeArray(a); }
+  static SafeArray adopt(SAFEARRAY* a) { return SafeArray(a); }
   SAFEARRAY* get() const { return a_; }
   SAFEARRAY* release() { return std::exchange(a_, nullptr); }
 

@@ -23,7 +23,7 @@ HRESULT SetResult(VARIANT* result, std::int32_t value, const TestMode& mode) {
   VariantClear(result);
   if (mode.Has(L"resultado-texto")) {
     V_VT(result) = VT_BSTR;
-    V_BSTR(result) = Bstr::Copy(Decimal(value)).release();
+    V_BSTR(result) = Bstr::copy(Decimal(value)).release();
   } else if (mode.Has(L"resultado-doble")) {
     V_VT(result) = VT_R8;
     V_R8(result) = value;
@@ -141,8 +141,8 @@ class Service final : public IDispatch {
       if (info) {
         *info = EXCEPINFO{};
         info->wCode = 1001;
-        info->bstrSource = Bstr::Copy(u"VoucherSrv").release();
-        info->bstrDescription = Bstr::Copy(u"Fallo simulado del servidor de comprobantes").release();
+        info->bstrSource = Bstr::copy(u"VoucherSrv").release();
+        info->bstrDescription = Bstr::copy(u"Fallo simulado del servidor de comprobantes").release();
       }
       return DISP_E_EXCEPTION;
     }
@@ -154,7 +154,7 @@ class Service final : public IDispatch {
       if (result) {
         VariantClear(result);
         V_VT(result) = VT_BSTR;
-        V_BSTR(result) = Bstr::Copy(u"no es un número").release();
+        V_BSTR(result) = Bstr::copy(u"no es un número").release();
       }
       return S_OK;
     }

@@ -17,7 +17,7 @@
 #include <cstdio>
 #include <string>
 
-#include "remote/ServerIdentity.h"
+#include "remote/server_identity.h"
 #include "tools/vouchersrv/journal.h"
 #include "tools/vouchersrv/win32/com.h"
 #include "tools/vouchersrv/win32/com_objects.h"
@@ -40,7 +40,7 @@ constexpr DWORD kGraceMs = 500;
 
 CLSID ServerClsid() {
   CLSID clsid{};
-  CLSIDFromString(Wide(entry::kServerGUID), &clsid);
+  CLSIDFromString(Wide(remote::kServerGUID), &clsid);
   return clsid;
 }
 
@@ -179,14 +179,14 @@ int Register(bool machine) {
   GetModuleFileNameW(nullptr, exe, MAX_PATH);
   const HKEY root = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   const std::wstring classes = L"Software\\Classes\\";
-  const std::wstring clsidKey = classes + L"CLSID\\" + Wide(entry::kServerGUID);
-  const std::wstring progKey = classes + Wide(entry::kServerName);
+  const std::wstring clsidKey = classes + L"CLSID\\" + Wide(remote::kServerGUID);
+  const std::wstring progKey = classes + Wide(remote::kServerName);
   const std::wstring description = L"Servidor de comprobantes de referencia";
   const bool ok = SetValue(root, clsidKey, nullptr, description) &&
                   SetValue(root, clsidKey + L"\\LocalServer32", nullptr, std::wstring(L"\"") + exe + L"\"") &&
-                  SetValue(root, clsidKey + L"\\ProgID", nullptr, Wide(entry::kServerName)) &&
+                  SetValue(root, clsidKey + L"\\ProgID", nullptr, Wide(remote::kServerName)) &&
                   SetValue(root, progKey, nullptr, description) &&
-                  SetValue(root, progKey + L"\\CLSID", nullptr, Wide(entry::kServerGUID));
+                  SetValue(root, progKey + L"\\CLSID", nullptr, Wide(remote::kServerGUID));
   if (!ok) std::fprintf(stderr, "vouchersrv: could not write the registration\n");
   return ok ? 0 : 1;
 }
@@ -195,7 +195,7 @@ int Unregister(bool machine) {
   const HKEY root = machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
   const std::wstring classes = L"Software\\Classes\\";
   for (const std::wstring& key :
-       {classes + L"CLSID\\" + Wide(entry::kServerGUID), classes + Wide(entry::kServerName)}) {
+       {classes + L"CLSID\\" + Wide(remote::kServerGUID), classes + Wide(remote::kServerName)}) {
     RegDeleteTreeW(root, key.c_str());
     RegDeleteKeyW(root, key.c_str());
   }

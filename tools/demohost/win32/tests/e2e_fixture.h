@@ -15,20 +15,20 @@
 #include <vector>
 
 #include "peers/win32/server_wait.h"
-#include "testing/win32/plugin_host.h"
-#include "testing/win32/win_test_util.h"
-#include "testing/win32/com_fixture.h"
+#include "testkit/win32/com_fixture.h"
+#include "testkit/win32/plugin_host.h"
+#include "testkit/win32/win_test_util.h"
 #include "tools/demohost/win32/tests/user_input.h"
 #include "tools/demohost/win32/win32_screen_driver.h"
 #include "tools/demohost/win32/window_tools.h"
 
-namespace e2e {
+namespace demohost::win32::tests {
 
 using demohost::Box;
 using demohost::BoxKind;
 using demohost::Text;
-using demohost::Win32ScreenDriver;
-using namespace remote::testing;
+using demohost::win32::Win32ScreenDriver;
+using namespace testkit::win32;
 
 inline std::string U8(const std::wstring& s) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
@@ -36,18 +36,18 @@ inline std::string U8(const std::wstring& s) {
   WideCharToMultiByte(CP_UTF8, 0, s.c_str(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
-inline std::string U8(const Text& s) { return U8(demohost::Wide(s)); }
+inline std::string U8(const Text& s) { return U8(demohost::win32::Wide(s)); }
 
 inline bool EndsWith(const std::wstring& s, const std::wstring& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
-inline bool EndsWith(const Text& s, const Text& tail) { return EndsWith(demohost::Wide(s), demohost::Wide(tail)); }
+inline bool EndsWith(const Text& s, const Text& tail) { return EndsWith(demohost::win32::Wide(s), demohost::win32::Wide(tail)); }
 
 // A number no other post in this prefix has carried, so a post is never a
 // repeat (the server refuses those).
-inline Text Unique() { return demohost::Utf16(std::to_wstring(NextSerial())); }
+inline Text Unique() { return demohost::win32::Utf16(std::to_wstring(NextSerial())); }
 
-inline Text Number(int n) { return demohost::Utf16(std::to_wstring(n)); }
+inline Text Number(int n) { return demohost::win32::Utf16(std::to_wstring(n)); }
 
 // The journal writes numbers as %.17g.
 inline std::string Num(double d) {
@@ -72,11 +72,11 @@ inline std::vector<std::string> Lines(const std::string& text) {
 // Fills a posting of the accounting service with a fresh document number;
 // returns the journal fields it must produce.
 inline std::string FillAccountingPost(Win32ScreenDriver& screen, const Text& doc = u"E2E-" + Unique()) {
-  const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
+  const double d1 = demohost::win32::AutomationDate(2024, 3, 1), d2 = demohost::win32::AutomationDate(2024, 3, 31);
   EXPECT_TRUE(screen.Choose(u"RdgServicio", 0));
   EXPECT_TRUE(screen.Choose(u"RdgOperacion", 0));
-  EXPECT_TRUE(screen.Type(u"EdtFeciNIC", demohost::ShortDate(d1)));
-  EXPECT_TRUE(screen.Type(u"EdtFecFINA", demohost::ShortDate(d2)));
+  EXPECT_TRUE(screen.Type(u"EdtFeciNIC", demohost::win32::ShortDate(d1)));
+  EXPECT_TRUE(screen.Type(u"EdtFecFINA", demohost::win32::ShortDate(d2)));
   EXPECT_TRUE(screen.Type(u"EdtTOP_CODI", u"17"));
   EXPECT_TRUE(screen.Type(u"EdtNumDoc", doc));
   EXPECT_TRUE(screen.Select(u"CmbTipo", 1));  // "Parafiscales"
@@ -93,7 +93,7 @@ constexpr wchar_t kUnknownPostValue[] = L"DocumentoSinRespuesta:";
 
 // How many times the server received exactly this call (its method and the
 // request's fields as the journal writes them), by the lines its
-// anotar-llamadas behaviour adds to llamadas.txt beside the journal.
+// anotar-calls behaviour adds to calls.txt beside the journal.
 inline std::size_t CallsReceived(const std::string& method, const std::string& fields) {
   std::wstring path = JournalPath();
   path = path.substr(0, path.rfind(L'\\')) + L"\\llamadas.txt";
@@ -128,34 +128,34 @@ class StartedPlugin : public ::testing::Test {
   }
   void SetUp() override {
     SetServerMode(L"");
-    vztest::UseDistinctActiveBorder();
+    testkit::win32::UseDistinctActiveBorder();
     ASSERT_TRUE(host_.Loaded()) << "VUzEdida.odql not found next to the test";
     form_ = host_.Start();
     ASSERT_NE(form_, nullptr);
-    vztest::Pump();
+    testkit::win32::Pump();
   }
   void TearDown() override {
     SetServerMode(L"");
     host_.Stop();
-    vztest::Pump();
+    testkit::win32::Pump();
   }
 
   Host host_;
   HWND form_ = nullptr;
 };
 
-class EndToEnd : public StartedPlugin<vztest::PluginHost> {
+class EndToEnd : public StartedPlugin<testkit::win32::PluginHost> {
  public:
   void SetUp() override {
     StartedPlugin::SetUp();
     if (HasFatalFailure()) return;
     ShowWindow(form_, SW_SHOW);
-    vztest::Pump();
+    testkit::win32::Pump();
     screen_ = Win32ScreenDriver(form_);
   }
 
-  std::string FillAccountingPost() { return e2e::FillAccountingPost(screen_); }
-  std::string FillAccountingPost(const Text& doc) { return e2e::FillAccountingPost(screen_, doc); }
+  std::string FillAccountingPost() { return demohost::win32::tests::FillAccountingPost(screen_); }
+  std::string FillAccountingPost(const Text& doc) { return demohost::win32::tests::FillAccountingPost(screen_, doc); }
 
   // The press left every earlier line of the memo as it was.
   void ExpectKept(const std::vector<Text>& before, const std::vector<Text>& after) {
@@ -184,23 +184,23 @@ class EndToEnd : public StartedPlugin<vztest::PluginHost> {
     Answered seen;
     HWND accept = screen_.Find(u"BitBtnAcepta");
     {
-      demohost::DialogWatcher watcher([&](HWND d) {
+      demohost::win32::DialogWatcher watcher([&](HWND d) {
         auto shown = [d](int id) {
           HWND b = GetDlgItem(d, id);
           return b && IsWindowVisible(b);
         };
-        if (vztest::TextOf(d) == peers::win32::kBusyTitle) {
+        if (testkit::win32::TextOf(d) == peers::win32::kBusyTitle) {
           ++seen.busy;
           if (giveUp) PostMessageW(GetDlgItem(d, peers::win32::kBusyGiveUp), BM_CLICK, 0, 0);
           return giveUp;
         }
         if (shown(IDYES)) {
-          seen.questions.push_back(vztest::MessageBoxText(d));
+          seen.questions.push_back(testkit::win32::MessageBoxText(d));
           if (yes) {
             PostMessageW(GetDlgItem(d, IDYES), BM_CLICK, 0, 0);
           } else {
             SetForegroundWindow(d);
-            usertest::Person::Press(VK_RETURN);
+            demohost::win32::tests::Person::Press(VK_RETURN);
             for (int i = 0; i < 200 && IsWindow(d) && IsWindowVisible(d); ++i) Sleep(20);
             if (IsWindow(d) && IsWindowVisible(d)) {  // Enter went astray
               seen.enterClosed = false;
@@ -210,21 +210,21 @@ class EndToEnd : public StartedPlugin<vztest::PluginHost> {
           return true;
         }
         if (!shown(IDOK)) return false;
-        const BoxKind kind = demohost::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32513))   ? BoxKind::Error
-                             : demohost::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32515)) ? BoxKind::Failure
+        const BoxKind kind = demohost::win32::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32513))   ? BoxKind::Error
+                             : demohost::win32::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32515)) ? BoxKind::Failure
                                                                                          : BoxKind::Information;
-        seen.boxes.push_back({kind, demohost::Utf16(vztest::MessageBoxText(d)), 1});
+        seen.boxes.push_back({kind, demohost::win32::Utf16(testkit::win32::MessageBoxText(d)), 1});
         PostMessageW(d, WM_COMMAND, IDOK, 0);
         return true;
       });
       // Returns once the press has run, its boxes closed.
       SendMessageW(accept, BM_CLICK, 0, 0);
     }
-    vztest::Pump();
+    testkit::win32::Pump();
     return seen;
   }
 
   Win32ScreenDriver screen_{nullptr};
 };
 
-}  // namespace e2e
+}  // namespace demohost::win32::tests

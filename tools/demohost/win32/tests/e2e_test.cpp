@@ -3,13 +3,13 @@
 // unregistered and a killed server. The checks and the other rules of the
 // screen run on both faces in the screen's suites (screen/tests/*_suite.cpp).
 #include "platform/win32/owners.h"
-#include "testing/win32/wine_marks.h"
+#include "testkit/win32/wine_marks.h"
 #include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 
-using namespace e2e;
-using namespace remote::testing;
+using namespace demohost::win32::tests;
+using namespace testkit::win32;
 
 // Each kind typed into the real window reaches the server with exactly the
 // typed values and element types; its answer comes back into the memo and
@@ -40,7 +40,7 @@ TEST_F(EndToEnd, SixKindsReachTheServerAsTypedAndTheAnswerComesBack) {
       {2, u"RdgOpcPresup", "ProcesarPresup", u"Presupuesto",
        [](EndToEnd& t) {
          const double date = FreshBudgetDate();
-         EXPECT_TRUE(t.screen_.Type(u"EdtFecProcPres", demohost::ShortDate(date)));
+         EXPECT_TRUE(t.screen_.Type(u"EdtFecProcPres", demohost::win32::ShortDate(date)));
          return "I4:0\tDATE:" + Num(date);
        },
        u"EdtCompPresup", u" Anulación Presupuesto terminada", u" - Proceso terminado exitosamente"},
@@ -61,7 +61,7 @@ TEST_F(EndToEnd, SixKindsReachTheServerAsTypedAndTheAnswerComesBack) {
     auto after = screen_.Log();
     ExpectKept(before, after);
     ASSERT_FALSE(after.empty());
-    const int number = demohost::VoucherNumberIn(after.back());
+    const int number = demohost::win32::VoucherNumberIn(after.back());
     ASSERT_GT(number, 0) << U8(after.back());
     EXPECT_EQ(after.back(), u"Comprobante " + Number(number) + u" registrado en " + s.serviceName);
     auto gained = Lines(ReadJournal().substr(journal.size()));
@@ -126,14 +126,14 @@ TEST_F(EndToEnd, ServerFaultsShowAnErrorAndTheNextPressWorks) {
     const Box next = screen_.PressAccept();
     EXPECT_EQ(next.kind, BoxKind::Information) << U8(next.text);
     EXPECT_TRUE(EndsWith(next.text, u" - Proceso terminado exitosamente")) << U8(next.text);
-    EXPECT_GT(demohost::VoucherNumberIn(screen_.Log().back()), 0);
+    EXPECT_GT(demohost::win32::VoucherNumberIn(screen_.Log().back()), 0);
   }
 }
 
 // The server left over from an earlier test ends after its idle time; only
 // then does an unregistered class really mean "no server".
 bool WaitForServerExit() {
-  const win::UniqueKernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, ServerPid()));
+  const os::win32::UniqueKernelHandle p(OpenProcess(SYNCHRONIZE, FALSE, ServerPid()));
   return !p || WaitForSingleObject(p.get(), 60000) == WAIT_OBJECT_0;
 }
 
@@ -164,11 +164,11 @@ TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
   FillAccountingPost();
   const Box post = screen_.PressAccept();
   ASSERT_EQ(post.kind, BoxKind::Information) << U8(post.text);
-  const int number = demohost::VoucherNumberIn(screen_.Log().back());
+  const int number = demohost::win32::VoucherNumberIn(screen_.Log().back());
   ASSERT_GT(number, 0);
 
   {
-    const win::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
+    const os::win32::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
     ASSERT_TRUE(server);
     TerminateProcess(server.get(), 9);
     ASSERT_EQ(WaitForSingleObject(server.get(), 60000), WAIT_OBJECT_0) << "the killed server did not end";

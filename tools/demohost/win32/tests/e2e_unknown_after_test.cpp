@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace e2e;
+using namespace demohost::win32::tests;
 
 TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
   struct Left {
@@ -29,8 +29,8 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
     ++found;
     ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
     SetServerMode(L"anotar-llamadas");
-    const std::string fields = FillAccountingPost(demohost::Utf16(doc));
-    // From here on (other cases may have emptied llamadas.txt since).
+    const std::string fields = FillAccountingPost(demohost::win32::Utf16(doc));
+    // From here on (other cases may have emptied calls.txt since).
     const std::size_t received = CallsReceived("Procesar", fields);
 
     Answered no = PressAcceptAnswering(false);

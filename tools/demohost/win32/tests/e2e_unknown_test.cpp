@@ -2,15 +2,15 @@
 // reference server's process ends in the middle of the call at three moments
 // (before anything is journalled, once the post is journalled, while the
 // answer is on its way back); a person gives up a hung call whose answer
-// comes later. The server's llamadas.txt counts what reached it.
+// comes later. The server's calls.txt counts what reached it.
 #include <string>
 
 #include "tools/demohost/win32/tests/e2e_fixture.h"
 
 namespace {
 
-using namespace e2e;
-using namespace remote::testing;
+using namespace demohost::win32::tests;
+using namespace testkit::win32;
 
 bool Contains(const Text& text, const Text& part) { return text.find(part) != Text::npos; }
 
@@ -64,7 +64,7 @@ TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWith
   EXPECT_TRUE(EndsWith(after.back(), kUnknownLine)) << U8(after.back());
   EXPECT_EQ(CallsReceived("Procesar", fields), 1u);
   EXPECT_EQ(Posts(ReadJournal().substr(journal.size()), fields), death.journalled ? 1u : 0u);
-  win::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE, FALSE, pid));
+  os::win32::UniqueKernelHandle server(OpenProcess(SYNCHRONIZE, FALSE, pid));
   EXPECT_TRUE(!server || WaitForSingleObject(server.get(), 10000) == WAIT_OBJECT_0) << "the server lives on";
 
   // The same post again: asked first; Enter takes No, the default, and
@@ -72,7 +72,7 @@ TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWith
   Answered again = PressAcceptAnswering(false);
   ASSERT_EQ(again.questions.size(), 1u);
   EXPECT_TRUE(again.enterClosed) << "Enter did not answer the question";
-  const Text question = demohost::Utf16(again.questions[0]);
+  const Text question = demohost::win32::Utf16(again.questions[0]);
   EXPECT_TRUE(Contains(question, u"se envió al servidor de aplicaciones el ")) << U8(question);
   EXPECT_TRUE(Contains(question, u"no se sabe si el comprobante quedó registrado")) << U8(question);
   EXPECT_TRUE(again.boxes.empty());
@@ -81,11 +81,11 @@ TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWith
 
   // A new start of the plug-in in this host asks as well.
   host_.Stop();
-  vztest::Pump();
+  testkit::win32::Pump();
   form_ = host_.Start();
   ASSERT_TRUE(form_);
   ShowWindow(form_, SW_SHOW);
-  vztest::Pump();
+  testkit::win32::Pump();
   screen_ = Win32ScreenDriver(form_);
   FillAccountingPost(doc);
   again = PressAcceptAnswering(false);
@@ -94,7 +94,7 @@ TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWith
 
   // A new host, after this session, takes it up.
   const std::wstring value = std::wstring(kUnknownPostValue) + death.mode;
-  const std::wstring text = demohost::Wide(doc);
+  const std::wstring text = demohost::win32::Wide(doc);
   RegSetKeyValueW(HKEY_CURRENT_USER, kHandOverKey, value.c_str(), REG_SZ, text.c_str(),
                   static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
@@ -143,14 +143,14 @@ TEST_F(EndToEnd, AGivenUpPostHoldsTheNextCallUntilItsLateAnswerEndsTheDoubt) {
     return std::find_if(log.begin(), log.end(),
                         [](const Text& l) { return Contains(l, u" - Respuesta tardía de la llamada que se dejó de esperar el "); }) != log.end();
   };
-  ASSERT_TRUE(demohost::PumpUntil(late, 60000)) << "no late answer in the run log";
+  ASSERT_TRUE(demohost::win32::PumpUntil(late, 60000)) << "no late answer in the run log";
   const auto log = screen_.Log();
   ExpectKept(before, log);
   ASSERT_GE(log.size(), 2u);
   EXPECT_TRUE(Contains(log[log.size() - 2], u" - Respuesta tardía de la llamada que se dejó de esperar el "))
       << U8(log[log.size() - 2]);
   EXPECT_TRUE(EndsWith(log[log.size() - 2], u": proceso terminado exitosamente")) << U8(log[log.size() - 2]);
-  const int number = demohost::VoucherNumberIn(log.back());
+  const int number = demohost::win32::VoucherNumberIn(log.back());
   EXPECT_GT(number, 0) << U8(log.back());
   EXPECT_EQ(CallsReceived("Procesar", fields), 1u);
 

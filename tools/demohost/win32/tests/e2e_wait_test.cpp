@@ -12,12 +12,12 @@
 
 namespace {
 
-using namespace e2e;
-using namespace remote::testing;
+using namespace demohost::win32::tests;
+using namespace testkit::win32;
 
 // A person's hands: the pointer moved first, then the click (sent with the
 // move, a press lands where the pointer was).
-using Hands = usertest::Person;
+using Hands = demohost::win32::tests::Person;
 
 // --- What the person sees ----------------------------------------------------
 
@@ -40,9 +40,9 @@ class BoxReader {
         if (h) {
           box_ = h;
           seen_.shown = true;
-          seen_.title = vztest::TextOf(h);
-          seen_.text = vztest::MessageBoxText(h);
-          seen_.error = vztest::MessageBoxHasIcon(h);
+          seen_.title = testkit::win32::TextOf(h);
+          seen_.text = testkit::win32::MessageBoxText(h);
+          seen_.error = testkit::win32::MessageBoxHasIcon(h);
           seen_.owner = GetWindow(h, GW_OWNER);
           Sleep(static_cast<DWORD>(readMs));
           seen_.stayed = IsWindow(h) && IsWindowVisible(h);
@@ -78,9 +78,9 @@ class BoxReader {
   // button whose title is wanted. The busy box has no OK button, and on its
   // way out it reads as untitled.
   HWND Wanted(const std::function<bool(const std::wstring&)>& wanted) const {
-    for (HWND h : demohost::ThreadWindows(gui_, L"#32770")) {
+    for (HWND h : demohost::win32::ThreadWindows(gui_, L"#32770")) {
       HWND ok = GetDlgItem(h, IDOK);
-      if (ok && IsWindowVisible(ok) && !vztest::MessageBoxText(h).empty() && wanted(vztest::TextOf(h))) return h;
+      if (ok && IsWindowVisible(ok) && !testkit::win32::MessageBoxText(h).empty() && wanted(testkit::win32::TextOf(h))) return h;
     }
     return nullptr;
   }
@@ -161,7 +161,7 @@ void CALLBACK SampleCursor(HWND, UINT, UINT_PTR, DWORD) {
 // close itself from its own window procedure.
 constexpr UINT kStopPlugin = WM_APP + 71;
 constexpr UINT kCloseHost = WM_APP + 72;
-vztest::PluginHost* g_host = nullptr;
+testkit::win32::PluginHost* g_host = nullptr;
 WNDPROC g_tasksProc = nullptr;
 std::atomic<int> g_paints{0};
 
@@ -190,7 +190,7 @@ class EndToEndWait : public EndToEnd {
     ShowWindow(host_.Tasks(), SW_SHOW);
     ShowWindow(form_, SW_SHOW);
     SetForegroundWindow(form_);
-    vztest::Pump();
+    testkit::win32::Pump();
   }
   void TearDown() override {
     if (IsWindow(host_.Tasks()))
@@ -366,12 +366,12 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
   const std::string journal = ReadJournal();
   std::string fields;
   {
-    vztest::PluginHost host;
+    testkit::win32::PluginHost host;
     ASSERT_TRUE(host.Loaded());
     HWND form = host.Start();
     ASSERT_TRUE(form);
     ShowWindow(form, SW_SHOW);
-    vztest::Pump();
+    testkit::win32::Pump();
     Win32ScreenDriver screen(form);
     fields = FillAccountingPost(screen);
     SetServerMode(L"dormir=24000");
@@ -392,7 +392,7 @@ TEST(EndToEndUnload, TheModuleStaysUntilAnAbandonedCallReturns) {
     ASSERT_TRUE(box.Result().shown);
     EXPECT_TRUE(box.Result().error) << U8(box.Result().title) << ": " << U8(box.Result().text);
     host.Stop();
-    vztest::Pump();
+    testkit::win32::Pump();
   }  // the host frees the library
   SetServerMode(L"");
   // The server journals the post before its answer leaves: until the line

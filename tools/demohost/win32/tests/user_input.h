@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "testing/win32/win_test_util.h"
+#include "testkit/win32/win_test_util.h"
 
-namespace usertest {
+namespace demohost::win32::tests {
 
 // Modifier keys held through a key press.
 constexpr unsigned kNoMods = 0, kShift = 1, kCtrl = 2, kAlt = 4;
@@ -112,14 +112,14 @@ class Person {
 
   // Looking.
   HWND Form() const { return form_; }
-  HWND Find(const wchar_t* name) const { return vztest::FindByName(form_, name); }
+  HWND Find(const wchar_t* name) const { return testkit::win32::FindByName(form_, name); }
   HWND Focus() const { return Gui().hwndFocus; }
   HWND Active() const { return Gui().hwndActive; }
   // The component that has the focus: a combo box for its inner edit, a
   // radio group for one of its items.
   std::wstring Focused() const {
     for (HWND h = Focus(); h && h != form_; h = GetParent(h))
-      if (std::wstring name = vztest::NameOf(h); !name.empty()) return name;
+      if (std::wstring name = testkit::win32::NameOf(h); !name.empty()) return name;
     return L"";
   }
   // Part of the window shows: the parts of it its parents cut off do not.
@@ -136,7 +136,7 @@ class Person {
   }
   // The message box up now (not the busy box a long call may show), or null.
   HWND BoxUp() const {
-    HWND box = vztest::FindThreadWindow(gui_, L"#32770");
+    HWND box = testkit::win32::FindThreadWindow(gui_, L"#32770");
     return box && (GetDlgItem(box, IDOK) || GetDlgItem(box, IDCANCEL)) ? box : nullptr;
   }
 
@@ -156,7 +156,7 @@ class Person {
     HWND box = nullptr;
     Within(ms, [&] {
       box = BoxUp();
-      return box && Active() == box && !vztest::MessageBoxText(box).empty();
+      return box && Active() == box && !testkit::win32::MessageBoxText(box).empty();
     });
     return box && Active() == box ? box : nullptr;
   }
@@ -244,4 +244,4 @@ inline void ActAs(HWND form, const std::function<void(Person&)>& script) {
   t.join();
 }
 
-}  // namespace usertest
+}  // namespace demohost::win32::tests

@@ -2,18 +2,18 @@
 // key presses and clicks through the system's input path, the focus where a
 // person's focus would be, against the reference server, fast and slow.
 #include "platform/win32/process.h"
-#include "tools/demohost/win32/tests/e2e_fixture.h"
 #include "tools/demohost/win32/task_window.h"
+#include "tools/demohost/win32/tests/e2e_fixture.h"
 #include "tools/demohost/win32/tests/user_input.h"
 
 #include <cstdio>
 
 namespace {
 
-using namespace usertest;
-using namespace remote::testing;
-using e2e::EndsWith;
-using e2e::U8;
+using namespace demohost::win32::tests;
+using namespace testkit::win32;
+using demohost::win32::tests::EndsWith;
+using demohost::win32::tests::U8;
 
 int Px(int v) {
   HDC dc = GetDC(nullptr);
@@ -22,15 +22,15 @@ int Px(int v) {
   return MulDiv(v, dpi, 96);
 }
 
-class UserTest : public e2e::StartedPlugin<demohost::TaskWindow> {
+class UserTest : public demohost::win32::tests::StartedPlugin<demohost::win32::TaskWindow> {
  protected:
   // A new start of the plug-in, as the host makes it.
   void Restart() {
     host_.Stop();
-    vztest::Pump();
+    testkit::win32::Pump();
     form_ = host_.Start();
     ASSERT_NE(form_, nullptr);
-    vztest::Pump();
+    testkit::win32::Pump();
   }
   // The person starts with the host's screen in front of them.
   void AsPerson(const std::function<void(Person&)>& script) {
@@ -45,18 +45,18 @@ class UserTest : public e2e::StartedPlugin<demohost::TaskWindow> {
 // The lines of the run log, read the way a screen reader would.
 std::vector<std::wstring> Log(const Person& p) {
   std::vector<std::wstring> lines;
-  for (const auto& l : demohost::Win32ScreenDriver(p.Form()).Log()) lines.push_back(demohost::Wide(l));
+  for (const auto& l : demohost::win32::Win32ScreenDriver(p.Form()).Log()) lines.push_back(demohost::win32::Wide(l));
   return lines;
 }
 
-std::wstring TextOf(const Person& p, const wchar_t* name) { return vztest::TextOf(p.Find(name)); }
+std::wstring TextOf(const Person& p, const wchar_t* name) { return testkit::win32::TextOf(p.Find(name)); }
 
 // Reads the message box that is up, then closes it with Enter as a person
 // does; empty when none came.
 std::wstring ReadAndClose(const Person& p) {
   HWND box = p.WaitForBox(60000);
   if (!box) return L"";
-  const std::wstring text = vztest::MessageBoxText(box);
+  const std::wstring text = testkit::win32::MessageBoxText(box);
   p.Press(VK_RETURN);
   EXPECT_TRUE(Person::Within(30000, [&] { return !IsWindow(box); })) << "Enter did not close the box";
   p.Settle();
@@ -66,11 +66,11 @@ std::wstring ReadAndClose(const Person& p) {
 // Types an accounting voucher from the first field on with Tab between the
 // fields; returns the journal fields its post must carry.
 std::string TypeAccountingVoucher(const Person& p, const std::wstring& doc) {
-  const double d1 = demohost::AutomationDate(2024, 3, 1), d2 = demohost::AutomationDate(2024, 3, 31);
+  const double d1 = demohost::win32::AutomationDate(2024, 3, 1), d2 = demohost::win32::AutomationDate(2024, 3, 31);
   EXPECT_TRUE(p.TabTo(L"EdtFeciNIC"));
-  p.Type(demohost::Wide(demohost::ShortDate(d1)));
+  p.Type(demohost::win32::Wide(demohost::win32::ShortDate(d1)));
   EXPECT_TRUE(p.TabTo(L"EdtFecFINA"));
-  p.Type(demohost::Wide(demohost::ShortDate(d2)));
+  p.Type(demohost::win32::Wide(demohost::win32::ShortDate(d2)));
   EXPECT_TRUE(p.TabTo(L"EdtTOP_CODI"));
   p.Type(L"17");
   EXPECT_TRUE(p.TabTo(L"EdtNumDoc"));
@@ -82,7 +82,7 @@ std::string TypeAccountingVoucher(const Person& p, const std::wstring& doc) {
     p.Settle();
   }
   EXPECT_EQ(TextOf(p, L"CmbTipo"), L"Parafiscales");
-  return "I4:0\tDATE:" + e2e::Num(d1) + "\tDATE:" + e2e::Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
+  return "I4:0\tDATE:" + demohost::win32::tests::Num(d1) + "\tDATE:" + demohost::win32::tests::Num(d2) + "\tI4:17\tBSTR:" + U8(doc) + "\tBSTR:A";
 }
 
 // Whether the window shows whole; for one larger than where it sits, its
@@ -103,7 +103,7 @@ bool InView(HWND w) {
 class Picture {
  public:
   explicit Picture(const std::string& name) {
-    const std::string png = vztest::ArtifactPath(name), ppm = png + ".ppm";
+    const std::string png = testkit::win32::ArtifactPath(name), ppm = png + ".ppm";
     // Wine's drive Z: is the Unix root.
     std::string dos = "Z:" + ppm;
     for (char& c : dos)
@@ -345,7 +345,7 @@ bool IsCalendarButton(const std::wstring& name) { return name.rfind(L"QsF", 0) =
 HWND WaitForCalendar(const Person& p) {
   const DWORD gui = GetWindowThreadProcessId(p.Form(), nullptr);
   HWND popup = nullptr;
-  Person::Within(10000, [&] { return (popup = vztest::FindThreadWindow(gui, L"VzDatePopup")) != nullptr; });
+  Person::Within(10000, [&] { return (popup = testkit::win32::FindThreadWindow(gui, L"VzDatePopup")) != nullptr; });
   return popup;
 }
 
@@ -397,7 +397,7 @@ TEST_F(UserTest, TheDateKeysOpenThePickerAndEnterThereTakesTheDayWithoutPosting)
       {0, L"EdtFecFINA", kNoMods, VK_F4},       {0, L"EdtFecFINA", kAlt, VK_DOWN},
       {2, L"EdtFecProcPres", kNoMods, VK_F4},   {2, L"EdtFecProcPres", kAlt, VK_DOWN},
   };
-  const double from = demohost::AutomationDate(2024, 7, 14);
+  const double from = demohost::win32::AutomationDate(2024, 7, 14);
   AsPerson([&](Person& p) {
     const std::string journal = ReadJournal();
     int service = 0;
@@ -408,7 +408,7 @@ TEST_F(UserTest, TheDateKeysOpenThePickerAndEnterThereTakesTheDayWithoutPosting)
       ASSERT_TRUE(p.TabTo(c.box));
       p.Press(VK_HOME);
       p.Press(VK_END, kShift);
-      p.Type(demohost::Wide(demohost::ShortDate(from)));
+      p.Type(demohost::win32::Wide(demohost::win32::ShortDate(from)));
       p.Press(c.key, c.mods);
       HWND calendar = WaitForCalendar(p);
       ASSERT_NE(calendar, nullptr) << "no calendar came";
@@ -418,7 +418,7 @@ TEST_F(UserTest, TheDateKeysOpenThePickerAndEnterThereTakesTheDayWithoutPosting)
       p.Press(VK_RETURN);
       EXPECT_TRUE(Person::Within(5000, [&] { return !IsWindow(calendar) || !IsWindowVisible(calendar); }));
       EXPECT_TRUE(p.Settle()) << "nothing holds the screen: no run started";
-      EXPECT_EQ(TextOf(p, c.box), demohost::Wide(demohost::ShortDate(from + 6)));
+      EXPECT_EQ(TextOf(p, c.box), demohost::win32::Wide(demohost::win32::ShortDate(from + 6)));
       EXPECT_EQ(p.Focused(), c.box) << "the focus is back in the box";
       EXPECT_EQ(p.BoxUp(), nullptr);
     }
@@ -450,7 +450,7 @@ TEST_F(UserTest, AClickOnTheCalendarButtonOpensThePickerAndLeavesTheFocusAlone) 
 // field it reaches into view, and the run log keeps its designed height.
 TEST_F(UserTest, InASmallHostTheWorkingAreaScrollsAndTabShowsEveryField) {
   host_.SetClientSize(Px(620), Px(450));
-  vztest::Pump();
+  testkit::win32::Pump();
   AsPerson([&](Person& p) {
     HWND area = p.Find(L"ScBFrm");
     const LONG style = GetWindowLongW(area, GWL_STYLE);
@@ -516,10 +516,10 @@ void RunAgainAt144Dpi(const std::string& test) {
   std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_brief=1 --gtest_filter=" +
                          std::wstring(test.begin(), test.end());
   SetEnvironmentVariableW(kChildVariable, L"1");
-  const win::UniqueKernelHandle child = win::StartProcess(command, {.inheritHandles = true});
+  const os::win32::UniqueKernelHandle child = os::win32::StartProcess(command, {.inheritHandles = true});
   SetEnvironmentVariableW(kChildVariable, nullptr);
   const bool started = static_cast<bool>(child);
-  const DWORD code = win::WaitForExit(child, 300000);
+  const DWORD code = os::win32::WaitForExit(child, 300000);
   for (int i = 0; i < 2; ++i) {
     if (had[i]) RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &old[i], sizeof old[i]);
     else RegDeleteKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels");
@@ -543,10 +543,10 @@ TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
     return;
   }
   ASSERT_EQ(ScreenDpi(), 144) << "the prefix's DPI setting did not take";
-  demohost::TaskWindow host;
+  demohost::win32::TaskWindow host;
   ASSERT_NE(host.Start(), nullptr);
   host.SetClientSize(1000, 700);
-  vztest::Pump();
+  testkit::win32::Pump();
   ActAs(host.Form(), [&](Person& p) {
     p.SwitchTo(host.Form());
     p.Settle();
@@ -576,13 +576,13 @@ TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
 TEST_F(UserTest, PostAndCancelByKeyboardOnly) {
   AsPerson([&](Person& p) {
     const std::string journal = ReadJournal();
-    const std::string fields = TypeAccountingVoucher(p, L"TEC-" + demohost::Wide(e2e::Unique()));
+    const std::string fields = TypeAccountingVoucher(p, L"TEC-" + demohost::win32::Wide(demohost::win32::tests::Unique()));
     p.Press(VK_RETURN);
     EXPECT_TRUE(EndsWith(ReadAndClose(p), L" - Proceso terminado exitosamente"));
     EXPECT_EQ(p.Focused(), L"CmbTipo") << "back where Enter was pressed";
     const auto lines = Log(p);
     ASSERT_FALSE(lines.empty());
-    const int number = demohost::VoucherNumberIn(demohost::Utf16(lines.back()));
+    const int number = demohost::win32::VoucherNumberIn(demohost::win32::Utf16(lines.back()));
     ASSERT_GT(number, 0) << U8(lines.back());
     EXPECT_EQ(ReadJournal().substr(journal.size()),
               "ALTA\tProcesar\t" + std::to_string(number) + "\t" + fields + "\r\n");
@@ -603,7 +603,7 @@ TEST_F(UserTest, PostAndCancelByKeyboardOnly) {
 // one post reaches the server, and the box the person sees is its success.
 TEST_F(UserTest, EnterAndAClickDuringASlowCallPostOnce) {
   AsPerson([&](Person& p) {
-    TypeAccountingVoucher(p, L"LEN-" + demohost::Wide(e2e::Unique()));
+    TypeAccountingVoucher(p, L"LEN-" + demohost::win32::Wide(demohost::win32::tests::Unique()));
     SetServerMode(L"dormir=4000");
     const std::string journal = ReadJournal();
     p.Press(VK_RETURN);
@@ -624,7 +624,7 @@ TEST_F(UserTest, EnterAndAClickDuringASlowCallPostOnce) {
     // run would hold it, or show its box.
     EXPECT_TRUE(EndsWith(ReadAndClose(p), L" - Proceso terminado exitosamente"));
     EXPECT_EQ(p.BoxUp(), nullptr) << "no second run";
-    const auto gained = e2e::Lines(ReadJournal().substr(journal.size()));
+    const auto gained = demohost::win32::tests::Lines(ReadJournal().substr(journal.size()));
     ASSERT_EQ(gained.size(), 1u);
     EXPECT_EQ(gained[0].rfind("ALTA\tProcesar\t", 0), 0u) << gained[0];
   });

@@ -2,7 +2,7 @@
 // out by the identity queries.
 #pragma once
 
-namespace entry {
+namespace remote {
 
 // The voucher application server (the connection component's server).
 inline constexpr char16_t kServerGUID[] = u"{538CBE9B-1998-45B9-A22A-4F341913146F}";
@@ -12,4 +12,4 @@ inline constexpr char16_t kServerGUIDNet[] = u"{A7145E4F-972F-4E7A-8D81-A3D9740C
 inline constexpr char16_t kServerNameNet[] = u"QNmWsincBD.QNmWsinc";
 inline constexpr char16_t kPublicKeyToken[] = u"eacf0399cba7154a";
 
-}  // namespace entry
+}  // namespace remote

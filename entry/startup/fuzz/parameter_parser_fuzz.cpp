@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "entry/startup/SepararParametros.h"
-#include "entry/startup/tests/separar_literal.h"
+#include "entry/startup/parameter_parser.h"
+#include "entry/startup/tests/literal_split.h"
 
 namespace {
 
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; i < size; ++i) input.push_back(static_cast<char16_t>(data[i]));
 
   fw::String text = input;
-  fw::TStringList list;
+  fw::StringList list;
   Passes passes;
-  entry::SepararEn(text, list, &CheckPass, &passes);
+  entry::SplitInto(text, list, &CheckPass, &passes);
 
   std::size_t lastSignificant = input.size();
   while (lastSignificant > 0 && input[lastSignificant - 1] <= 32) --lastSignificant;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   if (size <= 512) {
-    const auto expected = entry::testing::SepararLiteral(input);
+    const auto expected = entry::tests::LiteralSplitOf(input);
     if (!expected.undefined && (expected.entries != list.Items() || expected.text != text)) {
       std::fprintf(stderr, "differs from the steps\n");
       std::abort();

@@ -2,11 +2,11 @@
 
 #include <random>
 
-#include "entry/startup/SepararParametros.h"
-#include "entry/startup/tests/separar_literal.h"
+#include "entry/startup/parameter_parser.h"
+#include "entry/startup/tests/literal_split.h"
 #include "host/Ugnproce.h"
 
-namespace entry {
+namespace entry::tests {
 namespace {
 
 using fw::String;
@@ -21,7 +21,7 @@ struct Case {
 
 void ExpectSplit(const Case& c) {
   SCOPED_TRACE("input [" + U8(c.input) + "]");
-  host::gSlParams = std::make_unique<fw::TStringList>();
+  host::gSlParams = std::make_unique<fw::StringList>();
   host::gSlParams->Add(u"stale");  // the parser must put a new list in place
   String text = c.input;
   SepararParametros(text);
@@ -87,7 +87,7 @@ TEST(SepararParametros, QuoteInsideAWordIsDropped) {
 
 TEST(SepararParametros, BlankTextIsLeftAsItIs) {
   for (const char16_t* input : {u"", u"   ", u" \t\r\n "}) {
-    host::gSlParams = std::make_unique<fw::TStringList>();
+    host::gSlParams = std::make_unique<fw::StringList>();
     host::gSlParams->Add(u"stale");
     String text = input;
     SepararParametros(text);
@@ -101,14 +101,14 @@ TEST(SepararParametros, LongTextIsScannedToItsEnd) {
   const int words = 200000;
   for (int i = 0; i < words; ++i) {
     text += u'w';
-    text += fw::IntToStr(i);
+    text += fw::IntegerToText(i);
     text += u' ';
   }
   text += u"\"and fin\"";
   SepararParametros(text);
   ASSERT_EQ(host::gSlParams->Count(), words + 1);
   String last = u"w";
-  last += fw::IntToStr(words - 1);
+  last += fw::IntegerToText(words - 1);
   EXPECT_EQ((*host::gSlParams)[words - 1], last);
   EXPECT_EQ(text, u"and fin");
 }
@@ -123,10 +123,10 @@ TEST(SepararParametros, AgreesWithTheStepsOnRandomTexts) {
     String input;
     const int len = static_cast<int>(rng() % 24);
     for (int i = 0; i < len; ++i) input += alphabet[rng() % std::size(alphabet)];
-    const auto expected = testing::SepararLiteral(input);
+    const auto expected = tests::LiteralSplitOf(input);
     String text = input;
-    fw::TStringList list;
-    SepararEn(text, list);
+    fw::StringList list;
+    SplitInto(text, list);
     if (expected.undefined) continue;
     ++compared;
     ASSERT_EQ(list.Items(), expected.entries) << "input [" << U8(input) << "]";
@@ -136,4 +136,4 @@ TEST(SepararParametros, AgreesWithTheStepsOnRandomTexts) {
 }
 
 }  // namespace
-}  // namespace entry
+}  // namespace entry::tests

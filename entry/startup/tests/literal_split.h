@@ -8,7 +8,7 @@
 
 #include "framework/text.h"
 
-namespace entry::testing {
+namespace entry::tests {
 
 struct LiteralSplit {
   std::vector<fw::String> entries;
@@ -18,7 +18,7 @@ struct LiteralSplit {
   bool undefined = false;
 };
 
-inline LiteralSplit SepararLiteral(fw::String r) {
+inline LiteralSplit LiteralSplitOf(fw::String r) {
   using fw::String;
   using fw::Trim;
   LiteralSplit out;
@@ -60,4 +60,4 @@ inline LiteralSplit SepararLiteral(fw::String r) {
   return out;
 }
 
-}  // namespace entry::testing
+}  // namespace entry::tests

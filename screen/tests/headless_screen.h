@@ -5,26 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/HeadlessFace.h"
+#include "testkit/headless_face.h"
 
-namespace screen::testing {
+namespace screen::tests {
+using namespace testkit;
 
 class HeadlessScreen : public ::testing::Test {
  public:
-  HeadlessScreen() : ui(face.ui), servidor(face.servidor), f(face.Form()) {}
+  HeadlessScreen() : ui(face.ui), server(face.server), f(face.Form()) {}
 
   // Replaces a box's text the way a user does: backspaces, then typing.
-  static void Escribir(fw::TEdit* edit, fw::StringView text) {
+  static void TypeInto(fw::EditBox* edit, fw::StringView text) {
     while (!edit->Text().empty()) edit->TypeChar(8);
     edit->TypeText(text);
   }
 
-  const std::vector<String>& Lineas() const { return f->MemInfo->Lines().Items(); }
+  const std::vector<String>& Lines() const { return f->MemInfo->Lines().Items(); }
 
   HeadlessFace face;
   RecordingUi& ui;
-  std::shared_ptr<RecordingServer> servidor;
+  std::shared_ptr<RecordingServer> server;
   TFrmNmWsinc* f = nullptr;
 };
 
-}  // namespace screen::testing
+}  // namespace screen::tests

@@ -1,8 +1,8 @@
 // One face of the screen, for the suites written once for both: the driver
 // a person's actions go through, the recording server behind the
 // connection, and the little that differs between faces. The headless face
-// (HeadlessFace.h) drives the control models, natively and in the Windows
-// build; the Win32 face (peers/win32/tests/Win32Face.h) the real plug-in's
+// (headless_face.h) drives the control models, natively and in the Windows
+// build; the Win32 face (peers/win32/tests/win32_face.h) the real plug-in's
 // window under Wine.
 #pragma once
 
@@ -14,13 +14,13 @@
 
 #include "framework/convert.h"
 #include "framework/variant.h"
-#include "testing/RecordingServer.h"
+#include "testkit/recording_server.h"
 #include "tools/demohost/screen_driver.h"
 
 namespace fw {
 inline void PrintTo(const Variant& v, std::ostream* os) {
-  static const char* const kTipos[] = {"Empty", "Integer", "Double", "Date", "String", "Array"};
-  *os << kTipos[static_cast<int>(v.Type())] << "(";
+  static const char* const kKinds[] = {"Empty", "Integer", "Double", "Date", "String", "Array"};
+  *os << kKinds[static_cast<int>(v.Type())] << "(";
   if (v.IsArray()) {
     for (const auto& e : v.Array()) {
       PrintTo(e, os);
@@ -28,10 +28,10 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
     }
   } else if (auto* d = v.Get<double>()) {
     *os << *d;
-  } else if (auto* d = v.Get<VarDate>()) {
+  } else if (auto* d = v.Get<AutomationDate>()) {
     *os << d->value;
   } else {
-    *os << ToUtf8(v.AsString());
+    *os << ToUtf8(v.AsText());
   }
   *os << ")";
 }
@@ -45,7 +45,7 @@ inline void PrintTo(BoxKind k, std::ostream* os) {
 inline void PrintTo(const Day& d, std::ostream* os) { *os << d.year << "-" << d.month << "-" << d.day; }
 }  // namespace demohost
 
-namespace screen::testing {
+namespace testkit {
 
 using demohost::Box;
 using demohost::BoxKind;
@@ -64,7 +64,7 @@ class Face {
   virtual void Restart() = 0;
   // Whether a connection's activation reaches the server from now on.
   virtual void SetReachable(bool reachable) = 0;
-  // Screen().Color of a field the user can fill (white), of one switched
+  // Screen().Background of a field the user can fill (white), of one switched
   // off, and of one the screen left in the default window colour.
   struct Palette {
     std::uint32_t white, off, window;
@@ -87,7 +87,7 @@ inline const fw::String T = u"{T}";
 // stamp it wrote meanwhile shown as T: the clock may tick between lines.
 class Stamps {
  public:
-  Stamps(fw::TDateTime from, fw::TDateTime to);
+  Stamps(fw::DateTime from, fw::DateTime to);
   fw::String Marked(const fw::String& text) const;
   std::vector<fw::String> Marked(const std::vector<fw::String>& lines) const;
 
@@ -106,7 +106,7 @@ Pressed PressAccept(Face& face);
 
 // A day as the person types it: the short date format of the screen's
 // locale, which both faces share with the test.
-fw::String Fecha(int year, int month, int day);
+fw::String TypedDate(int year, int month, int day);
 
 // The suites, written once (the *_suite.cpp files), each face instantiating
 // them with VZ_ON_FACE.
@@ -134,4 +134,4 @@ class Screen : public OnBothFaces {};
   INSTANTIATE_TEST_SUITE_P(Name, Checks, ::testing::Values(maker)); \
   INSTANTIATE_TEST_SUITE_P(Name, Screen, ::testing::Values(maker))
 
-}  // namespace screen::testing
+}  // namespace testkit

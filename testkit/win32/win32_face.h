@@ -1,5 +1,5 @@
 // The Win32 face of the screen's suites: the real plug-in started by a host
-// through QOpLoadDllW, its window driven by demohost::Win32ScreenDriver, and
+// through QOpLoadDllW, its window driven by demohost::win32::Win32ScreenDriver, and
 // the recording server as a COM class of this process. The class is
 // registered for the voucher server's class identifier in the
 // multithreaded apartment, where the plug-in's connections activate it, so
@@ -16,12 +16,12 @@
 #include <thread>
 #include <vector>
 
-#include "testing/win32/plugin_host.h"
 #include "platform/win32/owners.h"
-#include "testing/Face.h"
+#include "testkit/face.h"
+#include "testkit/win32/plugin_host.h"
 #include "tools/demohost/win32/win32_screen_driver.h"
 
-namespace screen::testing {
+namespace testkit::win32 {
 
 // System colours set for the length of a scope, then put back.
 class ScopedSysColors {
@@ -47,8 +47,8 @@ class MtaClassRegistration {
   HRESULT Result() const { return result_; }
 
  private:
-  win::UniqueKernelHandle registered_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  win::UniqueKernelHandle stop_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  os::win32::UniqueKernelHandle registered_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  os::win32::UniqueKernelHandle stop_{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   HRESULT result_ = E_PENDING;
   std::thread thread_;
 };
@@ -60,7 +60,7 @@ class Win32Face : public Face {
   bool Started() const { return form_ != nullptr; }
 
   ScreenDriver& Screen() override { return driver_; }
-  RecordingServer& Server() override { return *servidor_; }
+  RecordingServer& Server() override { return *server_; }
   void Restart() override;
   void SetReachable(bool reachable) override;
   Palette Colours() const override;
@@ -72,13 +72,13 @@ class Win32Face : public Face {
   // The active border in Windows 10's grey (Wine's is white, as a field the
   // user can fill), the window colour off white: the three fills differ.
   ScopedSysColors colours_;
-  std::shared_ptr<RecordingServer> servidor_ = std::make_shared<RecordingServer>();
+  std::shared_ptr<RecordingServer> server_ = std::make_shared<RecordingServer>();
   std::unique_ptr<MtaClassRegistration> registration_;
-  vztest::PluginHost host_;
+  testkit::win32::PluginHost host_;
   HWND form_ = nullptr;
-  demohost::Win32ScreenDriver driver_{nullptr};
+  demohost::win32::Win32ScreenDriver driver_{nullptr};
 };
 
 std::unique_ptr<Face> MakeWin32();
 
-}  // namespace screen::testing
+}  // namespace testkit::win32

@@ -18,11 +18,11 @@ namespace entry {
 // or after control characters at the very start) is dropped and groups
 // nothing: the word keeps all its other characters and the blank after it
 // still ends it.
-void SepararParametros(fw::String& texto);
+void SepararParametros(fw::String& text);
 
 // The same split into a list of the caller's. onPass, when given, sees each
 // pass as the offsets of the remaining text before and after it.
-using PasoObservado = void (*)(void* ctx, std::size_t antes, std::size_t despues);
-void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass = nullptr, void* ctx = nullptr);
+using PassObserver = void (*)(void* ctx, std::size_t antes, std::size_t after);
+void SplitInto(fw::String& text, fw::StringList& list, PassObserver onPass = nullptr, void* ctx = nullptr);
 
 }  // namespace entry

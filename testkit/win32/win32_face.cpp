@@ -1,31 +1,31 @@
-#include "testing/win32/Win32Face.h"
+#include "testkit/win32/win32_face.h"
 
 #include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 
-#include "remote/ServerIdentity.h"
-#include "testing/win32/static_com.h"
-#include "testing/win32/win_test_util.h"
 #include "platform/os.h"
-#include "platform/win32/wide.h"
 #include "platform/win32/com_owners.h"
+#include "platform/win32/wide.h"
+#include "remote/server_identity.h"
 #include "remote/win32/com_variant.h"
+#include "testkit/win32/static_com.h"
+#include "testkit/win32/win_test_util.h"
 
-namespace screen::testing {
+namespace testkit::win32 {
 
 namespace {
 
 using remote::win32::FromVariant;
-using remote::win32::ScopedBstr;
+using os::win32::ScopedBstr;
 using remote::win32::ToVariant;
 
 // An automation object of the test as a COM server: each Invoke reaches it
 // with the arguments converted as they came and writes back what it left
 // in the by-reference ones. It lives as long as the process: a connection
 // may release it after the face that put it there has gone.
-class RecordingDispatch : public vztest::StaticServer<IDispatch> {
+class RecordingDispatch : public testkit::win32::StaticServer<IDispatch> {
  public:
   RecordingDispatch() : StaticServer(IID_IDispatch) {}
   void Serve(std::shared_ptr<fw::AutomationObject> object) {
@@ -45,7 +45,7 @@ class RecordingDispatch : public vztest::StaticServer<IDispatch> {
     try {
       std::lock_guard lock(mutex_);
       for (UINT i = 0; i < n; ++i) {
-        const fw::String name = win::FromWide(names[i]);
+        const fw::String name = os::win32::FromWide(names[i]);
         auto at = std::find(methods_.begin(), methods_.end(), name);
         if (at == methods_.end()) at = methods_.insert(methods_.end(), name);
         ids[i] = static_cast<DISPID>(at - methods_.begin()) + 1;
@@ -75,7 +75,7 @@ class RecordingDispatch : public vztest::StaticServer<IDispatch> {
         VARIANT& arg = params->rgvarg[n - 1 - i];  // last to first
         if (V_VT(&arg) == (VT_BYREF | VT_BSTR)) {
           const BSTR text = *V_BSTRREF(&arg);
-          strings[i] = text ? win::FromWide(text, SysStringLen(text)) : fw::String();
+          strings[i] = text ? os::win32::FromWide(text, SysStringLen(text)) : fw::String();
           args[i].string = &strings[i];
         } else {
           variants[i] = FromVariant(arg);
@@ -87,7 +87,7 @@ class RecordingDispatch : public vztest::StaticServer<IDispatch> {
         VARIANT& arg = params->rgvarg[n - 1 - i];
         if (V_VT(&arg) == (VT_BYREF | VT_BSTR)) {
           SysFreeString(*V_BSTRREF(&arg));
-          *V_BSTRREF(&arg) = ScopedBstr::Copy(strings[i]).release();
+          *V_BSTRREF(&arg) = ScopedBstr::copy(strings[i]).release();
         } else if (V_VT(&arg) == (VT_BYREF | VT_VARIANT)) {
           VariantClear(V_VARIANTREF(&arg));
           *V_VARIANTREF(&arg) = ToVariant(variants[i]).release();
@@ -98,7 +98,7 @@ class RecordingDispatch : public vztest::StaticServer<IDispatch> {
     } catch (const fw::Exception& e) {
       if (exception) {
         *exception = EXCEPINFO{};
-        exception->bstrDescription = ScopedBstr::Copy(e.Message()).release();
+        exception->bstrDescription = ScopedBstr::copy(e.Message()).release();
         exception->scode = E_FAIL;
       }
       return DISP_E_EXCEPTION;
@@ -122,7 +122,7 @@ RecordingDispatch& Recorder() {
 
 CLSID ServerClass() {
   CLSID clsid{};
-  CLSIDFromString(win::Wide(entry::kServerGUID), &clsid);
+  CLSIDFromString(os::win32::Wide(remote::kServerGUID), &clsid);
   return clsid;
 }
 
@@ -138,7 +138,7 @@ ScopedSysColors::~ScopedSysColors() { SetSysColors(static_cast<int>(indexes_.siz
 
 MtaClassRegistration::MtaClassRegistration(const CLSID& clsid, IUnknown* factory) {
   thread_ = std::thread([this, clsid, factory] {
-    const remote::win32::Apartment apartment(COINIT_MULTITHREADED);
+    const os::win32::Apartment apartment(COINIT_MULTITHREADED);
     DWORD cookie = 0;
     result_ = CoRegisterClassObject(clsid, factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie);
     SetEvent(registered_.get());
@@ -157,7 +157,7 @@ Win32Face::Win32Face()
     : colours_({COLOR_ACTIVEBORDER, COLOR_WINDOW}, {RGB(180, 180, 180), RGB(255, 255, 232)}) {
   // The plug-in formats dates as the user's locale says; so must the tables.
   fw::SetLocaleAndClock({&os::UserFormatSettings, &os::LocalNow});
-  Recorder().Serve(servidor_);
+  Recorder().Serve(server_);
   Recorder().reachable = true;
   registration_ = std::make_unique<MtaClassRegistration>(ServerClass(), static_cast<IClassFactory*>(&Recorder()));
   if (FAILED(registration_->Result()) || !host_.Loaded()) return;
@@ -166,7 +166,7 @@ Win32Face::Win32Face()
 
 Win32Face::~Win32Face() {
   if (form_) host_.Stop();
-  vztest::Pump();
+  testkit::win32::Pump();
   registration_.reset();
   Recorder().Serve(nullptr);
 }
@@ -176,15 +176,15 @@ void Win32Face::Start() {
   if (!form_) return;
   ShowWindow(form_, SW_SHOW);
   SetForegroundWindow(form_);
-  vztest::Pump();
-  driver_ = demohost::Win32ScreenDriver(form_);
+  testkit::win32::Pump();
+  driver_ = demohost::win32::Win32ScreenDriver(form_);
 }
 
 void Win32Face::Restart() {
   host_.Stop();
-  vztest::Pump();
-  servidor_->llamadas.clear();
-  servidor_->invocaciones = 0;
+  testkit::win32::Pump();
+  server_->calls.clear();
+  server_->invocations = 0;
   Start();
 }
 
@@ -197,9 +197,9 @@ Face::Palette Win32Face::Colours() const {
 void Win32Face::Picture(const char* name) {
   SetWindowPos(form_, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE);
   RedrawWindow(form_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  vztest::Pump();
+  testkit::win32::Pump();
   Sleep(300);
-  vztest::Screenshot(vztest::ArtifactPath(name));
+  testkit::win32::Screenshot(testkit::win32::ArtifactPath(name));
 }
 
 std::unique_ptr<Face> MakeWin32() {
@@ -210,4 +210,4 @@ std::unique_ptr<Face> MakeWin32() {
 
 VZ_ON_FACE(Win32, (FaceMaker{"win32", &MakeWin32}));
 
-}  // namespace screen::testing
+}  // namespace testkit::win32

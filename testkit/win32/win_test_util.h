@@ -15,21 +15,21 @@
 #include "platform/win32/process.h"
 #include "tools/demohost/win32/window_tools.h"
 
-namespace vztest {
+namespace testkit::win32 {
 
-using demohost::ClassOf;
-using demohost::FindByName;
-using demohost::FindThreadWindow;
-using demohost::MessageBoxHasIcon;
-using demohost::MessageBoxIcon;
-using demohost::MessageBoxText;
-using demohost::NameOf;
-using demohost::PaintedBackground;
-using demohost::PressKey;
-using demohost::Pump;
-using demohost::PumpUntil;
-using demohost::TextOf;
-using demohost::Watcher;
+using demohost::win32::ClassOf;
+using demohost::win32::FindByName;
+using demohost::win32::FindThreadWindow;
+using demohost::win32::MessageBoxHasIcon;
+using demohost::win32::MessageBoxIcon;
+using demohost::win32::MessageBoxText;
+using demohost::win32::NameOf;
+using demohost::win32::PaintedBackground;
+using demohost::win32::PressKey;
+using demohost::win32::Pump;
+using demohost::win32::PumpUntil;
+using demohost::win32::TextOf;
+using demohost::win32::Watcher;
 
 // Wine's default palette makes COLOR_ACTIVEBORDER white, the same as a
 // field the user can fill; the tests (and screenshots) use Windows 10's
@@ -76,7 +76,7 @@ inline std::wstring ShownToolTip(DWORD tid) {
 // window says (TTDT_INITIAL). That no tip shows has no event to wait for: a
 // tip that has not come after a few of these delays does not come.
 inline int ToolTipDelay(DWORD tid) {
-  const std::vector<HWND> tips = demohost::ThreadWindows(tid, TOOLTIPS_CLASSW, false);
+  const std::vector<HWND> tips = demohost::win32::ThreadWindows(tid, TOOLTIPS_CLASSW, false);
   return tips.empty() ? 500 : static_cast<int>(SendMessageW(tips.front(), TTM_GETDELAYTIME, TTDT_INITIAL, 0));
 }
 
@@ -96,12 +96,12 @@ inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
-  const win::ScopedWindowDc screen(nullptr);
-  const win::UniqueDc mem(CreateCompatibleDC(screen.get()));
-  const win::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  const os::win32::ScopedWindowDc screen(nullptr);
+  const os::win32::UniqueDc mem(CreateCompatibleDC(screen.get()));
+  const os::win32::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!bmp) return pixels;
   {
-    const win::ScopedSelect selected(mem.get(), bmp.get());
+    const os::win32::ScopedSelect selected(mem.get(), bmp.get());
     BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
     GdiFlush();
     const DWORD* p = static_cast<const DWORD*>(bits);
@@ -110,9 +110,6 @@ inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   for (DWORD& px : pixels) px &= 0xFFFFFF;
   return pixels;
 }
-
-// A COLORREF (0x00BBGGRR) as a pixel (0x00RRGGBB).
-inline DWORD PixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 // The contrast ratio of two 0x00RRGGBB colours: 1 (equal) to 21.
 inline double ContrastOf(DWORD a, DWORD b) {
@@ -139,7 +136,7 @@ inline double TextContrastOn(const std::vector<DWORD>& pixels, DWORD background)
 // which Wine starts like any other); quietly nothing where it is missing.
 inline void Screenshot(const std::string& unixPath) {
 #ifdef VZ_ARTIFACTS_DIR
-  win::RunAndWait(L"/usr/bin/import -window root " + std::wstring(unixPath.begin(), unixPath.end()), 20000,
+  os::win32::RunAndWait(L"/usr/bin/import -window root " + std::wstring(unixPath.begin(), unixPath.end()), 20000,
                   {.program = L"/usr/bin/import"});
 #else
   (void)unixPath;
@@ -154,4 +151,4 @@ inline std::string ArtifactPath(const std::string& file) {
 #endif
 }
 
-}  // namespace vztest
+}  // namespace testkit::win32

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <random>
 
-#include "entry/startup/SepararParametros.h"
+#include "entry/startup/parameter_parser.h"
 #include "framework/strings.h"
 
 namespace {
@@ -28,7 +28,7 @@ fw::String MakeText(std::size_t bytes, std::mt19937& rng) {
 }
 
 // The baseline: every stretch between blanks, into the same kind of list.
-void PlainSplit(const fw::String& s, fw::TStringList& out) {
+void PlainSplit(const fw::String& s, fw::StringList& out) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t blank = s.find(u' ', start);
@@ -64,12 +64,12 @@ int main() {
     for (int r = 0; r < reps; ++r) {
       {
         fw::String t = text;
-        fw::TStringList list;
-        parser = std::min(parser, Seconds([&] { entry::SepararEn(t, list); }));
+        fw::StringList list;
+        parser = std::min(parser, Seconds([&] { entry::SplitInto(t, list); }));
         entries = list.Count();
       }
       {
-        fw::TStringList list;
+        fw::StringList list;
         plain = std::min(plain, Seconds([&] { PlainSplit(text, list); }));
         words = list.Count();
       }

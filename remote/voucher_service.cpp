@@ -1,14 +1,14 @@
-#include "remote/VoucherService.h"
+#include "remote/voucher_service.h"
 
 namespace remote {
 
 namespace {
-using fw::VarType;
-constexpr VarType kInsertarContable[] = {VarType::Integer, VarType::Date,   VarType::Date,
-                                         VarType::Integer, VarType::String, VarType::String};
-constexpr VarType kAnular[] = {VarType::Integer, VarType::Integer};
-constexpr VarType kInsertarCxP[] = {VarType::Integer, VarType::Double, VarType::String, VarType::String};
-constexpr VarType kInsertarPresup[] = {VarType::Integer, VarType::Date};
+using fw::VariantType;
+constexpr VariantType kInsertarContable[] = {VariantType::Integer, VariantType::Date,   VariantType::Date,
+                                         VariantType::Integer, VariantType::String, VariantType::String};
+constexpr VariantType kCancel[] = {VariantType::Integer, VariantType::Integer};
+constexpr VariantType kInsertarCxP[] = {VariantType::Integer, VariantType::Double, VariantType::String, VariantType::String};
+constexpr VariantType kInsertarPresup[] = {VariantType::Integer, VariantType::Date};
 }  // namespace
 
 StringView MethodOf(RequestKind kind) {
@@ -23,7 +23,7 @@ StringView MethodOf(RequestKind kind) {
   return kProcesarPresup;
 }
 
-std::span<const fw::VarType> LayoutOf(RequestKind kind) {
+std::span<const fw::VariantType> LayoutOf(RequestKind kind) {
   switch (kind) {
     case RequestKind::InsertarContable: return kInsertarContable;
     case RequestKind::InsertarCxP: return kInsertarCxP;
@@ -32,7 +32,7 @@ std::span<const fw::VarType> LayoutOf(RequestKind kind) {
     case RequestKind::AnularCxP:
     case RequestKind::AnularPresup: break;
   }
-  return kAnular;
+  return kCancel;
 }
 
 std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
@@ -72,6 +72,6 @@ std::optional<LateResponse> ReadLateResponse(const fw::LateAnswer& answer) {
   return r;
 }
 
-String ResponseLog(const fw::Variant& response) { return response.Element(0).AsString(); }
+String ResponseLog(const fw::Variant& response) { return response.Element(0).AsText(); }
 
 }  // namespace remote

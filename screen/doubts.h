@@ -9,50 +9,50 @@
 #include <vector>
 
 #include "framework/variant.h"
-#include "remote/VoucherService.h"
+#include "remote/voucher_service.h"
 
 namespace screen {
 
 using fw::String;
 
-struct TDuda {
-  remote::RequestKind tipo = remote::RequestKind::InsertarContable;
-  fw::VariantArray elementos;  // the request as it was sent
-  fw::TDateTime enviada = 0;
-  String motivo;  // why its outcome is unknown
+struct Doubt {
+  remote::RequestKind kind = remote::RequestKind::InsertarContable;
+  fw::VariantArray elements;  // the request as it was sent
+  fw::DateTime sentAt = 0;
+  String reason;  // why its outcome is unknown
 };
 
 // The file is read again at every question and written whole (replaced
 // only once complete) at every change, so two screens of the user share it.
 // A file that cannot be read or written never stops a press: what this
 // screen knows then stays in memory.
-class TDudas {
+class Doubts {
  public:
   // Empty: memory only.
-  explicit TDudas(String archivo) : archivo_(std::move(archivo)) {}
+  explicit Doubts(String file) : file_(std::move(file)) {}
 
-  const String& Archivo() const { return archivo_; }
+  const String& Archivo() const { return file_; }
   // The doubt about exactly this request (kind, and every element of the
   // same type and value), if there is one.
-  std::optional<TDuda> Buscar(remote::RequestKind tipo, const fw::VariantArray& elementos);
+  std::optional<Doubt> Find(remote::RequestKind kind, const fw::VariantArray& elements);
   // Notes the doubt, in place of one about the same request.
-  void Anotar(TDuda duda);
+  void Note(Doubt doubt);
   // The request's outcome is known: its doubt goes.
-  void Olvidar(remote::RequestKind tipo, const fw::VariantArray& elementos);
+  void Forget(remote::RequestKind kind, const fw::VariantArray& elements);
 
  private:
-  void Leer();
-  void Guardar();
+  void Reload();
+  void Save();
 
-  String archivo_;
-  std::vector<TDuda> dudas_;
-  bool sinGuardar_ = false;  // dudas_ holds a change the file lacks
+  String file_;
+  std::vector<Doubt> doubts_;
+  bool unsaved_ = false;  // doubts_ holds a change the file lacks
 };
 
-// %LOCALAPPDATA%\Quorvane\Brelca\QNmWsinc.dudas.txt, beside the work folder
+// %LOCALAPPDATA%\Quorvane\Brelca\QNmWsinc.doubts.txt, beside the work folder
 // of the developer log; empty when that folder is unknown.
-String ArchivoDudas();
+String DoubtsFile();
 // Tests: the file every screen started from now on uses; empty restores.
-void SetArchivoDudasForTesting(String archivo);
+void SetDoubtsFileForTesting(String file);
 
 }  // namespace screen

@@ -11,7 +11,7 @@
 #include "framework/convert.h"
 #include "framework/text.h"
 
-namespace diagnostics::test {
+namespace testkit {
 
 // A fresh folder under the system's temporary folder, removed at the end.
 class ScratchFolder {
@@ -56,14 +56,14 @@ inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes)
 // Fixes fw::Now() for a scope.
 class FixedClock {
  public:
-  explicit FixedClock(fw::DateTimeParts at) : at_(fw::EncodeDateTime(at)) {
+  explicit FixedClock(fw::DateTimeParts at) : at_(fw::MakeDateTime(at)) {
     fw::SetClockForTesting([this] { return at_; });
   }
   ~FixedClock() { fw::SetClockForTesting({}); }
-  void Set(fw::DateTimeParts at) { at_ = fw::EncodeDateTime(at); }
+  void Set(fw::DateTimeParts at) { at_ = fw::MakeDateTime(at); }
 
  private:
-  fw::TDateTime at_;
+  fw::DateTime at_;
 };
 
 inline fw::DateTimeParts At(int y, int mo, int d, int h, int mi, int s) {
@@ -72,4 +72,4 @@ inline fw::DateTimeParts At(int y, int mo, int d, int h, int mi, int s) {
   return p;
 }
 
-}  // namespace diagnostics::test
+}  // namespace testkit

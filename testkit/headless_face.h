@@ -11,9 +11,9 @@
 
 #include "framework/headless_ui.h"
 #include "screen/UNmWsinc.h"
-#include "testing/Face.h"
+#include "testkit/face.h"
 
-namespace screen::testing {
+namespace testkit {
 
 inline fw::FormatSettings Regional() { return fw::FormatSettings{}; }  // dd/MM/yyyy HH:mm:ss
 
@@ -21,7 +21,7 @@ inline fw::FormatSettings Regional() { return fw::FormatSettings{}; }  // dd/MM/
 // came.
 class RecordingUi : public fw::HeadlessUi {
  public:
-  void ShowMessage(const fw::String& text, fw::TMessageKind kind) override;
+  void ShowSimpleMessage(const fw::String& text, fw::MessageKind kind) override;
   void ShowError(const fw::String& message) override;
   std::vector<Box> boxes;
 };
@@ -29,7 +29,7 @@ class RecordingUi : public fw::HeadlessUi {
 // What a person does on the control models, and what they would see.
 class HeadlessDriver : public ScreenDriver {
  public:
-  HeadlessDriver(fw::TCustomForm*& form, RecordingUi& ui) : form_(form), ui_(ui) {}
+  HeadlessDriver(fw::Form*& form, RecordingUi& ui) : form_(form), ui_(ui) {}
 
   bool Type(const char16_t* box, const demohost::Text& text) override;
   bool Keys(const char16_t* box, const demohost::Text& keys) override;
@@ -45,9 +45,9 @@ class HeadlessDriver : public ScreenDriver {
   demohost::Text TextOf(const char16_t* control) const override;
   bool Enabled(const char16_t* control) const override;
   bool Shown(const char16_t* control) const override;
-  std::uint32_t Color(const char16_t* control) const override;
+  std::uint32_t Background(const char16_t* control) const override;
   std::vector<demohost::Text> Items(const char16_t* control) const override;
-  int ItemIndex(const char16_t* control) const override;
+  int ChosenItem(const char16_t* control) const override;
   demohost::Text Hint(const char16_t* control) const override;
   std::vector<demohost::Text> Tabs(const char16_t* pages) const override;
   demohost::Text Focused() const override;
@@ -65,26 +65,26 @@ class HeadlessDriver : public ScreenDriver {
   }
   // The boxes that came since `from`, as one.
   Box BoxesSince(std::size_t from) const;
-  bool Into(const char16_t* box, const demohost::Text& text, void (*edit)(fw::TEdit&, const demohost::Text&));
+  bool Into(const char16_t* box, const demohost::Text& text, void (*edit)(fw::EditBox&, const demohost::Text&));
 
-  fw::TCustomForm*& form_;
+  fw::Form*& form_;
   RecordingUi& ui_;
 };
 
 // A folder of its own for the files a face's screen keeps, gone with it.
-class Carpeta {
+class TestFolder {
  public:
-  Carpeta();
-  ~Carpeta();
-  Carpeta(const Carpeta&) = delete;
-  Carpeta& operator=(const Carpeta&) = delete;
+  TestFolder();
+  ~TestFolder();
+  TestFolder(const TestFolder&) = delete;
+  TestFolder& operator=(const TestFolder&) = delete;
   // A file in it, as the screen names files.
-  fw::String operator()(const fw::String& nombre) const;
+  fw::String operator()(const fw::String& name) const;
   // The same file, as the test reaches it.
-  std::filesystem::path Nativa(const fw::String& nombre) const { return std::filesystem::path(ruta_) / nombre; }
+  std::filesystem::path NativePath(const fw::String& name) const { return std::filesystem::path(path_) / name; }
 
  private:
-  fw::String ruta_;
+  fw::String path_;
 };
 
 class HeadlessFace : public Face {
@@ -93,29 +93,29 @@ class HeadlessFace : public Face {
   ~HeadlessFace() override;
 
   ScreenDriver& Screen() override { return driver_; }
-  RecordingServer& Server() override { return *servidor; }
+  RecordingServer& Server() override { return *server; }
   void Restart() override;
   void SetReachable(bool reachable) override;
-  Palette Colours() const override { return {fw::clWhite, fw::clActiveBorder, fw::clWindow}; }
+  Palette Colours() const override { return {fw::kWhite, fw::clActiveBorder, fw::kWindowColor}; }
 
-  TFrmNmWsinc* Form() const { return screen::FrmNmWsinc; }
+  screen::TFrmNmWsinc* Form() const { return screen::FrmNmWsinc; }
 
   RecordingUi ui;
-  fw::TDateTime ahora;  // the clock
-  std::shared_ptr<RecordingServer> servidor;
+  fw::DateTime now;  // the clock
+  std::shared_ptr<RecordingServer> server;
   // The requests of unknown outcome go to a file of this face's own, which
   // outlives a restart.
-  Carpeta carpeta;
-  const fw::String dudas = carpeta(u"dudas.txt");
+  TestFolder folder;
+  const fw::String doubts = folder(u"dudas.txt");
 
  private:
   fw::ScopedUi scopedUi_;
   fw::ScopedFormatSettings settings_;
-  std::unique_ptr<ServidorEnUso> enUso_;
-  fw::TCustomForm* form_ = nullptr;
+  std::unique_ptr<ServerInUse> inUse_;
+  fw::Form* form_ = nullptr;
   HeadlessDriver driver_;
 };
 
 std::unique_ptr<Face> MakeHeadless();
 
-}  // namespace screen::testing
+}  // namespace testkit

@@ -1,15 +1,15 @@
-#include "testing/Face.h"
+#include "testkit/face.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace screen::testing {
+namespace testkit {
 
-Stamps::Stamps(fw::TDateTime from, fw::TDateTime to) {
+Stamps::Stamps(fw::DateTime from, fw::DateTime to) {
   // A second either side: the readings and the screen's own round apart.
   const auto first = static_cast<long long>(std::floor(from * 86400)) - 1;
   const auto last = static_cast<long long>(std::ceil(to * 86400)) + 1;
-  for (long long s = first; s <= last; ++s) stamps_.push_back(fw::DateTimeToStr(static_cast<double>(s) / 86400));
+  for (long long s = first; s <= last; ++s) stamps_.push_back(fw::DateTimeToText(static_cast<double>(s) / 86400));
   std::sort(stamps_.begin(), stamps_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
 }
 
@@ -27,7 +27,7 @@ std::vector<fw::String> Stamps::Marked(const std::vector<fw::String>& lines) con
 
 Pressed PressAccept(Face& face) {
   const auto before = face.Screen().Log();
-  const fw::TDateTime from = fw::Now();
+  const fw::DateTime from = fw::Now();
   Pressed p{face.Screen().PressAccept(), {}};
   const Stamps stamps(from, fw::Now());
   const auto after = face.Screen().Log();
@@ -40,6 +40,6 @@ Pressed PressAccept(Face& face) {
   return p;
 }
 
-fw::String Fecha(int year, int month, int day) { return fw::DateToStr(fw::EncodeDate(year, month, day)); }
+fw::String TypedDate(int year, int month, int day) { return fw::DateToText(fw::MakeDate(year, month, day)); }
 
-}  // namespace screen::testing
+}  // namespace testkit

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string>
 
-namespace vztest {
+namespace testkit::win32 {
 
 inline bool RunningUnderWine() {
   return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
@@ -63,11 +63,11 @@ class TodoWine {
   std::optional<::testing::ScopedFakeTestPartResultReporter> intercept_;
 };
 
-}  // namespace vztest
+}  // namespace testkit::win32
 
 // The statement or block after it holds checks that fail under Wine, for the
 // reason given.
 #define VZ_TODO_WINE(why)                                                \
-  switch (const ::vztest::TodoWine vz_todo_wine_{(why), __FILE__, __LINE__}; 0) \
+  switch (const ::testkit::win32::TodoWine vz_todo_wine_{(why), __FILE__, __LINE__}; 0) \
   case 0:                                                                \
   default:

@@ -11,7 +11,7 @@
 #include "framework/headless_ui.h"
 #include "platform/os.h"
 #include "screen/UNmWsinc.h"
-#include "testing/RecordingServer.h"
+#include "testkit/recording_server.h"
 
 int main() {
   // The stamps of every line read the real clock, as in the plug-in.
@@ -23,10 +23,10 @@ int main() {
   fw::HeadlessUi ui;
   fw::ScopedUi scopedUi(ui);
   fw::ScopedFormatSettings settings{fw::FormatSettings{}};
-  auto server = std::make_shared<screen::testing::RecordingServer>();
+  auto server = std::make_shared<testkit::RecordingServer>();
   server->registrar = false;
-  screen::testing::ServidorEnUso inUse(server);
-  entry::Iniciar(0x4242, entry::TextosInicio{});
+  testkit::ServerInUse inUse(server);
+  entry::Start(0x4242, entry::StartTexts{});
   screen::TFrmNmWsinc* f = screen::FrmNmWsinc;
 
   f->EdtFeciNIC->TypeText(u"01/01/2024");
@@ -52,15 +52,15 @@ int main() {
 
   const auto& lines = f->MemInfo->Lines().Items();
   const bool allKept = lines.size() == kRuns * kLinesPerRun && ui.errors.empty() &&
-                       ui.messages.size() == static_cast<std::size_t>(kRuns) && server->invocaciones == kRuns &&
+                       ui.messages.size() == static_cast<std::size_t>(kRuns) && server->invocations == kRuns &&
                        lines.front() == u"===============Nueva Invocación carga de datos Zelto=====================" &&
                        lines.back() == u"LOG del servidor";
   std::printf("runs: %d, calls: %ld, memo lines: %zu (expected %zu), errors shown: %zu\n", kRuns,
-              server->invocaciones, lines.size(), kRuns * kLinesPerRun, ui.errors.size());
+              server->invocations, lines.size(), kRuns * kLinesPerRun, ui.errors.size());
   std::printf("first %d runs: %.2f us/run\n", kWindow, first);
   std::printf("last %d runs:  %.2f us/run\n", kWindow, last);
   std::printf("ratio last/first: %.3f (target within 1.3)\n", last / first);
   std::printf("every line kept: %s\n", allKept ? "yes" : "NO");
-  entry::Terminar();
+  entry::Stop();
   return allKept ? 0 : 1;
 }

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "framework/exception.h"
-#include "remote/VoucherService.h"
-#include "testing/Face.h"
+#include "remote/voucher_service.h"
+#include "testkit/face.h"
 
-namespace screen::testing {
+namespace screen::tests {
+using namespace testkit;
 
 using fw::String;
 using fw::Variant;
-using fw::VarDate;
+using fw::AutomationDate;
 using remote::RequestKind;
 
-inline const String kConErrores = u"Proceso terminado con errores por favor verifique el log";
+inline const String kWithErrors = u"Proceso terminado con errores por favor verifique el log";
 
 // The framework's own conversion error for a text, as the screen shows it.
 inline String ErrorDe(const std::function<void()>& conversion) {
@@ -31,82 +32,82 @@ inline String ErrorDe(const std::function<void()>& conversion) {
 // A valid set of fields for each kind, typed as a user would (the pickers
 // fill the same boxes: screen_suite).
 // The accounting post's fields but the type, which stays as it is.
-inline void LlenarCamposContables(ScreenDriver& s) {
+inline void FillAccountingFields(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 0));
   EXPECT_TRUE(s.Choose(u"RdgOperacion", 0));
-  EXPECT_TRUE(s.Type(u"EdtFeciNIC", Fecha(2024, 1, 1)));
-  EXPECT_TRUE(s.Type(u"EdtFecFINA", Fecha(2024, 1, 31)));
+  EXPECT_TRUE(s.Type(u"EdtFeciNIC", TypedDate(2024, 1, 1)));
+  EXPECT_TRUE(s.Type(u"EdtFecFINA", TypedDate(2024, 1, 31)));
   EXPECT_TRUE(s.Type(u"EdtTOP_CODI", u"42"));
   EXPECT_TRUE(s.Type(u"EdtNumDoc", u"D-77"));
 }
-inline void LlenarInsertarContable(ScreenDriver& s) {
-  LlenarCamposContables(s);
+inline void FillInsertarContable(ScreenDriver& s) {
+  FillAccountingFields(s);
   EXPECT_TRUE(s.Select(u"CmbTipo", 1));  // "Parafiscales"
 }
 // A cancel: the service, its cancel layout, the voucher number.
-inline void LlenarAnulacion(ScreenDriver& s, int servicio, const char16_t* grupo, const char16_t* caja,
-                            const char16_t* numero) {
-  EXPECT_TRUE(s.Choose(u"RdgServicio", servicio));
-  EXPECT_TRUE(s.Choose(grupo, 1));
-  EXPECT_TRUE(s.Type(caja, numero));
+inline void FillCancel(ScreenDriver& s, int service, const char16_t* group, const char16_t* box,
+                            const char16_t* number) {
+  EXPECT_TRUE(s.Choose(u"RdgServicio", service));
+  EXPECT_TRUE(s.Choose(group, 1));
+  EXPECT_TRUE(s.Type(box, number));
 }
-inline void LlenarAnularContable(ScreenDriver& s) { LlenarAnulacion(s, 0, u"RdgOperacion", u"EdtComprobante", u"1234"); }
-inline void LlenarInsertarCxP(ScreenDriver& s) {
+inline void FillAnularContable(ScreenDriver& s) { FillCancel(s, 0, u"RdgOperacion", u"EdtComprobante", u"1234"); }
+inline void FillInsertarCxP(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 1));
   EXPECT_TRUE(s.Choose(u"RdgOpcCxP", 0));
   EXPECT_TRUE(s.Type(u"EdtFecPCxp", u"05/03/2024"));  // separators dropped: 05032024
   EXPECT_TRUE(s.Type(u"EdtTipOpCxp", u"FC"));
   EXPECT_TRUE(s.Type(u"EdtNumDocCxP", u" 987"));  // a blank before the digits passes
 }
-inline void LlenarAnularCxP(ScreenDriver& s) { LlenarAnulacion(s, 1, u"RdgOpcCxP", u"EdtCompCxP", u"555"); }
-inline void LlenarInsertarPresup(ScreenDriver& s) {
+inline void FillAnularCxP(ScreenDriver& s) { FillCancel(s, 1, u"RdgOpcCxP", u"EdtCompCxP", u"555"); }
+inline void FillInsertarPresup(ScreenDriver& s) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", 2));
   EXPECT_TRUE(s.Choose(u"RdgOpcPresup", 0));
-  EXPECT_TRUE(s.Type(u"EdtFecProcPres", Fecha(2024, 2, 29)));
+  EXPECT_TRUE(s.Type(u"EdtFecProcPres", TypedDate(2024, 2, 29)));
 }
-inline void LlenarAnularPresup(ScreenDriver& s) { LlenarAnulacion(s, 2, u"RdgOpcPresup", u"EdtCompPresup", u"-17"); }
+inline void FillAnularPresup(ScreenDriver& s) { FillCancel(s, 2, u"RdgOpcPresup", u"EdtCompPresup", u"-17"); }
 
-using Llenado = void (*)(ScreenDriver&);
+using Filled = void (*)(ScreenDriver&);
 
-struct Clase {
-  const char* nombre;
-  RequestKind tipo;
-  Llenado llenar;
-  const char16_t* metodo;
-  std::vector<Variant> solicitud;
-  String banner, llamada, terminada;
-  std::vector<String> trasExito;  // lines after the finished line
-  String mensajeExito;
-  std::vector<String> trasFallo;
-  String mensajeFallo;
+struct KindClass {
+  const char* name;
+  RequestKind kind;
+  Filled fill;
+  const char16_t* method;
+  std::vector<Variant> request;
+  String banner, call, finished;
+  std::vector<String> afterSuccess;  // lines after the finished line
+  String successMessage;
+  std::vector<String> afterFailure;
+  String failureMessage;
 
-  bool EsAnulacion() const {
-    return tipo == RequestKind::AnularContable || tipo == RequestKind::AnularCxP ||
-           tipo == RequestKind::AnularPresup;
+  bool IsCancel() const {
+    return kind == RequestKind::AnularContable || kind == RequestKind::AnularCxP ||
+           kind == RequestKind::AnularPresup;
   }
-  std::vector<String> Encabezado() const {
+  std::vector<String> WriteHeader() const {
     return {banner, T + u" - Iniciando proceso ", T + u" - Generando datos para ejecutar el proceso"};
   }
-  std::vector<String> HastaLaLlamada() const {
-    auto l = Encabezado();
-    l.push_back(llamada);
+  std::vector<String> UntilTheCall() const {
+    auto l = WriteHeader();
+    l.push_back(call);
     return l;
   }
-  std::vector<String> Completas(const std::vector<String>& tras) const {
-    auto l = HastaLaLlamada();
-    l.push_back(terminada);
-    l.insert(l.end(), tras.begin(), tras.end());
+  std::vector<String> AllLines(const std::vector<String>& after) const {
+    auto l = UntilTheCall();
+    l.push_back(finished);
+    l.insert(l.end(), after.begin(), after.end());
     return l;
   }
 };
 
-inline const std::vector<Clase>& Clases() {
-  static const std::vector<Clase> kClases = {
+inline const std::vector<KindClass>& KindClasses() {
+  static const std::vector<KindClass> kKindClasses = {
       {"InsertarContable",
        RequestKind::InsertarContable,
-       LlenarInsertarContable,
+       FillInsertarContable,
        u"Procesar",
-       {Variant(0), Variant(VarDate{fw::EncodeDate(2024, 1, 1)}), Variant(VarDate{fw::EncodeDate(2024, 1, 31)}),
+       {Variant(0), Variant(AutomationDate{fw::MakeDate(2024, 1, 1)}), Variant(AutomationDate{fw::MakeDate(2024, 1, 31)}),
         Variant(42), Variant(u"D-77"), Variant(u"A")},
        u"===============Nueva Invocación carga de datos Zelto=====================",
        T + u" - Ejecutando proceso de carga de datos a ZELTO, Por favor espere...",
@@ -114,10 +115,10 @@ inline const std::vector<Clase>& Clases() {
        {u"LOG del servidor"},
        T + u" - Proceso terminado exitosamente",
        {T + u" - La importación de datos a ZELTO ha terminado con errores: ", u"LOG del servidor"},
-       kConErrores},
+       kWithErrors},
       {"AnularContable",
        RequestKind::AnularContable,
-       LlenarAnularContable,
+       FillAnularContable,
        u"Procesar",
        {Variant(1), Variant(1234)},
        u"===============Nueva Invocación Anulación de Comprobante================",
@@ -126,10 +127,10 @@ inline const std::vector<Clase>& Clases() {
        {},
        T + u" - Proceso terminado exitosamenteLOG del servidor",
        {T + u" - La anulación ha terminado con errores: LOG del servidor"},
-       kConErrores},
+       kWithErrors},
       {"InsertarCxP",
        RequestKind::InsertarCxP,
-       LlenarInsertarCxP,
+       FillInsertarCxP,
        u"ProcesarCXP",
        {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u" 987")},
        u"===============Nueva Invocación Cuentas por Pagar=====================",
@@ -138,10 +139,10 @@ inline const std::vector<Clase>& Clases() {
        {u"LOG del servidor"},
        T + u" - Proceso terminado exitosamente",
        {u"LOG del servidor", u"Error al ejecutar el proceso: ERR del servidor"},
-       kConErrores},
+       kWithErrors},
       {"AnularCxP",
        RequestKind::AnularCxP,
-       LlenarAnularCxP,
+       FillAnularCxP,
        u"ProcesarCXP",
        {Variant(1), Variant(555)},
        u"===============Nueva Invocación Anulación de Comprobante CxP================",
@@ -150,22 +151,22 @@ inline const std::vector<Clase>& Clases() {
        {},
        T + u" - Proceso terminado exitosamente LOG del servidor",
        {T + u" - La anulación de CxP ha terminado con errores: LOG del servidor"},
-       kConErrores},
+       kWithErrors},
       {"InsertarPresup",
        RequestKind::InsertarPresup,
-       LlenarInsertarPresup,
+       FillInsertarPresup,
        u"ProcesarPresup",
-       {Variant(0), Variant(VarDate{fw::EncodeDate(2024, 2, 29)})},
+       {Variant(0), Variant(AutomationDate{fw::MakeDate(2024, 2, 29)})},
        u"===============Nueva Invocación Interfaz Presupuesto=====================",
        T + u" - Ejecutando proceso de presupuesto, Por favor espere...",
        T + u" - Proceso de Presupuesto terminado ",
        {u"LOG del servidor"},
        T + u" - Proceso terminado exitosamente",
        {u"LOG del servidor", u"Error al ejecutar el proceso: ERR del servidor"},
-       kConErrores},
+       kWithErrors},
       {"AnularPresup",
        RequestKind::AnularPresup,
-       LlenarAnularPresup,
+       FillAnularPresup,
        u"ProcesarPresup",
        {Variant(1), Variant(-17)},
        u"===============Nueva Invocación Anulación de Comprobante Presupuesto================",
@@ -174,9 +175,9 @@ inline const std::vector<Clase>& Clases() {
        {},
        T + u" - Proceso terminado exitosamenteLOG del servidor",
        {T + u" - La anulación de Presupuesto ha terminado con errores: LOG del servidor"},
-       kConErrores},
+       kWithErrors},
   };
-  return kClases;
+  return kKindClasses;
 }
 
-}  // namespace screen::testing
+}  // namespace screen::tests

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "remote/ServerIdentity.h"
 #include "framework/text.h"
 #include "host/OBrelcaOPR.h"
 #include "platform/win32/owners.h"
 #include "platform/win32/process.h"
+#include "remote/server_identity.h"
 #include "tools/vouchersrv/journal.h"
 
-namespace remote::testing {
+namespace testkit::win32 {
 
 inline std::wstring BinFolder() {
   wchar_t path[MAX_PATH];
@@ -28,7 +28,7 @@ inline std::wstring BinFolder() {
 
 // Runs the server EXE with the arguments and waits; its exit code.
 inline DWORD RunServerTool(const std::wstring& args) {
-  return win::RunAndWait(L"\"" + BinFolder() + L"\\vouchersrv.exe\" " + args, 60000);
+  return os::win32::RunAndWait(L"\"" + BinFolder() + L"\\vouchersrv.exe\" " + args, 60000);
 }
 
 // Waits until a fresh process can activate the server. Under load, Wine's
@@ -65,7 +65,7 @@ inline DWORD ServerPid() {
 // counter in the prefix's registry, taken under a mutex that every process of
 // the prefix sees. Each run's prefix, and so its journal, starts afresh.
 inline unsigned long NextSerial() {
-  const win::UniqueKernelHandle lock(CreateMutexW(nullptr, FALSE, L"VzTestSerial"));
+  const os::win32::UniqueKernelHandle lock(CreateMutexW(nullptr, FALSE, L"VzTestSerial"));
   WaitForSingleObject(lock.get(), INFINITE);
   DWORD n = 0, size = sizeof n;
   RegGetValueW(HKEY_CURRENT_USER, L"Software\\VzTests", L"Serial", RRF_RT_REG_DWORD, nullptr, &n, &size);
@@ -107,9 +107,9 @@ inline double FreshBudgetDate() {
   return last + 1;
 }
 
-inline void Identify(host::TDCOMConnection& c) {
-  c.ServerGUID = entry::kServerGUID;
-  c.ServerName = entry::kServerName;
+inline void Identify(host::ServerConnection& c) {
+  c.ServerGUID = remote::kServerGUID;
+  c.ServerName = remote::kServerName;
 }
 
 struct ProcessUse {
@@ -130,4 +130,4 @@ inline ProcessUse CurrentUse() {
   return use;
 }
 
-}  // namespace remote::testing
+}  // namespace testkit::win32

@@ -1,4 +1,4 @@
-#include "entry/startup/SepararParametros.h"
+#include "entry/startup/parameter_parser.h"
 
 #include <memory>
 
@@ -22,8 +22,8 @@ bool BeginsWithAnd(const fw::String& s) {
 // token from its front and trimming are then moves of the offset, and the
 // whole split is linear in the length of the text. Its trailing trim is the
 // same for every pass, so the end is found once.
-void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass, void* ctx) {
-  const fw::String& s = texto;
+void SplitInto(fw::String& text, fw::StringList& list, PassObserver onPass, void* ctx) {
+  const fw::String& s = text;
   const std::size_t n = s.size();
   std::size_t end = n;
   while (end > 0 && Trimmable(s[end - 1])) --end;
@@ -39,10 +39,10 @@ void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass, 
       // quote; without one it is empty and only the opening quote goes.
       const std::size_t close = s.find(kQuote, p + 1);
       if (close == fw::String::npos) {
-        lista.Add(fw::String());
+        list.Add(fw::String());
         p += 1;
       } else {
-        lista.Add(fw::Trim(fw::StringView(s).substr(p + 1, close - p - 1)));
+        list.Add(fw::Trim(fw::StringView(s).substr(p + 1, close - p - 1)));
         p = close + 1;
       }
     } else {
@@ -64,7 +64,7 @@ void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass, 
         token.push_back(c);
         if (!quoteDropped && i >= end) break;
       }
-      lista.Add(fw::Trim(token));
+      list.Add(fw::Trim(token));
       p = i;
     }
     while (p < n && Trimmable(s[p])) ++p;
@@ -73,14 +73,14 @@ void SepararEn(fw::String& texto, fw::TStringList& lista, PasoObservado onPass, 
   if (!anyPass) return;  // nothing was consumed: the text stays as it was
 
   const fw::String* last = nullptr;
-  for (const fw::String& e : lista.Items())
+  for (const fw::String& e : list.Items())
     if (BeginsWithAnd(e)) last = &e;
-  texto = last ? *last : fw::String();
+  text = last ? *last : fw::String();
 }
 
-void SepararParametros(fw::String& texto) {
-  host::gSlParams = std::make_unique<fw::TStringList>();
-  SepararEn(texto, *host::gSlParams);
+void SepararParametros(fw::String& text) {
+  host::gSlParams = std::make_unique<fw::StringList>();
+  SplitInto(text, *host::gSlParams);
 }
 
 }  // namespace entry

@@ -6,7 +6,7 @@
 
 #include <objbase.h>
 
-namespace vztest {
+namespace testkit::win32 {
 
 template <class Interface>
 class StaticServer : public Interface, public IClassFactory {
@@ -45,4 +45,4 @@ class StaticServer : public Interface, public IClassFactory {
   const IID& iid_;
 };
 
-}  // namespace vztest
+}  // namespace testkit::win32

@@ -1,4 +1,4 @@
-#include "testing/HeadlessFace.h"
+#include "testkit/headless_face.h"
 
 #include <chrono>
 #include <filesystem>
@@ -6,13 +6,13 @@
 #include "entry/startup/UCrearProceso.h"
 #include "host/OBrelcaOPR.h"
 
-namespace screen::testing {
+namespace testkit {
 
 using demohost::Text;
 
-void RecordingUi::ShowMessage(const fw::String& text, fw::TMessageKind kind) {
-  HeadlessUi::ShowMessage(text, kind);
-  boxes.push_back({kind == fw::TMessageKind::Failure ? BoxKind::Failure : BoxKind::Information, text, 1});
+void RecordingUi::ShowSimpleMessage(const fw::String& text, fw::MessageKind kind) {
+  HeadlessUi::ShowSimpleMessage(text, kind);
+  boxes.push_back({kind == fw::MessageKind::Failure ? BoxKind::Failure : BoxKind::Information, text, 1});
 }
 
 void RecordingUi::ShowError(const fw::String& message) {
@@ -29,12 +29,12 @@ Box HeadlessDriver::BoxesSince(std::size_t from) const {
 }
 
 // A combo box takes the text as its edit leaves it; an edit as given.
-bool HeadlessDriver::Into(const char16_t* box, const Text& text, void (*edit)(fw::TEdit&, const Text&)) {
-  if (auto* e = Reachable<fw::TEdit>(box)) {
+bool HeadlessDriver::Into(const char16_t* box, const Text& text, void (*edit)(fw::EditBox&, const Text&)) {
+  if (auto* e = Reachable<fw::EditBox>(box)) {
     edit(*e, text);
     return true;
   }
-  if (auto* c = Reachable<fw::TComboBox>(box)) {
+  if (auto* c = Reachable<fw::ComboBox>(box)) {
     c->UserSetText(text);
     return true;
   }
@@ -42,7 +42,7 @@ bool HeadlessDriver::Into(const char16_t* box, const Text& text, void (*edit)(fw
 }
 
 bool HeadlessDriver::Type(const char16_t* box, const Text& text) {
-  return Into(box, text, [](fw::TEdit& e, const Text& t) {
+  return Into(box, text, [](fw::EditBox& e, const Text& t) {
     while (!e.Text().empty()) {
       const auto length = e.Text().size();
       e.TypeChar(8);
@@ -53,39 +53,39 @@ bool HeadlessDriver::Type(const char16_t* box, const Text& text) {
 }
 
 bool HeadlessDriver::Keys(const char16_t* box, const Text& keys) {
-  auto* e = Reachable<fw::TEdit>(box);
+  auto* e = Reachable<fw::EditBox>(box);
   if (!e) return false;
   e->TypeText(keys);
   return true;
 }
 
 bool HeadlessDriver::Paste(const char16_t* box, const Text& text) {
-  return Into(box, text, [](fw::TEdit& e, const Text& t) { e.UserSetText(t); });
+  return Into(box, text, [](fw::EditBox& e, const Text& t) { e.UserSetText(t); });
 }
 
 bool HeadlessDriver::Choose(const char16_t* group, int item) {
-  auto* g = Reachable<fw::TRadioGroup>(group);
+  auto* g = Reachable<fw::RadioGroup>(group);
   if (!g) return false;
   g->UserClick(item);
-  return g->ItemIndex() == item;
+  return g->ChosenItem() == item;
 }
 
 bool HeadlessDriver::Select(const char16_t* combo, int item) {
-  auto* c = Reachable<fw::TComboBox>(combo);
+  auto* c = Reachable<fw::ComboBox>(combo);
   if (!c || item < 0 || item >= static_cast<int>(c->Items().size())) return false;
   c->UserSelect(item);
   return true;
 }
 
 bool HeadlessDriver::Focus(const char16_t* control) {
-  auto* c = Reachable<fw::TWinControl>(control);
+  auto* c = Reachable<fw::WindowedControl>(control);
   if (!c) return false;
   c->SetFocus();
   return Focused() == control;
 }
 
 Box HeadlessDriver::Press(const char16_t* button) {
-  auto* b = Reachable<fw::TButton>(button);
+  auto* b = Reachable<fw::PushButton>(button);
   if (!b) return Box{};
   const std::size_t from = ui_.boxes.size();
   b->Click();
@@ -97,17 +97,17 @@ std::optional<Day> HeadlessDriver::PickDate(const char16_t* picker, const std::o
   if (!p) return std::nullopt;
   const std::size_t opened = ui_.pickStarts.size();
   ui_.pickAnswers.clear();
-  ui_.pickAnswers.push_back(day ? std::optional(fw::EncodeDate(day->year, day->month, day->day)) : std::nullopt);
+  ui_.pickAnswers.push_back(day ? std::optional(fw::MakeDate(day->year, day->month, day->day)) : std::nullopt);
   p->Click();
   ui_.pickAnswers.clear();
   if (ui_.pickStarts.size() == opened) return std::nullopt;
   // No day to start from: the calendar shows today.
-  const auto start = fw::DecodeDateTime(ui_.pickStarts.back().value_or(fw::Now()));
+  const auto start = fw::SplitDateTime(ui_.pickStarts.back().value_or(fw::Now()));
   return Day{start.year, start.month, start.day};
 }
 
 demohost::Saved HeadlessDriver::SaveLog(const std::optional<Text>& file) {
-  auto* b = Reachable<fw::TButton>(u"BitBtnSave");
+  auto* b = Reachable<fw::PushButton>(u"BitBtnSave");
   if (!b) return {};
   const int dialogs = ui_.saveDialogsShown;
   const std::size_t from = ui_.boxes.size();
@@ -119,114 +119,114 @@ demohost::Saved HeadlessDriver::SaveLog(const std::optional<Text>& file) {
 }
 
 std::vector<Text> HeadlessDriver::Log() const {
-  auto* m = Find<fw::TMemo>(u"MemInfo");
+  auto* m = Find<fw::Memo>(u"MemInfo");
   return m ? m->Lines().Items() : std::vector<Text>{};
 }
 
 Text HeadlessDriver::TextOf(const char16_t* control) const {
-  auto* c = Find<fw::TControl>(control);
+  auto* c = Find<fw::Control>(control);
   return c ? c->Text() : Text();
 }
 
 bool HeadlessDriver::Enabled(const char16_t* control) const {
-  auto* c = Find<fw::TControl>(control);
+  auto* c = Find<fw::Control>(control);
   return c && c->Enabled();
 }
 
 // The form itself shows where the host puts it; headless it never does.
 bool HeadlessDriver::Shown(const char16_t* control) const {
-  auto* c = Find<fw::TControl>(control);
+  auto* c = Find<fw::Control>(control);
   if (!c) return false;
-  for (const fw::TControl* p = c; p && !dynamic_cast<const fw::TCustomForm*>(p); p = p->Parent()) {
+  for (const fw::Control* p = c; p && !dynamic_cast<const fw::Form*>(p); p = p->Parent()) {
     if (!p->Visible()) return false;
-    if (auto* sheet = dynamic_cast<const fw::TTabSheet*>(p))
-      if (!sheet->PageControl() || sheet->PageControl()->ActivePage() != sheet) return false;
+    if (auto* sheet = dynamic_cast<const fw::TabSheet*>(p))
+      if (!sheet->Holder() || sheet->Holder()->ActivePage() != sheet) return false;
   }
   return true;
 }
 
-std::uint32_t HeadlessDriver::Color(const char16_t* control) const {
-  auto* c = Find<fw::TControl>(control);
-  return c ? c->Color() : 0xFFFFFFFFu;
+std::uint32_t HeadlessDriver::Background(const char16_t* control) const {
+  auto* c = Find<fw::Control>(control);
+  return c ? c->Background() : 0xFFFFFFFFu;
 }
 
 std::vector<Text> HeadlessDriver::Items(const char16_t* control) const {
-  if (auto* g = Find<fw::TRadioGroup>(control)) return g->Items();
-  if (auto* c = Find<fw::TComboBox>(control)) return c->Items();
+  if (auto* g = Find<fw::RadioGroup>(control)) return g->Items();
+  if (auto* c = Find<fw::ComboBox>(control)) return c->Items();
   return {};
 }
 
-int HeadlessDriver::ItemIndex(const char16_t* control) const {
-  if (auto* g = Find<fw::TRadioGroup>(control)) return g->ItemIndex();
-  if (auto* c = Find<fw::TComboBox>(control)) return c->ItemIndex();
+int HeadlessDriver::ChosenItem(const char16_t* control) const {
+  if (auto* g = Find<fw::RadioGroup>(control)) return g->ChosenItem();
+  if (auto* c = Find<fw::ComboBox>(control)) return c->ChosenItem();
   return -1;
 }
 
 Text HeadlessDriver::Hint(const char16_t* control) const {
-  auto* c = Find<fw::TControl>(control);
+  auto* c = Find<fw::Control>(control);
   return c ? c->Hint() : Text();
 }
 
 std::vector<Text> HeadlessDriver::Tabs(const char16_t* pages) const {
   std::vector<Text> tabs;
-  if (auto* pc = Find<fw::TPageControl>(pages))
+  if (auto* pc = Find<fw::PageControl>(pages))
     for (int i = 0; i < pc->PageCount(); ++i)
-      if (pc->Pages(i)->TabVisible()) tabs.push_back(pc->Pages(i)->Caption());
+      if (pc->Pages(i)->TabShown()) tabs.push_back(pc->Pages(i)->Caption());
   return tabs;
 }
 
 Text HeadlessDriver::Focused() const {
-  return form_ && form_->ActiveControl() ? form_->ActiveControl()->Name() : Text();
+  return form_ && form_->FocusedControl() ? form_->FocusedControl()->Name() : Text();
 }
 
-Carpeta::Carpeta() {
-  static int serie = 0;
-  const auto sello = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto ruta = std::filesystem::temp_directory_path() /
-                    ("vzscreen_" + std::to_string(sello) + "_" + std::to_string(++serie));
-  std::filesystem::create_directories(ruta);
-  ruta_ = ruta.u16string();
+TestFolder::TestFolder() {
+  static int serial = 0;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vzscreen_" + std::to_string(stamp) + "_" + std::to_string(++serial));
+  std::filesystem::create_directories(path);
+  path_ = path.u16string();
 }
 
-Carpeta::~Carpeta() {
+TestFolder::~TestFolder() {
   std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(ruta_), ec);
+  std::filesystem::remove_all(std::filesystem::path(path_), ec);
 }
 
-fw::String Carpeta::operator()(const fw::String& nombre) const { return ruta_ + u"\\" + nombre; }
+fw::String TestFolder::operator()(const fw::String& name) const { return path_ + u"\\" + name; }
 
 HeadlessFace::HeadlessFace() : scopedUi_(ui), settings_(Regional()), driver_(form_, ui) {
-  screen::SetArchivoDudasForTesting(dudas);
-  ahora = fw::EncodeDateTime({2024, 3, 5, 14, 7, 9});
-  fw::SetClockForTesting([this] { return ahora; });
-  servidor = std::make_shared<RecordingServer>();
-  enUso_ = std::make_unique<ServidorEnUso>(servidor);
-  entry::Iniciar(0x4242, entry::TextosInicio{});
+  screen::SetDoubtsFileForTesting(doubts);
+  now = fw::MakeDateTime({2024, 3, 5, 14, 7, 9});
+  fw::SetClockForTesting([this] { return now; });
+  server = std::make_shared<RecordingServer>();
+  inUse_ = std::make_unique<ServerInUse>(server);
+  entry::Start(0x4242, entry::StartTexts{});
   form_ = screen::FrmNmWsinc;
 }
 
 HeadlessFace::~HeadlessFace() {
-  entry::Terminar();
-  enUso_.reset();
+  entry::Stop();
+  inUse_.reset();
   host::SetServerActivator({});
   fw::SetClockForTesting({});
-  screen::SetArchivoDudasForTesting(u"");
+  screen::SetDoubtsFileForTesting(u"");
 }
 
 void HeadlessFace::Restart() {
-  entry::Terminar();
-  servidor->llamadas.clear();
-  servidor->invocaciones = 0;
-  entry::Iniciar(0x4242, entry::TextosInicio{});
+  entry::Stop();
+  server->calls.clear();
+  server->invocations = 0;
+  entry::Start(0x4242, entry::StartTexts{});
   form_ = screen::FrmNmWsinc;
 }
 
 void HeadlessFace::SetReachable(bool reachable) {
-  enUso_.reset();
+  inUse_.reset();
   if (reachable) {
-    enUso_ = std::make_unique<ServidorEnUso>(servidor);
+    inUse_ = std::make_unique<ServerInUse>(server);
   } else {
-    host::SetServerActivator([](const host::TDCOMConnection&) { return std::shared_ptr<fw::AutomationObject>(); });
+    host::SetServerActivator([](const host::ServerConnection&) { return std::shared_ptr<fw::AutomationObject>(); });
   }
 }
 
@@ -234,4 +234,4 @@ std::unique_ptr<Face> MakeHeadless() { return std::make_unique<HeadlessFace>(); 
 
 VZ_ON_FACE(Headless, (FaceMaker{"headless", &MakeHeadless}));
 
-}  // namespace screen::testing
+}  // namespace testkit

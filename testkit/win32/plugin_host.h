@@ -6,7 +6,7 @@
 
 #include "tools/demohost/win32/plugin_exports.h"
 
-namespace vztest {
+namespace testkit::win32 {
 
 class PluginHost {
  public:
@@ -33,8 +33,8 @@ class PluginHost {
   void Resize(const wchar_t* w, const wchar_t* h) { plugin_.resize(w, h); }
 
  private:
-  demohost::PluginExports plugin_;
+  demohost::win32::PluginExports plugin_;
   HWND tasks_ = nullptr;
 };
 
-}  // namespace vztest
+}  // namespace testkit::win32

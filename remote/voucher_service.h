@@ -27,14 +27,14 @@ StringView MethodOf(RequestKind kind);
 
 // The element types of a request of this kind, element 0 (the operation
 // index) first.
-std::span<const fw::VarType> LayoutOf(RequestKind kind);
+std::span<const fw::VariantType> LayoutOf(RequestKind kind);
 
 // Invokes the method with the request, the response and the error text, all
 // by reference, in this order; returns the result converted to an integer
 // (0: success). Afterwards the request is as it was and the response holds
 // element 0 of the server's array as text, or no element. Errors of the call
-// go to the caller; fw::ECallOutcomeUnknown when it went out and no answer
-// came, fw::ECallAbandoned when the wait was given up.
+// go to the caller; fw::CallOutcomeUnknown when it went out and no answer
+// came, fw::CallAbandoned when the wait was given up.
 std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
                     String& error);
 
