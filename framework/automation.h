@@ -2,8 +2,11 @@
 // invoked with positional arguments passed by reference.
 #pragma once
 
+#include <any>
+#include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,21 +15,32 @@
 
 namespace fw {
 
-// What the caller reads of a by-reference variant once the call returns.
+// What the caller reads of a by-reference argument once the call returns.
 enum class ReadBack {
-  Whole,      // every element, converted back
-  Nothing,    // left as the caller passed it
-  FirstText,  // an array holding only element 0 (index 0 of the array's own
-              // bounds) as text, or an empty array when there is none; the
-              // other elements are never looked at
+  Whole,         // every element, converted back
+  Nothing,       // left as the caller passed it
+  LeadingTexts,  // an array of the first `leading` elements (from the array's
+                 // own lower bound) as text, as many as there are; the other
+                 // elements are never looked at
 };
 
-// One by-reference argument: a variant (VT_BYREF|VT_VARIANT) or a string
-// (VT_BYREF|VT_BSTR). Exactly one of the two is set.
-struct ByRef {
-  Variant* variant = nullptr;
-  String* string = nullptr;
+// One by-reference argument: what goes in, how it is passed, and what of it
+// comes back.
+struct Argument {
+  Variant value;
+  // Passed as VT_BYREF|VT_BSTR (value holds its text); otherwise as
+  // VT_BYREF|VT_VARIANT.
+  bool bstr = false;
   ReadBack back = ReadBack::Whole;
+  std::size_t leading = 0;  // for LeadingTexts
+};
+
+// What a call returns: its result, and each argument as its ReadBack asks,
+// by position (an empty variant for ReadBack::Nothing; a BSTR argument as a
+// String).
+struct Reply {
+  Variant result;
+  std::vector<Variant> arguments;
 };
 
 // The call went out and no answer came back: the server may or may not
@@ -44,17 +58,19 @@ class CallAbandoned : public CallOutcomeUnknown {
   using CallOutcomeUnknown::CallOutcomeUnknown;
 };
 
+// A call whose wait the person gave up and whose answer has not come.
+struct CallStillOut {
+  String method;
+  DateTime leftAt = 0;  // when the person stopped waiting
+};
+
 // The answer of a call whose wait the person gave up, once it has come.
 struct LateAnswer {
   String method;
   DateTime leftAt = 0;  // when the person stopped waiting
-  // Each argument as the call left it, by position: a variant argument in
-  // variants (the request unchanged, as it was sent), a string one in
-  // strings.
-  std::vector<Variant> variants;
-  std::vector<String> strings;
-  Variant result;
-  // Set when the call failed; an CallOutcomeUnknown when its outcome is
+  std::any tag;         // what the caller gave the call, unchanged
+  Reply reply;          // when the call did not fail
+  // Set when the call failed; a CallOutcomeUnknown when its outcome is
   // unknown still.
   std::exception_ptr error;
 };
@@ -64,9 +80,9 @@ struct LateAnswer {
 // hears late answers. The connection component holds it; the platform's
 // activation reads it, for as long as the object it made lives.
 struct ConnectionSettings {
-  String ServerGUID;    // class identifier, registry format
-  String ServerName;    // ProgID
-  String Machine;  // empty: this machine
+  String ServerGUID;  // class identifier, registry format
+  String ServerName;  // ProgID
+  String Machine;     // empty: this machine
   // How long a call waits before the person is offered to stop waiting, and
   // again after each choice to go on.
   unsigned BusyDelayMs = 8000;
@@ -78,13 +94,17 @@ struct ConnectionSettings {
 class AutomationObject {
  public:
   virtual ~AutomationObject() = default;
-  // Looks the method up by name and invokes it; the callee may change every
-  // argument. Returns the method's result; raises Exception when the method
-  // cannot be found or called, or the object raised an error (nothing was
-  // done, or the object said what it did), CallOutcomeUnknown when the call
-  // went out and no answer can come, and CallAbandoned when the wait for the
-  // answer was given up.
-  virtual Variant Invoke(StringView method, std::span<const ByRef> args) = 0;
+  // Looks the method up by name and invokes it with every argument by
+  // reference, in order. Raises Exception when the method cannot be found
+  // or called, or the object raised an error (nothing was done, or the
+  // object said what it did), CallOutcomeUnknown when the call went out and
+  // no answer can come, and CallAbandoned when the wait for the answer was
+  // given up; the tag then comes back with the late answer.
+  virtual Reply Invoke(StringView method, std::span<const Argument> args, std::any tag = {}) = 0;
+  // The call given up whose answer has not come yet, if there is one: while
+  // there is, every Invoke raises at once, as the server takes one call at
+  // a time.
+  virtual std::optional<CallStillOut> StillOut() const { return std::nullopt; }
 };
 
 }  // namespace fw

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/automation.h"
@@ -42,6 +43,8 @@ class ServerConnection : public fw::Component, public fw::ConnectionSettings {
   void Close() { server_.reset(); }
   // The server's dispatch interface, opening the connection when needed.
   fw::AutomationObject& DispatchInterface();
+  // A call given up whose answer has not come, on the open connection.
+  std::optional<fw::CallStillOut> StillOut() const { return server_ ? server_->StillOut() : std::nullopt; }
 
  private:
   std::shared_ptr<fw::AutomationObject> server_;
