@@ -35,6 +35,11 @@ struct Argument {
   std::size_t leading = 0;  // for LeadingTexts
 };
 
+// What a caller reads back of an argument the callee left holding `value`:
+// the ReadBack rule, as every automation object applies it. Raises
+// Exception when an element to be read as text has no text.
+Variant ReadBackOf(const Argument& argument, const Variant& value);
+
 // What a call returns: its result, and each argument as its ReadBack asks,
 // by position (an empty variant for ReadBack::Nothing; a BSTR argument as a
 // String).

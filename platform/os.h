@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,6 +62,41 @@ void WriteFileBytes(StringView path, std::string_view bytes);
 
 // True when every character of the text has a form in the ANSI code page.
 bool FitsAnsiCodePage(StringView text);
+
+// --- A file that processes of the user share -------------------------------
+// (platform/posix/shared_file_posix.cpp, platform/win32/shared_file_win32.cpp)
+
+// The file's bytes, when it holds at most `limit` of them; a longer file is
+// not read at all.
+struct FileBytes {
+  bool read = false;     // false: missing, or it could not be read (failure says why)
+  bool tooLong = false;  // read is false then, and nothing was read
+  std::string bytes;
+  String failure;
+};
+FileBytes ReadFileBytes(StringView path, std::size_t limit);
+
+// Renames the file, never over another one; the platform's text for why it
+// could not, empty when it did.
+String RenameFile(StringView from, StringView to);
+
+// The names of the files in the folder whose names begin with prefix (letter
+// case as the file system compares it), in no particular order.
+std::vector<String> FilesIn(StringView folder, StringView prefix);
+
+// An exclusive lock on a file (made when missing) that every process of the
+// user honours, held while the object lives and released by the system when
+// the process ends.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+struct Locked {
+  std::unique_ptr<FileLock> lock;  // empty: not taken
+  String failure;                  // why, when not taken
+};
+// Waits at most timeoutMs for the lock.
+Locked LockFile(StringView path, unsigned timeoutMs);
 
 // --- Shell and environment --------------------------------------------------
 // Opens the file with the program associated with its type, maximised. The

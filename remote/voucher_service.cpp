@@ -1,14 +1,29 @@
 #include "remote/voucher_service.h"
 
+#include <any>
+#include <iterator>
+
+#include "framework/text.h"
+
 namespace remote {
 
 namespace {
 using fw::VariantType;
 constexpr VariantType kInsertarContable[] = {VariantType::Integer, VariantType::Date,   VariantType::Date,
-                                         VariantType::Integer, VariantType::String, VariantType::String};
+                                             VariantType::Integer, VariantType::String, VariantType::String};
 constexpr VariantType kCancel[] = {VariantType::Integer, VariantType::Integer};
-constexpr VariantType kInsertarCxP[] = {VariantType::Integer, VariantType::Double, VariantType::String, VariantType::String};
+constexpr VariantType kInsertarCxP[] = {VariantType::Integer, VariantType::Double, VariantType::String,
+                                        VariantType::String};
 constexpr VariantType kInsertarPresup[] = {VariantType::Integer, VariantType::Date};
+
+constexpr struct {
+  RequestKind kind;
+  const char16_t* name;
+} kNames[] = {
+    {RequestKind::InsertarContable, u"InsertarContable"}, {RequestKind::AnularContable, u"AnularContable"},
+    {RequestKind::InsertarCxP, u"InsertarCxP"},           {RequestKind::AnularCxP, u"AnularCxP"},
+    {RequestKind::InsertarPresup, u"InsertarPresup"},     {RequestKind::AnularPresup, u"AnularPresup"},
+};
 }  // namespace
 
 StringView MethodOf(RequestKind kind) {
@@ -23,6 +38,22 @@ StringView MethodOf(RequestKind kind) {
   return kProcesarPresup;
 }
 
+StringView NameOf(RequestKind kind) {
+  for (const auto& n : kNames)
+    if (n.kind == kind) return n.name;
+  return {};
+}
+
+std::optional<RequestKind> KindNamed(StringView name) {
+  for (const auto& n : kNames)
+    if (name == n.name) return n.kind;
+  return std::nullopt;
+}
+
+bool IsCancel(RequestKind kind) {
+  return kind == RequestKind::AnularContable || kind == RequestKind::AnularCxP || kind == RequestKind::AnularPresup;
+}
+
 std::span<const fw::VariantType> LayoutOf(RequestKind kind) {
   switch (kind) {
     case RequestKind::InsertarContable: return kInsertarContable;
@@ -35,43 +66,50 @@ std::span<const fw::VariantType> LayoutOf(RequestKind kind) {
   return kCancel;
 }
 
-std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
-                    String& error) {
-  // The request is never read back and of the response only element 0: a
-  // server may return more, of any type, than the library converts.
-  const fw::ByRef args[] = {{&request, nullptr, fw::ReadBack::Nothing},
-                            {&response, nullptr, fw::ReadBack::FirstText},
-                            {nullptr, &error}};
-  return server.Invoke(method, args).AsInteger();
+const String& Response::Text(std::size_t i) const {
+  if (i >= texts.size())
+    throw fw::Exception(u"La respuesta del servidor de aplicaciones no tiene el elemento " + fw::IntegerToText(i) +
+                        u" (su registro del proceso)");
+  return texts[i];
 }
 
-std::optional<RequestKind> KindOf(StringView method, const fw::Variant& request) {
-  if (!request.IsArray() || request.Array().empty()) return std::nullopt;
-  const std::int32_t* operation = request.Array()[0].Get<std::int32_t>();
-  if (!operation) return std::nullopt;
-  const bool post = *operation == 0;
-  if (method == kProcesar) return post ? RequestKind::InsertarContable : RequestKind::AnularContable;
-  if (method == kProcesarCXP) return post ? RequestKind::InsertarCxP : RequestKind::AnularCxP;
-  if (method == kProcesarPresup) return post ? RequestKind::InsertarPresup : RequestKind::AnularPresup;
-  return std::nullopt;
+namespace {
+
+// The reply's response argument: its leading elements, each as text.
+Response ReadReply(const fw::Reply& reply) {
+  Response r;
+  r.result = reply.result.AsInteger();
+  if (reply.arguments.size() > 1 && reply.arguments[1].IsArray())
+    for (const fw::Variant& e : reply.arguments[1].Array()) r.texts.push_back(e.AsText());
+  if (reply.arguments.size() > 2) r.error = reply.arguments[2].AsText();
+  return r;
 }
 
-std::optional<LateResponse> ReadLateResponse(const fw::LateAnswer& answer) {
-  // Invoke's arguments: the request, the response, the error text.
-  if (answer.variants.size() != 3 || answer.strings.size() != 3) return std::nullopt;
-  const auto kind = KindOf(answer.method, answer.variants[0]);
-  if (!kind) return std::nullopt;
-  LateResponse r{*kind, answer.variants[0], 0, answer.variants[1], answer.strings[2], answer.error};
+}  // namespace
+
+Response Call(fw::AutomationObject& server, const Sent& sent, std::size_t texts) {
+  // The request goes and is not read back; a server may return more in the
+  // response, of any type, than the screen reads.
+  const fw::Argument args[] = {
+      {fw::ArrayVariant(sent.request), false, fw::ReadBack::Nothing},
+      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, texts},
+      {fw::Variant(String()), true, fw::ReadBack::Whole},
+  };
+  return ReadReply(server.Invoke(MethodOf(sent.kind), args, sent));
+}
+
+std::optional<LateResponse> ReadLate(const fw::LateAnswer& answer) {
+  const Sent* sent = std::any_cast<Sent>(&answer.tag);
+  if (!sent) return std::nullopt;
+  LateResponse r{*sent, {}, answer.error};
   if (!r.failure) {
     try {
-      r.result = answer.result.AsInteger();
+      r.response = ReadReply(answer.reply);
     } catch (const fw::Exception&) {
       r.failure = std::current_exception();
     }
   }
   return r;
 }
-
-String ResponseLog(const fw::Variant& response) { return response.Element(0).AsText(); }
 
 }  // namespace remote

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "framework/automation.h"
 #include "framework/variant.h"
@@ -24,39 +25,47 @@ inline constexpr char16_t kProcesarPresup[] = u"ProcesarPresup";
 
 // The method that serves a request kind.
 StringView MethodOf(RequestKind kind);
+// The kind's name, as the record of doubts writes it.
+StringView NameOf(RequestKind kind);
+std::optional<RequestKind> KindNamed(StringView name);
+bool IsCancel(RequestKind kind);
 
 // The element types of a request of this kind, element 0 (the operation
 // index) first.
 std::span<const fw::VariantType> LayoutOf(RequestKind kind);
 
-// Invokes the method with the request, the response and the error text, all
-// by reference, in this order; returns the result converted to an integer
-// (0: success). Afterwards the request is as it was and the response holds
-// element 0 of the server's array as text, or no element. Errors of the call
-// go to the caller; fw::CallOutcomeUnknown when it went out and no answer
-// came, fw::CallAbandoned when the wait was given up.
-std::int32_t Invoke(fw::AutomationObject& server, StringView method, fw::Variant& request, fw::Variant& response,
-                    String& error);
+// A request as it goes, and as it comes back with a late answer.
+struct Sent {
+  RequestKind kind = RequestKind::InsertarContable;
+  fw::VariantArray request;
+  fw::DateTime at = 0;  // when it went
+};
 
-// The kind a request of this method is: element 0 of the request, the
-// operation, tells an insert (0) from a cancel. Nothing when the method is
-// none of the service's or the request has no integer element 0.
-std::optional<RequestKind> KindOf(StringView method, const fw::Variant& request);
+// What the server answered.
+struct Response {
+  std::int32_t result = 0;      // 0: success
+  std::vector<String> texts;    // the leading elements of its response array, as text
+  String error;                 // its error text
+  // Element i of the response as text; raises fw::Exception when the server
+  // sent none.
+  const String& Text(std::size_t i) const;
+};
 
-// The late answer of a call made by Invoke, in its terms.
+// Invokes the kind's method with the request, an empty response array and
+// an empty error text, all by reference, in this order. The request is
+// never read back; of the response only its first `texts` elements, as
+// text. Errors of the call go to the caller: fw::CallOutcomeUnknown when it
+// went out and no answer came, fw::CallAbandoned when the wait was given up
+// (the late answer then carries `sent`).
+Response Call(fw::AutomationObject& server, const Sent& sent, std::size_t texts);
+
+// The late answer of a call made by Call.
 struct LateResponse {
-  RequestKind kind;
-  fw::Variant request;  // as it was sent
-  std::int32_t result = 0;
-  fw::Variant response;        // as Invoke leaves it
-  String error;                // the server's error text
+  Sent sent;
+  Response response;
   std::exception_ptr failure;  // the call failed: its error
 };
-// Nothing when the answer is not of a call made by Invoke.
-std::optional<LateResponse> ReadLateResponse(const fw::LateAnswer& answer);
-
-// Element 0 of the response: the server's log of the run, as text. Raises
-// fw::Exception when the response holds no element 0.
-String ResponseLog(const fw::Variant& response);
+// Nothing when the answer is not of a call made by Call.
+std::optional<LateResponse> ReadLate(const fw::LateAnswer& answer);
 
 }  // namespace remote

@@ -1,16 +1,12 @@
 #include "screen/UNmWsinc.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <exception>
-#include <optional>
 
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "framework/exception.h"
 #include "platform/os.h"
 #include "remote/server_identity.h"
-#include "remote/voucher_service.h"
 
 namespace screen {
 
@@ -19,8 +15,6 @@ TFrmNmWsinc* FrmNmWsinc = nullptr;
 namespace {
 
 using fw::String;
-using fw::StringView;
-using remote::RequestKind;
 
 template <class T>
 T* Place(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w, int h) {
@@ -38,250 +32,21 @@ fw::RadioGroup* OperationGroup(fw::Component* owner, const char16_t* name, fw::W
   return g;
 }
 
-fw::EditBox* Edit(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w,
-                int maxLength = 0) {
+fw::EditBox* MakeEdit(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w,
+                      int maxLength = 0) {
   auto* e = Place<fw::EditBox>(owner, name, parent, l, t, w, 21);
   e->SetMaxLength(maxLength);
   return e;
 }
 
-fw::Label* Label(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w,
-                  const char16_t* caption) {
+fw::Label* MakeLabel(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w,
+                     const char16_t* caption) {
   auto* label = Place<fw::Label>(owner, name, parent, l, t, w, 13);
   label->SetCaption(caption);
   return label;
 }
 
 constexpr char16_t kOperationTypeHint[] = u"Validar el tipo de operaciòn en ZGnToper de Zelto";
-constexpr char16_t kWithErrors[] = u"Proceso terminado con errores por favor verifique el log";
-constexpr char16_t kSuccess[] = u" - Proceso terminado exitosamente";
-
-// The time stamp of a run-log line or message, taken anew each time.
-String T() { return fw::DateTimeToText(fw::Now()); }
-
-// Payroll type letter by item of CmbTipo; no item chosen sends none.
-String PayrollLetter(int itemIndex) {
-  static constexpr char16_t kLetters[] = u"NAPSOT";
-  if (itemIndex < 0 || itemIndex >= 6) return String();
-  return String(1, kLetters[itemIndex]);
-}
-
-void Add(TFrmNmWsinc& f, String line) { f.MemInfo->Lines().Add(std::move(line)); }
-
-void WriteHeader(TFrmNmWsinc& f, StringView banner) {
-  Add(f, String(banner));
-  Add(f, T() + u" - Iniciando proceso ");
-  Add(f, T() + u" - Generando datos para ejecutar el proceso");
-}
-
-bool IsCancel(RequestKind kind) {
-  return kind == RequestKind::AnularContable || kind == RequestKind::AnularCxP ||
-         kind == RequestKind::AnularPresup;
-}
-
-String DoneWord(RequestKind kind) { return IsCancel(kind) ? u"anulado" : u"registrado"; }
-
-// Before the call line: a request that went before without a known outcome
-// goes again only when the person says so.
-bool Confirm(TFrmNmWsinc& f, RequestKind kind, const fw::Variant& request) {
-  const std::optional<Doubt> doubt = f.OpenDoubts().Find(kind, request.Array());
-  if (!doubt) return true;
-  const String sentAt = fw::DateTimeToText(doubt->sentAt);
-  if (fw::CurrentUi().AskYesNo(u"Esta misma solicitud se envió al servidor de aplicaciones el " + sentAt +
-                               u" y no se sabe si el comprobante quedó " + DoneWord(kind) + u":\r\n" + doubt->reason +
-                               u".\r\n\r\nVerifique en Zelto antes de enviarla de nuevo.\r\n\r\n¿Desea enviarla de "
-                               u"nuevo?"))
-    return true;
-  Add(f, T() + u" - No se envió: la misma solicitud se envió el " + sentAt +
-             u" y no se sabe si el comprobante quedó " + DoneWord(kind));
-  return false;
-}
-
-// The call line; the time it carries is when the request went.
-fw::DateTime CallLine(TFrmNmWsinc& f, StringView text) {
-  const fw::DateTime now = fw::Now();
-  Add(f, fw::DateTimeToText(now) + String(text));
-  return now;
-}
-
-// The connection is reached only here, after the call line, so its errors
-// leave that line last. While the call waits, the progress band says so.
-// A call that went out and got no answer (the server's process ended, the
-// person gave up waiting) may or may not have been done by the server: the
-// run says exactly that, writes nothing as if it had ended, and the request
-// is remembered so that it is not sent again without asking.
-std::int32_t CallServer(TFrmNmWsinc& f, RequestKind kind, fw::DateTime sentAt, fw::Variant& request,
-                    fw::Variant& response, String& error) {
-  struct Progress {
-    fw::Panel* panel;
-    String antes;
-    ~Progress() { panel->SetCaption(antes); }
-  } progress{f.PnlProgreso, f.PnlProgreso->Caption()};
-  f.PnlProgreso->SetCaption(u"Esperando la respuesta del servidor de aplicaciones...");
-  try {
-    const std::int32_t result =
-        remote::Invoke(f.DCOMCnction->DispatchInterface(), remote::MethodOf(kind), request, response, error);
-    f.OpenDoubts().Forget(kind, request.Array());
-    return result;
-  } catch (const fw::CallOutcomeUnknown& e) {
-    f.OpenDoubts().Note({kind, request.Array(), sentAt, e.Message()});
-    const String outcome = DoneWord(kind);
-    if (dynamic_cast<const fw::CallAbandoned*>(&e))
-      Add(f, T() + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " + outcome);
-    else
-      Add(f, T() + u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " + outcome +
-                 u". Verifique en Zelto antes de repetir el proceso");
-    throw fw::Exception(e.Message() + u".\r\n\r\nEl comprobante puede haber quedado " + outcome +
-                        u" o no. Verifique en Zelto antes de repetir el proceso.");
-  }
-}
-
-fw::Variant EmptyResponse() { return fw::ArrayVariant({}); }
-
-void InsertarContable(TFrmNmWsinc& f) {
-  const String kind = PayrollLetter(f.CmbTipo->ChosenItem());
-  WriteHeader(f, u"===============Nueva Invocación carga de datos Zelto=====================");
-  fw::Variant request = fw::ArrayVariant({
-      fw::Variant(f.RdgOperacion->ChosenItem()),
-      fw::Variant(fw::AutomationDate{fw::TextToDateTime(f.EdtFeciNIC->Text())}),
-      fw::Variant(fw::AutomationDate{fw::TextToDateTime(f.EdtFecFINA->Text())}),
-      fw::Variant(fw::TextToInteger(f.EdtTOP_CODI->Text())),
-      fw::Variant(f.EdtNumDoc->Text()),
-      fw::Variant(kind),
-  });
-  fw::Variant response = EmptyResponse();
-  String error;
-  if (!Confirm(f, RequestKind::InsertarContable, request)) return;
-  const fw::DateTime sentAt =
-      CallLine(f, u" - Ejecutando proceso de carga de datos a ZELTO, Por favor espere...");
-  const std::int32_t result = CallServer(f, RequestKind::InsertarContable, sentAt, request, response, error);
-  Add(f, T() + u" - Proceso de carga terminado");
-  if (result == 0) {
-    Add(f, remote::ResponseLog(response));
-    fw::ShowSimpleMessage(T() + kSuccess);
-  } else {
-    Add(f, T() + u" - La importación de datos a ZELTO ha terminado con errores: ");
-    Add(f, remote::ResponseLog(response));
-    fw::ShowSimpleMessage(kWithErrors, fw::MessageKind::Failure);
-  }
-}
-
-// The accounts-payable and budget inserts differ only in their texts and
-// fields: the server's log follows the finished line whatever the result,
-// and a failure writes its error text.
-struct PostWithErrorText {
-  RequestKind kind;
-  fw::VariantArray (*elements)(const TFrmNmWsinc& f);
-  const char16_t *banner, *running, *finished;
-};
-
-const PostWithErrorText kInsertarCxP{
-    RequestKind::InsertarCxP,
-    [](const TFrmNmWsinc& f) {
-      return fw::VariantArray{
-          fw::Variant(f.RdgOpcCxP->ChosenItem()),
-          fw::Variant(fw::TextToDouble(f.EdtFecPCxp->Text())),
-          fw::Variant(f.EdtTipOpCxp->Text()),
-          fw::Variant(f.EdtNumDocCxP->Text()),
-      };
-    },
-    u"===============Nueva Invocación Cuentas por Pagar=====================",
-    u" - Ejecutando proceso de cuentas por pagar, Por favor espere...",
-    u" - Proceso de CxP terminado "};
-
-const PostWithErrorText kInsertarPresup{
-    RequestKind::InsertarPresup,
-    [](const TFrmNmWsinc& f) {
-      return fw::VariantArray{
-          fw::Variant(f.RdgOpcPresup->ChosenItem()),
-          fw::Variant(fw::AutomationDate{fw::TextToDate(f.EdtFecProcPres->Text())}),
-      };
-    },
-    u"===============Nueva Invocación Interfaz Presupuesto=====================",
-    u" - Ejecutando proceso de presupuesto, Por favor espere...",
-    u" - Proceso de Presupuesto terminado "};
-
-void RunPostWithErrorText(TFrmNmWsinc& f, const PostWithErrorText& k) {
-  WriteHeader(f, k.banner);
-  fw::Variant request = fw::ArrayVariant(k.elements(f));
-  fw::Variant response = EmptyResponse();
-  String error;
-  if (!Confirm(f, k.kind, request)) return;
-  const fw::DateTime sentAt = CallLine(f, k.running);
-  const std::int32_t result = CallServer(f, k.kind, sentAt, request, response, error);
-  Add(f, T() + k.finished);
-  Add(f, remote::ResponseLog(response));
-  if (result == 0) {
-    fw::ShowSimpleMessage(T() + kSuccess);
-  } else {
-    Add(f, u"Error al ejecutar el proceso: " + error);
-    fw::ShowSimpleMessage(kWithErrors, fw::MessageKind::Failure);
-  }
-}
-
-// The three cancels differ only in their texts and fields.
-struct CancelTexts {
-  RequestKind kind;
-  fw::RadioGroup* TFrmNmWsinc::*operation;
-  fw::EditBox* TFrmNmWsinc::*voucher;
-  const char16_t *banner, *missingVoucher, *proceeding, *finished, *success, *failure;
-};
-
-const CancelTexts kAnularContable{
-    RequestKind::AnularContable,
-    &TFrmNmWsinc::RdgOperacion,
-    &TFrmNmWsinc::EdtComprobante,
-    u"===============Nueva Invocación Anulación de Comprobante================",
-    u"Por favor asigne el comprobante a anular",
-    u" Procediendo a anular comprobante",
-    u" Anulación terminada",
-    kSuccess,
-    u" - La anulación ha terminado con errores: "};
-
-const CancelTexts kAnularCxP{
-    RequestKind::AnularCxP,
-    &TFrmNmWsinc::RdgOpcCxP,
-    &TFrmNmWsinc::EdtCompCxP,
-    u"===============Nueva Invocación Anulación de Comprobante CxP================",
-    u"Por favor asigne el comprobante a anular de Cuentas por Pagar",
-    u" - Procediendo a anular comprobante CxP",
-    u" - Anulación CxP terminada",
-    u" - Proceso terminado exitosamente ",
-    u" - La anulación de CxP ha terminado con errores: "};
-
-const CancelTexts kAnularPresup{
-    RequestKind::AnularPresup,
-    &TFrmNmWsinc::RdgOpcPresup,
-    &TFrmNmWsinc::EdtCompPresup,
-    u"===============Nueva Invocación Anulación de Comprobante Presupuesto================",
-    u"Por favor asigne el comprobante de presupuesto a anular",
-    u" Procediendo a anular comprobante Presupuesto",
-    u" Anulación Presupuesto terminada",
-    kSuccess,
-    u" - La anulación de Presupuesto ha terminado con errores: "};
-
-void RunCancel(TFrmNmWsinc& f, const CancelTexts& k) {
-  WriteHeader(f, k.banner);
-  const fw::EditBox& voucher = *(f.*k.voucher);
-  if (fw::Trim(voucher.Text()).empty()) throw fw::Exception(k.missingVoucher);
-  fw::Variant request = fw::ArrayVariant({
-      fw::Variant((f.*k.operation)->ChosenItem()),
-      fw::Variant(fw::TextToInteger(voucher.Text())),
-  });
-  fw::Variant response = EmptyResponse();
-  String error;
-  if (!Confirm(f, k.kind, request)) return;
-  const fw::DateTime sentAt = CallLine(f, k.proceeding);
-  const std::int32_t result = CallServer(f, k.kind, sentAt, request, response, error);
-  Add(f, T() + k.finished);
-  const String t = T();
-  if (result == 0) {
-    fw::ShowSimpleMessage(t + k.success + remote::ResponseLog(response));
-  } else {
-    Add(f, t + k.failure + remote::ResponseLog(response));
-    fw::ShowSimpleMessage(kWithErrors, fw::MessageKind::Failure);
-  }
-}
 
 }  // namespace
 
@@ -336,22 +101,22 @@ TFrmNmWsinc::TFrmNmWsinc(fw::Component* owner) : TFrmFormaProcesos(owner) {
   GroupBox1->SetCaption(u"Fechas");
   QsFchFecInic = Place<host::TQsFecha>(this, u"QsFchFecInic", GroupBox1, 164, 27, 23, 23);
   QsFchFecInic->SetHint(u"Fecha");
-  Label1 = Label(this, u"Label1", GroupBox1, 12, 31, 40, u"Inicial");
-  Label2 = Label(this, u"Label2", GroupBox1, 12, 71, 40, u"Final");
+  Label1 = MakeLabel(this, u"Label1", GroupBox1, 12, 31, 40, u"Inicial");
+  Label2 = MakeLabel(this, u"Label2", GroupBox1, 12, 71, 40, u"Final");
   QsFchFecFina = Place<host::TQsFecha>(this, u"QsFchFecFina", GroupBox1, 164, 67, 23, 23);
   QsFchFecFina->SetHint(u"Fecha");
-  EdtFeciNIC = Edit(this, u"EdtFeciNIC", GroupBox1, 56, 28, 104, 10);
-  EdtFecFINA = Edit(this, u"EdtFecFINA", GroupBox1, 56, 68, 104, 10);
+  EdtFeciNIC = MakeEdit(this, u"EdtFeciNIC", GroupBox1, 56, 28, 104, 10);
+  EdtFecFINA = MakeEdit(this, u"EdtFecFINA", GroupBox1, 56, 68, 104, 10);
   GroupBox2 = Place<fw::GroupBox>(this, u"GroupBox2", TbsContabilidad, 386, 4, width - 8 - 390, 110);
   GroupBox2->SetCaption(u"Datos Adicionales");
-  Label3 = Label(this, u"Label3", GroupBox2, 8, 31, 104, u"Tipo de Operación");
-  Label4 = Label(this, u"Label4", GroupBox2, 8, 71, 104, u"Núm. de Documento");
-  Label5 = Label(this, u"Label5", GroupBox2, 196, 31, 70, u"Comprobante");
-  Label6 = Label(this, u"Label6", GroupBox2, 196, 71, 70, u"Tipo");
-  EdtTOP_CODI = Edit(this, u"EdtTOP_CODI", GroupBox2, 116, 28, 72, 10);
+  Label3 = MakeLabel(this, u"Label3", GroupBox2, 8, 31, 104, u"Tipo de Operación");
+  Label4 = MakeLabel(this, u"Label4", GroupBox2, 8, 71, 104, u"Núm. de Documento");
+  Label5 = MakeLabel(this, u"Label5", GroupBox2, 196, 31, 70, u"Comprobante");
+  Label6 = MakeLabel(this, u"Label6", GroupBox2, 196, 71, 70, u"Tipo");
+  EdtTOP_CODI = MakeEdit(this, u"EdtTOP_CODI", GroupBox2, 116, 28, 72, 10);
   EdtTOP_CODI->SetHint(kOperationTypeHint);
-  EdtNumDoc = Edit(this, u"EdtNumDoc", GroupBox2, 116, 68, 72);
-  EdtComprobante = Edit(this, u"EdtComprobante", GroupBox2, 270, 28, 84, 10);
+  EdtNumDoc = MakeEdit(this, u"EdtNumDoc", GroupBox2, 116, 68, 72);
+  EdtComprobante = MakeEdit(this, u"EdtComprobante", GroupBox2, 270, 28, 84, 10);
   EdtComprobante->SetHint(kOperationTypeHint);
   EdtComprobante->SetEnabled(false);
   EdtComprobante->SetBackground(fw::clActiveBorder);
@@ -363,37 +128,37 @@ TFrmNmWsinc::TFrmNmWsinc(fw::Component* owner) : TFrmFormaProcesos(owner) {
   RdgOpcCxP = OperationGroup(this, u"RdgOpcCxP", TbsCxp);
   GroupBox3 = Place<fw::GroupBox>(this, u"GroupBox3", TbsCxp, 180, 4, 200, 110);
   GroupBox3->SetCaption(u"Fechas");
-  Label7 = Label(this, u"Label7", GroupBox3, 12, 31, 44, u"Proceso");
-  EdtFecPCxp = Edit(this, u"EdtFecPCxp", GroupBox3, 60, 28, 104, 10);
+  Label7 = MakeLabel(this, u"Label7", GroupBox3, 12, 31, 44, u"Proceso");
+  EdtFecPCxp = MakeEdit(this, u"EdtFecPCxp", GroupBox3, 60, 28, 104, 10);
   GroupBox4 = Place<fw::GroupBox>(this, u"GroupBox4", TbsCxp, 386, 4, width - 8 - 390, 110);
   GroupBox4->SetCaption(u"Datos Adicionales");
-  Label11 = Label(this, u"Label11", GroupBox4, 196, 71, 70, u"Tipo");
-  EdtCompCxP = Edit(this, u"EdtCompCxP", GroupBox4, 270, 28, 84, 10);
+  Label11 = MakeLabel(this, u"Label11", GroupBox4, 196, 71, 70, u"Tipo");
+  EdtCompCxP = MakeEdit(this, u"EdtCompCxP", GroupBox4, 270, 28, 84, 10);
   EdtCompCxP->SetHint(kOperationTypeHint);
   EdtCompCxP->SetEnabled(false);
   EdtCompCxP->SetBackground(fw::clActiveBorder);
   CmbTipCxP = Place<fw::ComboBox>(this, u"CmbTipCxP", GroupBox4, 270, 68, 84, 21);
   CmbTipCxP->SetItems({u"Nomina", u"Parafiscales", u"Provisiones", u"Seg. Social", u"Otros"});
   CmbTipCxP->SetChosenItem(0);
-  Label10 = Label(this, u"Label10", GroupBox4, 196, 31, 70, u"Comprobante");
+  Label10 = MakeLabel(this, u"Label10", GroupBox4, 196, 31, 70, u"Comprobante");
 
   // Budget.
   TbsPresupuesto = sheet(u"TbsPresupuesto", u"Presupuesto");
   RdgOpcPresup = OperationGroup(this, u"RdgOpcPresup", TbsPresupuesto);
   GroupBox5 = Place<fw::GroupBox>(this, u"GroupBox5", TbsPresupuesto, 180, 4, 200, 110);
   GroupBox5->SetCaption(u"Fecha de Proceso");
-  EdtFecProcPres = Edit(this, u"EdtFecProcPres", GroupBox5, 16, 28, 104, 10);
+  EdtFecProcPres = MakeEdit(this, u"EdtFecProcPres", GroupBox5, 16, 28, 104, 10);
   QsFecProcPresu = Place<host::TQsFecha>(this, u"QsFecProcPresu", GroupBox5, 124, 27, 23, 23);
   GroupBox6 = Place<fw::GroupBox>(this, u"GroupBox6", TbsPresupuesto, 386, 4, width - 8 - 390, 110);
   GroupBox6->SetCaption(u"Datos Adicionales");
-  EdtCompPresup = Edit(this, u"EdtCompPresup", GroupBox6, 82, 28, 104);
+  EdtCompPresup = MakeEdit(this, u"EdtCompPresup", GroupBox6, 82, 28, 104);
   EdtCompPresup->SetEnabled(false);
   EdtCompPresup->SetBackground(fw::clActiveBorder);
-  Label8 = Label(this, u"Label8", GroupBox6, 8, 31, 70, u"Comprobante");
+  Label8 = MakeLabel(this, u"Label8", GroupBox6, 8, 31, 70, u"Comprobante");
 
   // Accounts payable, the rest.
-  Label9 = Label(this, u"Label9", GroupBox4, 8, 31, 104, u"Tipo de Operación");
-  EdtTipOpCxp = Edit(this, u"EdtTipOpCxp", GroupBox4, 116, 28, 72);
+  Label9 = MakeLabel(this, u"Label9", GroupBox4, 8, 31, 104, u"Tipo de Operación");
+  EdtTipOpCxp = MakeEdit(this, u"EdtTipOpCxp", GroupBox4, 116, 28, 72);
 
   // The log buttons, at the right of the button panel.
   const int right = PnlOkCancel->Width();
@@ -405,8 +170,8 @@ TFrmNmWsinc::TFrmNmWsinc(fw::Component* owner) : TFrmFormaProcesos(owner) {
   BitBtnSave->SetCaption(u"Guardar Log");
   BitBtnSave->SetAnchors(atRight);
 
-  EdtNumDocCxP = Edit(this, u"EdtNumDocCxP", GroupBox4, 116, 68, 72);
-  Label12 = Label(this, u"Label12", GroupBox4, 8, 71, 104, u"Núm. Documento");
+  EdtNumDocCxP = MakeEdit(this, u"EdtNumDocCxP", GroupBox4, 116, 68, 72);
+  Label12 = MakeLabel(this, u"Label12", GroupBox4, 8, 71, 104, u"Núm. Documento");
 
   PageControl1->SetActivePage(TbsCxp);  // as designed; FormCreate shows accounting
 
@@ -545,101 +310,7 @@ void TFrmNmWsinc::BitBtnSaveClick(fw::Object*) {
   os::WriteTextFile(Exportar->FileName, lines, ansi ? os::Encoding::Ansi : os::Encoding::Utf8);
 }
 
-// What came of a call left unanswered, when it comes: a line that names it,
-// then what the run would have written of it. A known outcome ends the
-// doubt about the request.
-void TFrmNmWsinc::DCOMCnctionLateAnswer(const fw::LateAnswer& answer) {
-  const std::optional<remote::LateResponse> r = remote::ReadLateResponse(answer);
-  if (!r) return;
-  const fw::VariantArray& elements = r->request.Array();
-  const String call = u" - Respuesta tardía de la llamada que se dejó de esperar el " +
-                         fw::DateTimeToText(answer.leftAt) + u": ";
-  if (r->failure) {
-    try {
-      std::rethrow_exception(r->failure);
-    } catch (const fw::CallOutcomeUnknown& e) {
-      Add(*this, T() + call + e.Message() + u"; no se sabe si el comprobante quedó " + DoneWord(r->kind));
-      return;
-    } catch (...) {
-      Add(*this, T() + call + fw::MessageOf(r->failure));
-    }
-    FDoubts.Forget(r->kind, elements);
-    return;
-  }
-  Add(*this, T() + call + (r->result == 0 ? u"proceso terminado exitosamente" : u"proceso terminado con errores"));
-  String log;
-  try {
-    log = remote::ResponseLog(r->response);
-  } catch (const fw::Exception& e) {
-    log = e.Message();
-  }
-  Add(*this, log);
-  if (r->result != 0 && (r->kind == RequestKind::InsertarCxP || r->kind == RequestKind::InsertarPresup))
-    Add(*this, u"Error al ejecutar el proceso: " + r->error);
-  FDoubts.Forget(r->kind, elements);
-}
-
 // The whole text is empty exactly when the memo has no line.
 void TFrmNmWsinc::MemInfoChange(fw::Object*) { BitBtnSave->SetEnabled(!MemInfo->IsEmpty()); }
-
-void TFrmNmWsinc::ValidarDatosContabilidad() {
-  if (EdtNumDoc->Text().empty()) throw fw::Exception(u"Por favor seleccione un nùmero de documento");
-  if (EdtFeciNIC->Text().empty()) throw fw::Exception(u"Por favor seleccione una fecha inicial");
-  if (EdtFecFINA->Text().empty()) throw fw::Exception(u"Por favor seleccione una fecha final");
-  const auto initial = static_cast<std::int64_t>(fw::TextToDate(EdtFeciNIC->Text()));
-  const auto final_ = static_cast<std::int64_t>(fw::TextToDate(EdtFecFINA->Text()));
-  if (final_ < initial) throw fw::Exception(u"La fecha inicial no puede ser mayor a la fecha final");
-}
-
-void TFrmNmWsinc::ValidarDatosCxP() {
-  if (fw::Trim(EdtFecPCxp->Text()).empty()) {
-    EdtFecPCxp->SetFocus();
-    throw fw::Exception(u"Por favor asigne una fecha de proceso");
-  }
-  if (fw::Trim(EdtTipOpCxp->Text()).empty()) throw fw::Exception(u"Por favor asigne el tipo de operación");
-  if (fw::Trim(EdtNumDocCxP->Text()).empty()) throw fw::Exception(u"Por favor asigne el número de documento");
-  try {
-    (void)fw::TextToInteger(EdtNumDocCxP->Text());  // sent as text; only its form is checked
-  } catch (const fw::Exception&) {
-    throw fw::Exception(u"El número de documento debe ser de tipo numérico");
-  }
-}
-
-void TFrmNmWsinc::BitBtnAceptaClick(fw::Object*) {
-  if (FRunning) return;
-  FRunning = true;
-  struct Fin {
-    bool& running;
-    ~Fin() { running = false; }
-  } fin{FRunning};
-  switch (RdgServicio->ChosenItem()) {
-    case 0:
-      if (RdgOperacion->ChosenItem() == 0) {
-        ValidarDatosContabilidad();
-        InsertarContable(*this);
-      } else {
-        RunCancel(*this, kAnularContable);
-      }
-      break;
-    case 1:
-      if (RdgOpcCxP->ChosenItem() == 0) {
-        ValidarDatosCxP();
-        RunPostWithErrorText(*this, kInsertarCxP);
-      } else {
-        RunCancel(*this, kAnularCxP);
-      }
-      break;
-    case 2:
-      if (RdgOpcPresup->ChosenItem() == 0) {
-        if (EdtFecProcPres->Text().empty()) throw fw::Exception(u"Por favor asigne la fecha de proceso");
-        RunPostWithErrorText(*this, kInsertarPresup);
-      } else {
-        RunCancel(*this, kAnularPresup);
-      }
-      break;
-    default:
-      break;  // no service chosen: nothing happens
-  }
-}
 
 }  // namespace screen

@@ -4,6 +4,7 @@
 #include "framework/automation.h"
 #include "host/Ugnproce.h"
 #include "screen/doubts.h"
+#include "screen/request_kinds.h"
 
 namespace screen {
 
@@ -73,11 +74,15 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   void EdtFecPCxpKeyPress(fw::Object* sender, char16_t& Key);
   void BitBtnSaveClick(fw::Object* sender);
   void MemInfoChange(fw::Object* sender);
-  // The answer of a call whose wait was given up: to the run log.
+  // The answer of a call whose wait was given up: to the run log, a box and
+  // the status panel.
   void DCOMCnctionLateAnswer(const fw::LateAnswer& answer);
 
   // The requests sent whose outcome is unknown.
   Doubts& OpenDoubts() { return FDoubts; }
+  // Runs the row's checks of one stage, in their order; raises fw::Exception
+  // at the first that fails.
+  void RunChecks(const Description& d, Stage stage);
 
   // Insert layout (true) or cancel layout (false) of each sheet.
   void HabilitarControles(bool pBoActivar);
@@ -85,10 +90,11 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   void HabilitarControlPres(bool pBoActivar);
 
  private:
-  // The checks that run before anything else of an insert; each raises
-  // fw::Exception at the first one that fails.
+  // The checks that run before anything else of the accounting and the
+  // accounts-payable insert (their rows' first stage).
   void ValidarDatosContabilidad();
   void ValidarDatosCxP();
+  friend std::span<const Description> Descriptions();
 
   // Set while a press of Accept runs. The remote call waits in a message
   // loop that can deliver a second press; that one must not post again.

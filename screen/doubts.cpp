@@ -1,179 +1,96 @@
 #include "screen/doubts.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <string>
 
 #include "diagnostics/uTrzUtils.h"
+#include "framework/convert.h"
 #include "framework/exception.h"
 #include "platform/os.h"
+#include "screen/request_kinds.h"
 
 namespace screen {
 
 namespace {
 
-using remote::RequestKind;
-using fw::StringView;
+using remote::Sent;
 
-// One line a doubt, its fields split by tabs:
-//   kind, time sent, reason, then each element as TYPE:value
-// The time is the automation date's number; the numbers are written so that
-// they read back to the same double; texts have \\, \t, \n, \r and the other
-// control characters and unpaired surrogates escaped as \uXXXX.
-constexpr char16_t kHeader[] =
-    u"# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)";
+// A record far larger than any number of doubts a person leaves is damage,
+// and reading it would stall the press.
+constexpr std::size_t kLimit = 1 << 20;
+// How long a press waits for another host process's change of the file.
+constexpr unsigned kLockWaitMs = 3000;
+constexpr char kBom[] = "\xEF\xBB\xBF";
+constexpr char16_t kAside[] = u".ilegible.";
+constexpr char16_t kSeen[] = u".revisado.";
+constexpr char16_t kAnyScope[] = u"todos";
+constexpr std::size_t kExcerpt = 200;
 
-constexpr struct {
-  RequestKind kind;
-  const char16_t* name;
-} kKinds[] = {
-    {RequestKind::InsertarContable, u"InsertarContable"}, {RequestKind::AnularContable, u"AnularContable"},
-    {RequestKind::InsertarCxP, u"InsertarCxP"},           {RequestKind::AnularCxP, u"AnularCxP"},
-    {RequestKind::InsertarPresup, u"InsertarPresup"},     {RequestKind::AnularPresup, u"AnularPresup"},
-};
-
-String NumberText(double d) {
-  char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
-  return String(buffer, r.ptr);
+String Folder(const String& file) {
+  const auto cut = file.find_last_of(u"\\/");
+  return cut == String::npos ? String() : file.substr(0, cut + 1);
+}
+String Stem(const String& file) {
+  String name = file.substr(Folder(file).size());
+  if (name.size() > 4 && name.ends_with(u".txt")) name.resize(name.size() - 4);
+  return name;
 }
 
-bool ReadNumber(StringView text, double& d) {
-  const std::string ascii(text.begin(), text.end());
-  const auto r = std::from_chars(ascii.data(), ascii.data() + ascii.size(), d);
-  return r.ec == std::errc() && r.ptr == ascii.data() + ascii.size();
-}
+String ScopeOf(remote::RequestKind kind) { return DescriptionOf(kind).scope; }
 
-bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-String Escape(StringView text) {
-  static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+// A line as the bytes were, shown: what does not read as UTF-8 becomes
+// U+FFFD, control characters escaped.
+String Excerpt(std::string_view bytes) {
+  String text = fw::FromUtf8(bytes.substr(0, kExcerpt * 3));
+  if (text.size() > kExcerpt) text = text.substr(0, kExcerpt) + u"…";
   String out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    const bool par = (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) || (IsLowSurrogate(c) && i > 0 && IsHighSurrogate(text[i - 1]));
-    if (c == u'\\') out += u"\\\\";
-    else if (c == u'\t') out += u"\\t";
-    else if (c == u'\n') out += u"\\n";
-    else if (c == u'\r') out += u"\\r";
-    else if (c < 0x20 || ((IsHighSurrogate(c) || IsLowSurrogate(c)) && !par)) {
-      out += u"\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-    } else {
-      out += c;
-    }
-  }
+  for (char16_t c : text) out += c < 0x20 ? u'·' : c;
   return out;
 }
 
-bool Unescape(StringView text, String& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'\\') {
-      out += text[i];
-      continue;
+// The bytes of a line read back exactly as UTF-8, or nothing.
+std::optional<String> StrictUtf8(std::string_view bytes) {
+  String text = fw::FromUtf8(bytes);
+  if (fw::ToUtf8(text) != bytes) return std::nullopt;
+  return text;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (!bytes.empty()) {
+    const auto lf = bytes.find('\n');
+    std::string_view line = bytes.substr(0, lf);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    bytes.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+bool EqualKeys(const fw::Variant& a, const fw::Variant& b, VoucherKey::Compare compare) {
+  switch (compare) {
+    case VoucherKey::TrimmedText:
+      return a.IsArray() == b.IsArray() && !a.IsArray() && fw::Trim(a.AsText()) == fw::Trim(b.AsText());
+    case VoucherKey::Integer: {
+      // The accounts-payable document goes as text that must be a number.
+      std::int32_t x = 0, y = 0;
+      const bool ix = fw::TryTextToInteger(a.IsArray() ? String() : a.AsText(), x);
+      const bool iy = fw::TryTextToInteger(b.IsArray() ? String() : b.AsText(), y);
+      if (ix && iy) return x == y;
+      return !ix && !iy && !a.IsArray() && !b.IsArray() && fw::Trim(a.AsText()) == fw::Trim(b.AsText());
     }
-    if (++i == text.size()) return false;
-    switch (text[i]) {
-      case u'\\': out += u'\\'; break;
-      case u't': out += u'\t'; break;
-      case u'n': out += u'\n'; break;
-      case u'r': out += u'\r'; break;
-      case u'u': {
-        if (i + 4 >= text.size()) return false;
-        char16_t c = 0;
-        for (int k = 1; k <= 4; ++k) {
-          const char16_t h = text[i + k];
-          const int v = h >= u'0' && h <= u'9' ? h - u'0' : h >= u'A' && h <= u'F' ? h - u'A' + 10 : -1;
-          if (v < 0) return false;
-          c = static_cast<char16_t>(c * 16 + v);
-        }
-        out += c;
-        i += 4;
-        break;
-      }
-      default: return false;
+    case VoucherKey::Day: {
+      const auto* x = a.Get<fw::AutomationDate>();
+      const auto* y = b.Get<fw::AutomationDate>();
+      return x && y && std::floor(x->value) == std::floor(y->value);
     }
   }
-  return true;
+  return false;
 }
 
-String ElementText(const fw::Variant& v) {
-  switch (v.Type()) {
-    case fw::VariantType::Integer: return u"I4:" + fw::IntegerToText(*v.Get<std::int32_t>());
-    case fw::VariantType::Double: return u"R8:" + NumberText(*v.Get<double>());
-    case fw::VariantType::Date: return u"DATE:" + NumberText(v.Get<fw::AutomationDate>()->value);
-    case fw::VariantType::String: return u"BSTR:" + Escape(*v.Get<String>());
-    case fw::VariantType::Empty:
-    case fw::VariantType::Array: break;  // no request holds one
-  }
-  return u"EMPTY:";
-}
-
-bool ReadElement(StringView field, fw::Variant& v) {
-  const auto dos = field.find(u':');
-  if (dos == StringView::npos) return false;
-  const StringView kind = field.substr(0, dos), value = field.substr(dos + 1);
-  double d = 0;
-  if (kind == u"I4") {
-    std::int32_t i = 0;
-    if (!fw::TryTextToInteger(value, i) || fw::IntegerToText(i) != value) return false;
-    v = fw::Variant(i);
-  } else if (kind == u"R8" && ReadNumber(value, d)) {
-    v = fw::Variant(d);
-  } else if (kind == u"DATE" && ReadNumber(value, d)) {
-    v = fw::Variant(fw::AutomationDate{d});
-  } else if (kind == u"BSTR") {
-    String s;
-    if (!Unescape(value, s)) return false;
-    v = fw::Variant(std::move(s));
-  } else if (kind == u"EMPTY" && value.empty()) {
-    v = fw::Variant();
-  } else {
-    return false;
-  }
-  return true;
-}
-
-String LineOf(const Doubt& d) {
-  String line;
-  for (const auto& t : kKinds)
-    if (t.kind == d.kind) line = t.name;
-  line += u"\t" + NumberText(d.sentAt) + u"\t" + Escape(d.reason);
-  for (const fw::Variant& e : d.elements) line += u"\t" + ElementText(e);
-  return line;
-}
-
-std::vector<StringView> SplitFields(StringView line) {
-  std::vector<StringView> fields;
-  for (std::size_t from = 0;;) {
-    const auto tab = line.find(u'\t', from);
-    fields.push_back(line.substr(from, tab == StringView::npos ? StringView::npos : tab - from));
-    if (tab == StringView::npos) return fields;
-    from = tab + 1;
-  }
-}
-
-// A line that does not read is left out, and goes at the next write.
-std::optional<Doubt> ReadLine(StringView line) {
-  const auto fields = SplitFields(line);
-  if (fields.size() < 4) return std::nullopt;
-  Doubt d;
-  const auto kind = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& t) { return fields[0] == t.name; });
-  if (kind == std::end(kKinds) || !ReadNumber(fields[1], d.sentAt) || !Unescape(fields[2], d.reason)) return std::nullopt;
-  d.kind = kind->kind;
-  for (std::size_t i = 3; i < fields.size(); ++i) {
-    fw::Variant v;
-    if (!ReadElement(fields[i], v)) return std::nullopt;
-    d.elements.push_back(std::move(v));
-  }
-  return d;
-}
-
-bool IsSame(const Doubt& d, RequestKind kind, const fw::VariantArray& elements) {
-  return d.kind == kind && d.elements == elements;
-}
+bool SameRequest(const Sent& a, const Sent& b) { return a.kind == b.kind && a.at == b.at && a.request == b.request; }
 
 String& TestFile() {
   static String file;
@@ -182,60 +99,217 @@ String& TestFile() {
 
 }  // namespace
 
-void Doubts::Reload() {
-  // A change the file could not take stays authoritative until it can.
-  if (file_.empty() || unsaved_) return;
-  std::vector<Doubt> readLines;
-  try {
-    if (os::IsFile(file_)) {
-      for (const String& line : os::ReadTextFile(file_).lines) {
-        if (line.empty() || line[0] == u'#') continue;
-        if (auto d = ReadLine(line)) readLines.push_back(std::move(*d));
-      }
-    }
-  } catch (const fw::Exception&) {
-    return;  // unreadable for now: what this screen knows holds
-  }
-  doubts_ = std::move(readLines);
+bool SameVoucher(const Sent& a, const Sent& b) {
+  if (a.kind != b.kind) return false;
+  const VoucherKey& key = DescriptionOf(a.kind).key;
+  if (key.element >= a.request.size() || key.element >= b.request.size()) return false;
+  return EqualKeys(a.request[key.element], b.request[key.element], key.compare);
 }
 
-void Doubts::Save() {
-  unsaved_ = true;
-  if (file_.empty()) return;
-  std::vector<String> lines{kHeader};
-  for (const Doubt& d : doubts_) lines.push_back(LineOf(d));
+String Doubts::LockPath() const { return Folder(file_) + Stem(file_) + u".bloqueo"; }
+String Doubts::AsidePrefix() const { return Stem(file_) + kAside; }
+
+namespace {
+
+// What one read of the file found.
+struct Reading {
+  std::vector<Doubt> doubts;
+  std::vector<std::pair<String, std::string>> aside;  // scope, the damaged lines' bytes
+  bool wholeAside = false;                             // the whole file goes aside
+  String reason;
+};
+
+// A name no other file has, for what goes aside now.
+String AsideName(const String& folder, const String& prefix, const String& scope) {
+  const String stamp = fw::FormatByPicture(u"yyyyMMddHHmmss", fw::Now());
+  for (int n = 1;; ++n) {
+    String name = folder + prefix + stamp + u"-" + fw::IntegerToText(n) + u"." + scope + u".txt";
+    if (!os::IsFile(name)) return name;
+  }
+}
+
+}  // namespace
+
+bool Doubts::Reload() {
+  unreadable_.reset();
+  const os::FileBytes f = os::ReadFileBytes(file_, kLimit);
+  if (!f.read && !f.tooLong) {
+    if (!os::IsFile(file_) && !os::IsFolder(file_)) {
+      fileDoubts_.clear();  // none noted
+      return true;
+    }
+    unreadable_ = DamagedRecord{file_, {}, f.failure, {}};
+    return false;
+  }
+  Reading r;
+  if (f.tooLong) {
+    r.wholeAside = true;
+    r.reason = u"mide más de 1 MiB";
+  } else if (!f.bytes.starts_with(kBom)) {
+    r.wholeAside = true;
+    r.reason = u"no empieza como un registro de solicitudes";
+  } else {
+    const auto lines = SplitLines(std::string_view(f.bytes).substr(3));
+    if (lines.empty() || StrictUtf8(lines[0]) != String(kRecordHeader)) {
+      r.wholeAside = true;
+      r.reason = u"no empieza como un registro de solicitudes";
+    }
+    for (std::size_t i = 1; !r.wholeAside && i < lines.size(); ++i) {
+      if (lines[i].empty()) continue;
+      const std::optional<String> text = StrictUtf8(lines[i]);
+      if (text && (*text)[0] == u'#') continue;
+      std::optional<Doubt> d = text ? DoubtOf(*text) : std::nullopt;
+      if (d) {
+        r.doubts.push_back(std::move(*d));
+        continue;
+      }
+      const auto kind = text ? KindOfLine(*text) : std::nullopt;
+      const String scope = kind ? ScopeOf(*kind) : String(kAnyScope);
+      auto group = std::find_if(r.aside.begin(), r.aside.end(), [&](const auto& g) { return g.first == scope; });
+      if (group == r.aside.end()) group = r.aside.insert(r.aside.end(), {scope, std::string()});
+      group->second.append(lines[i]).append("\r\n");
+    }
+  }
+
+  const String folder = Folder(file_);
+  if (r.wholeAside) {
+    // Moved whole, as it is; a file that cannot be moved is asked about
+    // where it stands, and never written over.
+    const String failure = os::RenameFile(file_, AsideName(folder, AsidePrefix(), kAnyScope));
+    if (!failure.empty()) {
+      unreadable_ = DamagedRecord{file_, {}, r.reason + u"; no se puede apartar: " + failure, {}};
+      return false;
+    }
+    fileDoubts_.clear();
+    return true;
+  }
+  for (const auto& [scope, bytes] : r.aside) {
+    try {
+      os::WriteFileBytes(AsideName(folder, AsidePrefix(), scope), bytes);
+    } catch (const fw::Exception& e) {
+      unreadable_ = DamagedRecord{file_, {}, u"tiene líneas que no se pueden leer ni apartar: " + e.Message(),
+                                  Excerpt(bytes)};
+      fileDoubts_ = std::move(r.doubts);
+      return false;
+    }
+  }
+  fileDoubts_ = std::move(r.doubts);
+  if (!r.aside.empty()) {
+    // The lines kept aside leave the record; a failed rewrite leaves them
+    // in it, to be kept aside again.
+    doubts_ = fileDoubts_;
+    String reason;
+    WriteFile(reason);
+  }
+  return true;
+}
+
+void Doubts::Rebuild() {
+  doubts_ = fileDoubts_;
+  for (const Change& c : pending_) {
+    if (c.note) {
+      std::erase_if(doubts_, [&](const Doubt& d) { return SameVoucher(d.sent, c.note->sent); });
+      doubts_.push_back(*c.note);
+    }
+    if (c.gone) std::erase_if(doubts_, [&](const Doubt& d) { return SameRequest(d.sent, *c.gone); });
+  }
+}
+
+bool Doubts::WriteFile(String& reason) {
   try {
     if (doubts_.empty()) {
-      if (os::IsFile(file_) && !os::DeleteFile(file_)) return;
-    } else {
-      os::WriteTextFile(file_, lines, os::Encoding::Utf8);
+      if (os::IsFile(file_) && !os::DeleteFile(file_)) {
+        reason = u"no se puede borrar";
+        return false;
+      }
+      return true;
     }
-    unsaved_ = false;
-  } catch (const fw::Exception&) {
-    // Kept in memory; the next change tries again.
+    std::string bytes = kBom;
+    bytes += fw::ToUtf8(kRecordHeader) + "\r\n";
+    for (const Doubt& d : doubts_) bytes += fw::ToUtf8(LineOf(d)) + "\r\n";
+    os::WriteFileBytes(file_, bytes);
+    return true;
+  } catch (const fw::Exception& e) {
+    reason = e.Message();
+    return false;
   }
 }
 
-std::optional<Doubt> Doubts::Find(RequestKind kind, const fw::VariantArray& elements) {
-  Reload();
+Written Doubts::Update(Change change) {
+  pending_.push_back(std::move(change));
+  if (file_.empty()) {
+    Rebuild();
+    pending_.clear();
+    fileDoubts_ = doubts_;
+    return {};
+  }
+  const os::Locked lock = os::LockFile(LockPath(), kLockWaitMs);
+  if (!lock.lock) {
+    Rebuild();
+    return {false, u"no se puede bloquear " + LockPath() + u": " + lock.failure};
+  }
+  const bool readable = Reload();
+  Rebuild();
+  if (!readable) return {false, unreadable_->reason};
+  String reason;
+  if (!WriteFile(reason)) return {false, reason};
+  fileDoubts_ = doubts_;
+  pending_.clear();
+  return {};
+}
+
+std::vector<Question> Doubts::Before(const Sent& sent) {
+  std::vector<Question> questions;
+  std::optional<DamagedRecord> locked;
+  if (!file_.empty()) {
+    const os::Locked lock = os::LockFile(LockPath(), kLockWaitMs);
+    if (lock.lock) Reload();
+    else locked = DamagedRecord{file_, {}, u"no se puede bloquear " + LockPath() + u": " + lock.failure, {}};
+    Rebuild();
+  }
   for (const Doubt& d : doubts_)
-    if (IsSame(d, kind, elements)) return d;
-  return std::nullopt;
+    if (SameVoucher(d.sent, sent)) questions.push_back({d, std::nullopt});
+  if (file_.empty()) return questions;
+
+  const String folder = Folder(file_), scope = ScopeOf(sent.kind);
+  std::vector<String> names = os::FilesIn(folder, AsidePrefix());
+  std::sort(names.begin(), names.end());
+  for (const String& name : names) {
+    // prefix, stamp-n, scope, txt
+    const String rest = name.substr(AsidePrefix().size());
+    const auto dot = rest.find(u'.'), last = rest.rfind(u'.');
+    const String itsScope = dot == String::npos || last <= dot ? String(kAnyScope) : rest.substr(dot + 1, last - dot - 1);
+    if ((itsScope != scope && itsScope != kAnyScope) ||
+        std::find(answered_.begin(), answered_.end(), folder + name) != answered_.end())
+      continue;
+    const os::FileBytes bytes = os::ReadFileBytes(folder + name, kExcerpt * 4);
+    questions.push_back({std::nullopt, DamagedRecord{folder + name, itsScope == kAnyScope ? String() : itsScope, {},
+                                                     bytes.read ? Excerpt(bytes.bytes) : String()}});
+  }
+  for (const std::optional<DamagedRecord>& d : {unreadable_, locked})
+    if (d && std::find(answered_.begin(), answered_.end(), d->reason) == answered_.end())
+      questions.push_back({std::nullopt, *d});
+  return questions;
 }
 
-void Doubts::Note(Doubt doubt) {
-  Reload();
-  std::erase_if(doubts_, [&](const Doubt& d) { return IsSame(d, doubt.kind, doubt.elements); });
-  doubts_.push_back(std::move(doubt));
-  Save();
+void Doubts::Answered(const std::vector<Question>& questions) {
+  for (const Question& q : questions) {
+    if (!q.damaged) continue;
+    if (q.damaged->path == file_) {
+      answered_.push_back(q.damaged->reason);
+      continue;
+    }
+    // Seen, and kept: the person may want it still.
+    String seen = q.damaged->path;
+    const auto at = seen.rfind(kAside);
+    if (at != String::npos) seen.replace(at, std::char_traits<char16_t>::length(kAside), kSeen);
+    if (!os::RenameFile(q.damaged->path, seen).empty()) answered_.push_back(q.damaged->path);
+  }
 }
 
-void Doubts::Forget(RequestKind kind, const fw::VariantArray& elements) {
-  Reload();
-  const auto antes = doubts_.size();
-  std::erase_if(doubts_, [&](const Doubt& d) { return IsSame(d, kind, elements); });
-  if (doubts_.size() != antes || unsaved_) Save();
-}
+Written Doubts::Note(const Doubt& doubt) { return Update({doubt, std::nullopt}); }
+
+Written Doubts::Forget(const Sent& sent) { return Update({std::nullopt, sent}); }
 
 String DoubtsFile() {
   if (!TestFile().empty()) return TestFile();

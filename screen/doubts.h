@@ -1,55 +1,92 @@
-// The requests whose outcome is unknown: sent to the server, and no answer
-// came back (its process ended during the call, or the person stopped
-// waiting). The same request is not sent again without asking. They are kept
-// in a small file of the user's own, so that a start after a crash still
-// knows them.
+// The requests whose outcome is unknown: a call is noted before it goes and
+// forgotten once its outcome is known, so a call left unanswered (the
+// server's process ended, the person stopped waiting, or this one ended
+// during the call) stays noted. Before a request goes, every noted one that
+// may post or cancel the same voucher is asked about, whatever else
+// changed. They are kept in a small file of the user's own, which every
+// host process of the user reads and changes under one lock; a record of it
+// that does not read is kept aside, untouched, and asked about until the
+// person has answered.
 #pragma once
 
 #include <optional>
 #include <vector>
 
-#include "framework/variant.h"
-#include "remote/voucher_service.h"
+#include "screen/doubt_record.h"
 
 namespace screen {
 
-using fw::String;
-
-struct Doubt {
-  remote::RequestKind kind = remote::RequestKind::InsertarContable;
-  fw::VariantArray elements;  // the request as it was sent
-  fw::DateTime sentAt = 0;
-  String reason;  // why its outcome is unknown
+// What of the file could not be read.
+struct DamagedRecord {
+  String path;     // where it is kept aside; the file itself when it cannot be read or moved
+  String scope;    // the service it may concern (a row's scope); empty: any
+  String reason;   // why it is damaged, when known
+  String excerpt;  // the start of what could not be read
 };
 
-// The file is read again at every question and written whole (replaced
-// only once complete) at every change, so two screens of the user share it.
-// A file that cannot be read or written never stops a press: what this
-// screen knows then stays in memory.
+// What must be asked before a request goes.
+struct Question {
+  std::optional<Doubt> doubt;  // a request for the same voucher
+  std::optional<DamagedRecord> damaged;
+};
+
+// Whether a change reached the file, and why not.
+struct Written {
+  bool ok = true;
+  String reason;
+};
+
 class Doubts {
  public:
   // Empty: memory only.
   explicit Doubts(String file) : file_(std::move(file)) {}
 
-  const String& Archivo() const { return file_; }
-  // The doubt about exactly this request (kind, and every element of the
-  // same type and value), if there is one.
-  std::optional<Doubt> Find(remote::RequestKind kind, const fw::VariantArray& elements);
-  // Notes the doubt, in place of one about the same request.
-  void Note(Doubt doubt);
-  // The request's outcome is known: its doubt goes.
-  void Forget(remote::RequestKind kind, const fw::VariantArray& elements);
+  const String& File() const { return file_; }
+  // The noted requests that may post or cancel the same voucher as sent,
+  // and the damaged records of its service.
+  std::vector<Question> Before(const remote::Sent& sent);
+  // The person answered Yes to each: the damaged records are kept aside as
+  // seen, and ask no more; the doubts go when the request is noted anew.
+  void Answered(const std::vector<Question>& questions);
+  // Notes the doubt in place of those about the same voucher.
+  Written Note(const Doubt& doubt);
+  // The very request's outcome is known: its doubt goes (a later request
+  // for the same voucher keeps its own).
+  Written Forget(const remote::Sent& sent);
+
+  // Tests: the lock's file and the prefix of the files kept aside.
+  String LockPath() const;
+  String AsidePrefix() const;
 
  private:
-  void Reload();
-  void Save();
+  // A change this screen made, kept until the file has it.
+  struct Change {
+    std::optional<Doubt> note;         // noted, in place of those about its voucher
+    std::optional<remote::Sent> gone;  // forgotten
+  };
+  // Under the lock: the file read (its damage moved aside) into fileDoubts_;
+  // false when it cannot be read (unreadable_ says why).
+  bool Reload();
+  // What this screen knows: the file as last read, with the changes it lacks.
+  void Rebuild();
+  bool WriteFile(String& reason);
+  Written Update(Change change);
 
   String file_;
-  std::vector<Doubt> doubts_;
-  bool unsaved_ = false;  // doubts_ holds a change the file lacks
+  std::vector<Doubt> fileDoubts_;  // the file as last read
+  std::vector<Change> pending_;    // changes the file lacks, in order
+  std::vector<Doubt> doubts_;      // fileDoubts_ with pending_
+  // The file itself when it can be neither read nor moved aside, and what
+  // was answered Yes to in this screen.
+  std::optional<DamagedRecord> unreadable_;
+  std::vector<String> answered_;
 };
 
-// %LOCALAPPDATA%\Quorvane\Brelca\QNmWsinc.doubts.txt, beside the work folder
+// Two requests may post or cancel the same voucher: the same kind, and the
+// element that names the voucher equal by the kind's rule.
+bool SameVoucher(const remote::Sent& a, const remote::Sent& b);
+
+// %LOCALAPPDATA%\Quorvane\Brelca\QNmWsinc.dudas.txt, beside the work folder
 // of the developer log; empty when that folder is unknown.
 String DoubtsFile();
 // Tests: the file every screen started from now on uses; empty restores.

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/convert.h"
@@ -108,12 +111,35 @@ Pressed PressAccept(Face& face);
 // locale, which both faces share with the test.
 fw::String TypedDate(int year, int month, int day);
 
+// A press that one check must stop: how the fields are filled, then
+// spoilt; what the check says; where in the run it stands; where the focus
+// is after its message.
+struct FailingPress {
+  const char* name;  // the row's name, in its test's name
+  int check;
+  void (*fill)(ScreenDriver&);
+  std::function<void(ScreenDriver&)> damage;
+  std::function<fw::String()> message;
+  const char16_t* banner = nullptr;  // the header the check follows; none: it runs first
+  const char16_t* focus = u"BitBtnAcepta";
+};
+// The rows (checks_suite.cpp).
+const std::vector<FailingPress>& CheckTable();
+inline void PrintTo(const FailingPress& f, std::ostream* os) { *os << f.name; }
+
+inline const FaceMaker& MakerOf(const FaceMaker& m) { return m; }
+template <class Row>
+const FaceMaker& MakerOf(const std::tuple<FaceMaker, Row>& p) {
+  return std::get<0>(p);
+}
+
 // The suites, written once (the *_suite.cpp files), each face instantiating
 // them with VZ_ON_FACE.
-class OnBothFaces : public ::testing::TestWithParam<FaceMaker> {
+template <class Param>
+class OnAFace : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
-    face_ = GetParam().make();
+    face_ = MakerOf(this->GetParam()).make();
     ASSERT_TRUE(face_) << "the face did not start";
   }
   void TearDown() override { face_.reset(); }
@@ -124,14 +150,26 @@ class OnBothFaces : public ::testing::TestWithParam<FaceMaker> {
  private:
   std::unique_ptr<Face> face_;
 };
+using OnBothFaces = OnAFace<FaceMaker>;
 
 class Accept : public OnBothFaces {};
 class Checks : public OnBothFaces {};
 class Screen : public OnBothFaces {};
+// One test a row of the check table.
+class CheckRows : public OnAFace<std::tuple<FaceMaker, FailingPress>> {
+ protected:
+  const FailingPress& row() const { return std::get<1>(GetParam()); }
+};
 
-#define VZ_ON_FACE(Name, maker)                                           \
-  INSTANTIATE_TEST_SUITE_P(Name, Accept, ::testing::Values(maker));        \
-  INSTANTIATE_TEST_SUITE_P(Name, Checks, ::testing::Values(maker)); \
-  INSTANTIATE_TEST_SUITE_P(Name, Screen, ::testing::Values(maker))
+inline std::string CheckRowName(const ::testing::TestParamInfo<std::tuple<FaceMaker, FailingPress>>& info) {
+  return std::get<1>(info.param).name;
+}
+
+#define VZ_ON_FACE(Name, maker)                                                                           \
+  INSTANTIATE_TEST_SUITE_P(Name, Accept, ::testing::Values(maker));                                       \
+  INSTANTIATE_TEST_SUITE_P(Name, Checks, ::testing::Values(maker));                                       \
+  INSTANTIATE_TEST_SUITE_P(Name, Screen, ::testing::Values(maker));                                       \
+  INSTANTIATE_TEST_SUITE_P(Name, CheckRows, ::testing::Combine(::testing::Values(maker), ::testing::ValuesIn(CheckTable())), \
+                           CheckRowName)
 
 }  // namespace testkit

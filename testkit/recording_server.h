@@ -4,6 +4,7 @@
 // raises; a slow one waits as the connection does, and may answer late.
 #pragma once
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,18 +34,27 @@ struct Call {
 
 class RecordingServer : public fw::AutomationObject {
  public:
-  Variant Invoke(fw::StringView method, std::span<const fw::ByRef> args) override {
+  fw::Reply Invoke(fw::StringView method, std::span<const fw::Argument> args, std::any tag) override {
+    // As the real connection: one call at a time, none while one given up
+    // has not been answered.
+    if (givenUp)
+      throw fw::Exception(u"El servidor de aplicaciones RecordingServer aún no ha respondido a la llamada a " +
+                          givenUp->method);
     ++invocations;
     if (registrar) {
       Call call{String(method), {}};
       for (const auto& a : args)
-        call.arguments.push_back(a.variant ? Argument{true, *a.variant, {}} : Argument{false, {}, *a.string});
+        call.arguments.push_back(a.bstr ? Argument{false, {}, a.value.AsText()} : Argument{true, a.value, {}});
       calls.push_back(std::move(call));
     }
     if (duringCall) duringCall();
-    if (delays > 0) Wait(method, args);
+    if (delays > 0) Wait(method, args, tag);
     if (noAnswer) throw fw::CallOutcomeUnknown(*noAnswer);
     return Answer(args);
+  }
+  std::optional<fw::CallStillOut> StillOut() const override {
+    if (!givenUp) return std::nullopt;
+    return fw::CallStillOut{givenUp->method, givenUp->when};
   }
 
   // The answer of the call whose wait was given up, as the script says now,
@@ -52,15 +62,10 @@ class RecordingServer : public fw::AutomationObject {
   // GUI thread with no handler running.
   void AnswerLate() {
     if (!givenUp) throw std::logic_error("no call was given up");
-    fw::LateAnswer answer{givenUp->method, givenUp->when, givenUp->variants, givenUp->texts, {}, {}};
-    std::vector<fw::ByRef> args;
-    for (std::size_t i = 0; i < answer.variants.size(); ++i)
-      args.push_back(i < givenUp->isText.size() && givenUp->isText[i] ? fw::ByRef{nullptr, &answer.strings[i]}
-                                                                     : fw::ByRef{&answer.variants[i], nullptr});
-    if (args.size() >= 1) args[0].back = fw::ReadBack::Nothing;
+    fw::LateAnswer answer{givenUp->method, givenUp->when, givenUp->tag, {}, {}};
     try {
       if (noAnswer) throw fw::CallOutcomeUnknown(*noAnswer);
-      answer.result = Answer(args);
+      answer.reply = Answer(givenUp->args);
     } catch (...) {
       answer.error = std::current_exception();
     }
@@ -93,9 +98,8 @@ class RecordingServer : public fw::AutomationObject {
   struct GivenUp {
     String method;
     fw::DateTime when = 0;
-    std::vector<Variant> variants;
-    std::vector<String> texts;
-    std::vector<bool> isText;
+    std::vector<fw::Argument> args;
+    std::any tag;
   };
   std::optional<GivenUp> givenUp;  // the call given up, until it is answered
 
@@ -107,18 +111,22 @@ class RecordingServer : public fw::AutomationObject {
   }
 
  private:
-  Variant Answer(std::span<const fw::ByRef> args) {
+  // What the server leaves in each argument, read back as the caller asks,
+  // as the real connection reads it back.
+  fw::Reply Answer(std::span<const fw::Argument> args) {
     if (exception) throw fw::Exception(*exception);
-    if (args.size() >= 2 && args[1].variant)
-      *args[1].variant = rawResponse ? *rawResponse
-                         : log          ? fw::ArrayVariant({Variant(*log)})
-                                        : fw::ArrayVariant({});
-    if (args.size() >= 3 && args[2].string) *args[2].string = error;
-    return result;
+    fw::Reply reply{result, {}};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+      Variant left = args[i].value;
+      if (i == 1) left = rawResponse ? *rawResponse : log ? fw::ArrayVariant({Variant(*log)}) : fw::ArrayVariant({});
+      if (i == 2) left = Variant(error);
+      reply.arguments.push_back(fw::ReadBackOf(args[i], left));
+    }
+    return reply;
   }
 
   // The call waits; each WaitDone that is not for good is one busy delay.
-  void Wait(fw::StringView method, std::span<const fw::ByRef> args) {
+  void Wait(fw::StringView method, std::span<const fw::Argument> args, const std::any& tag) {
     struct Delay : fw::PendingCall {
       int remaining;
       explicit Delay(int n) : remaining(n) {}
@@ -127,13 +135,7 @@ class RecordingServer : public fw::AutomationObject {
     } delay(delays);
     if (fw::CurrentUi().WaitForServer({u"RecordingServer", String(method), 8000, &delay}) == fw::WaitEnd::Done)
       return;
-    GivenUp d{String(method), fw::Now(), {}, {}, {}};
-    for (const auto& a : args) {
-      d.variants.push_back(a.variant ? *a.variant : Variant());
-      d.texts.push_back(a.string ? *a.string : String());
-      d.isText.push_back(a.string != nullptr);
-    }
-    givenUp = std::move(d);
+    givenUp = GivenUp{String(method), fw::Now(), std::vector<fw::Argument>(args.begin(), args.end()), tag};
     throw fw::CallAbandoned(u"Se dejó de esperar la respuesta de " + String(method));
   }
 };

@@ -127,8 +127,8 @@ TEST_F(AcceptPress, EveryStampIsTakenAnew) {
 TEST(AcceptChecks, TheConversionErrorsAreTheFrameworksOwn) {
   // Guards the check table (checks_suite.cpp) against a check that reports a fixed text of
   // its own where the framework's conversion error belongs.
-  EXPECT_NE(ErrorDe([] { fw::TextToInteger(u"12a"); }).find(u"12a"), String::npos);
-  EXPECT_NE(ErrorDe([] { fw::TextToDate(u"31/02/2024"); }).find(u"31/02/2024"), String::npos);
+  EXPECT_NE(ConversionErrorOf([] { fw::TextToInteger(u"12a"); }).find(u"12a"), String::npos);
+  EXPECT_NE(ConversionErrorOf([] { fw::TextToDate(u"31/02/2024"); }).find(u"31/02/2024"), String::npos);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using remote::RequestKind;
 inline const String kWithErrors = u"Proceso terminado con errores por favor verifique el log";
 
 // The framework's own conversion error for a text, as the screen shows it.
-inline String ErrorDe(const std::function<void()>& conversion) {
+inline String ConversionErrorOf(const std::function<void()>& conversion) {
   try {
     conversion();
   } catch (const fw::Exception& e) {

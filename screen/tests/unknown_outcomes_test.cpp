@@ -1,7 +1,9 @@
 // Requests whose outcome is unknown, on the control models: a call that got
-// no answer is remembered, the same request is sent again only after a Yes,
-// also after a restart; a late answer reaches the run log and ends the
-// doubt; the busy box's two choices; traces during a press.
+// no answer is remembered, a request for the same voucher is sent again
+// only after a Yes, also after a restart and after a field was corrected; a
+// late answer reaches the run log, a box and the status panel and ends the
+// doubt; nothing goes while a call given up is still out; the busy box's two
+// choices; traces during a press.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -23,102 +25,6 @@ bool Contains(const String& text, const String& part) { return text.find(part) !
 
 std::string U8(const String& s) { return fw::ToUtf8(s); }
 
-// --- The memory ---------------------------------------------------------------
-
-class UnknownOutcomes : public ::testing::Test {
- protected:
-  TestFolder folder;
-  const String file = folder(u"dudas.txt");
-};
-
-// What one screen notes, another started later reads back exactly: every
-// element type, texts that the file's own separators and escapes could
-// break, doubles to the last bit.
-TEST_F(UnknownOutcomes, ANewScreenReadsBackEveryDoubtExactly) {
-  const std::vector<Doubt> doubts = {
-      {RequestKind::InsertarContable,
-       {Variant(0), Variant(AutomationDate{45292.123456789012}), Variant(AutomationDate{45322.0}), Variant(-2147483647 - 1),
-        Variant(u"a\tb\r\nc\\d\u0001\"; e"), Variant(u"")},
-       45400.5,
-       u"Error al invocar Procesar: la llamada remota falló (0x800706BE)\r\nsegunda línea"},
-      {RequestKind::InsertarCxP,
-       {Variant(0), Variant(20240131.0), Variant(u"\xD800solo"), Variant(u"\U0001F600 ñandú \\u0041")},
-       0.1,
-       u""},
-      {RequestKind::AnularPresup, {Variant(1), Variant(2147483647)}, 1e-300, u"\\"},
-  };
-  {
-    Doubts first(file);
-    for (const Doubt& d : doubts) first.Note(d);
-  }
-  Doubts second(file);
-  for (const Doubt& d : doubts) {
-    SCOPED_TRACE(U8(d.reason));
-    const auto readBack = second.Find(d.kind, d.elements);
-    ASSERT_TRUE(readBack);
-    EXPECT_EQ(readBack->elements, d.elements);
-    EXPECT_EQ(readBack->sentAt, d.sentAt);
-    EXPECT_EQ(readBack->reason, d.reason);
-  }
-}
-
-// Only the very same request: kind, and each element's type and value.
-TEST_F(UnknownOutcomes, OnlyTheSameKindTypesAndValuesAreTheSameRequest) {
-  Doubts doubts(file);
-  const fw::VariantArray elements{Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987")};
-  doubts.Note({RequestKind::InsertarCxP, elements, 45400.0, u"x"});
-  struct Case {
-    const char* what;
-    RequestKind kind;
-    fw::VariantArray elements;
-    bool same;
-  } cases[] = {
-      {"the same", RequestKind::InsertarCxP, elements, true},
-      {"another kind", RequestKind::AnularCxP, elements, false},
-      {"a text as a number", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(987)},
-       false},
-      {"another value", RequestKind::InsertarCxP,
-       {Variant(0), Variant(5032024.0), Variant(u"FC"), Variant(u"987 ")}, false},
-      {"one element less", RequestKind::InsertarCxP, {Variant(0), Variant(5032024.0), Variant(u"FC")}, false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Doubts(file).Find(c.kind, c.elements).has_value(), c.same) << c.what;
-}
-
-// A doubt noted again replaces the earlier one; the last one forgotten
-// takes the file with it; a line that does not read leaves the others.
-TEST_F(UnknownOutcomes, NotedAgainReplacesForgottenGoesAndABadLineIsSkipped) {
-  const fw::VariantArray a{Variant(1), Variant(8)}, b{Variant(1), Variant(9)};
-  Doubts doubts(file);
-  doubts.Note({RequestKind::AnularContable, a, 1.0, u"primera"});
-  doubts.Note({RequestKind::AnularContable, a, 2.0, u"segunda"});
-  doubts.Note({RequestKind::AnularContable, b, 3.0, u"otra"});
-  EXPECT_EQ(Doubts(file).Find(RequestKind::AnularContable, a)->reason, u"segunda");
-
-  {
-    std::ofstream out(folder.NativePath(u"dudas.txt"), std::ios::app | std::ios::binary);
-    out << "AnularContable\tno es un número\tx\tI4:1\tI4:7\r\n";
-  }
-  EXPECT_TRUE(Doubts(file).Find(RequestKind::AnularContable, b));
-  EXPECT_FALSE(Doubts(file).Find(RequestKind::AnularContable, {Variant(1), Variant(7)}));
-
-  doubts.Forget(RequestKind::AnularContable, a);
-  EXPECT_FALSE(Doubts(file).Find(RequestKind::AnularContable, a));
-  doubts.Forget(RequestKind::AnularContable, b);
-  EXPECT_FALSE(std::filesystem::exists(folder.NativePath(u"dudas.txt"))) << "nothing in doubt, no file";
-}
-
-// A file that cannot be written or read (a folder stands in its place)
-// never raises: the screen that noted the doubt still knows it.
-TEST_F(UnknownOutcomes, AFileThatCannotBeWrittenKeepsTheDoubtInMemory) {
-  std::filesystem::create_directories(folder.NativePath(u"dudas.txt"));
-  Doubts doubts(file);
-  const fw::VariantArray a{Variant(1), Variant(8)};
-  EXPECT_NO_THROW(doubts.Note({RequestKind::AnularContable, a, 1.0, u"x"}));
-  EXPECT_TRUE(doubts.Find(RequestKind::AnularContable, a));
-  EXPECT_NO_THROW(doubts.Forget(RequestKind::AnularContable, a));
-  EXPECT_FALSE(doubts.Find(RequestKind::AnularContable, a));
-}
-
 // --- The screen -----------------------------------------------------------------
 
 class UnknownOutcomesOnScreen : public HeadlessScreen {
@@ -127,9 +33,27 @@ class UnknownOutcomesOnScreen : public HeadlessScreen {
   // The lines of a press of a request in doubt that the person did not send.
   std::vector<String> NotSent(const KindClass& c, const String& sentAt) const {
     auto l = c.WriteHeader();
-    l.push_back(T + u" - No se envió: la misma solicitud se envió el " + sentAt +
+    l.push_back(T + u" - No se envió: una solicitud para el mismo comprobante se envió el " + sentAt +
                 u" y no se sabe si el comprobante quedó " + DoneWord(c));
     return l;
+  }
+  // The lines of a press sent again after a Yes, answered with success.
+  std::vector<String> SentAgain(const KindClass& c, const String& sentAt) const {
+    auto l = c.WriteHeader();
+    l.push_back(T + u" - Se envía de nuevo por decisión del usuario: no se sabe si la solicitud del " + sentAt +
+                u" para el mismo comprobante quedó " + DoneWord(c));
+    l.push_back(c.call);
+    l.push_back(c.finished);
+    l.insert(l.end(), c.afterSuccess.begin(), c.afterSuccess.end());
+    return l;
+  }
+  // The call of the first press of c goes out and no answer comes.
+  String LeaveInDoubt(const KindClass& c) {
+    server->noAnswer = u"Error al invocar: la llamada remota falló (0x800706BE)";
+    c.fill(face.Screen());
+    PressAccept(face);
+    server->noAnswer.reset();
+    return fw::DateTimeToText(face.now);
   }
 };
 
@@ -164,7 +88,7 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
     p = PressAccept(face);
     EXPECT_EQ(server->invocations, 1) << "sent without a Yes";
     ASSERT_EQ(ui.questions.size(), 1u);
-    EXPECT_TRUE(Contains(ui.questions[0], u"se envió al servidor de aplicaciones el " + sentAt))
+    EXPECT_TRUE(Contains(ui.questions[0], u" se envió al servidor de aplicaciones el " + sentAt))
         << U8(ui.questions[0]);
     EXPECT_TRUE(Contains(ui.questions[0], u"no se sabe si el comprobante quedó " + DoneWord(c))) << U8(ui.questions[0]);
     EXPECT_TRUE(Contains(ui.questions[0], u"la llamada remota falló (0x800706BE)")) << U8(ui.questions[0]);
@@ -178,11 +102,12 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
     EXPECT_EQ(server->invocations, 0);
     EXPECT_EQ(ui.questions.size(), 2u) << "a restart forgot the doubt";
 
-    // Yes: sent once; answered, the doubt goes.
+    // Yes: sent once, and the run log says the person chose to; answered,
+    // the doubt goes.
     ui.yesNoAnswers = {true};
     p = PressAccept(face);
     EXPECT_EQ(server->invocations, 1);
-    EXPECT_EQ(p.added, c.AllLines(c.afterSuccess));
+    EXPECT_EQ(p.added, SentAgain(c, sentAt));
     EXPECT_EQ(p.box.text, c.successMessage);
     p = PressAccept(face);
     EXPECT_EQ(server->invocations, 2);
@@ -250,6 +175,16 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
       const bool withErrorText = c.kind == RequestKind::InsertarCxP || c.kind == RequestKind::InsertarPresup;
       if (!success && withErrorText) expectedLines.push_back(u"Error al ejecutar el proceso: ERR del servidor");
       EXPECT_EQ(lateOnes, expectedLines);
+      // A person who moved on is told too: a box, and the status panel.
+      const String told = u"La llamada a " + String(c.method) + u" que se dejó de esperar el " + givenUp +
+                          u" respondió: " +
+                          (success ? u"proceso terminado exitosamente" : u"proceso terminado con errores") + u".";
+      ASSERT_FALSE(ui.boxes.empty());
+      EXPECT_EQ(ui.boxes.back().text, told);
+      EXPECT_EQ(ui.boxes.back().kind, success ? BoxKind::Information : BoxKind::Failure);
+      EXPECT_TRUE(Contains(face.Form()->PnlEstado->Caption(), u"Respuesta tardía de la llamada a " + String(c.method) + u" del " +
+                                                       givenUp))
+          << U8(face.Form()->PnlEstado->Caption());
 
       const auto questions = ui.questions.size();
       server->delays = 0;
@@ -258,6 +193,131 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
       EXPECT_EQ(server->invocations, 2);
     }
   }
+}
+
+// A request corrected after its call got no answer still asks: the same
+// document, date or voucher, whatever else changed; the question names what
+// went then and what differs now.
+TEST_F(UnknownOutcomesOnScreen, ACorrectedRequestForTheSameVoucherStillAsks) {
+  const KindClass& post = KindClasses()[0];
+  const String sentAt = LeaveInDoubt(post);
+  struct Case {
+    const char* what;
+    const char16_t* box;
+    String text;
+    const char16_t* differs;
+  } cases[] = {
+      {"the final date", u"EdtFecFINA", TypedDate(2024, 2, 29), u"Ahora cambia: Final 29/02/2024."},
+      {"the operation type", u"EdtTOP_CODI", u"43", u"Ahora cambia: Tipo de Operación 43."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    post.fill(face.Screen());
+    ASSERT_TRUE(face.Screen().Type(c.box, c.text));
+    ui.questions.clear();
+    const Pressed p = PressAccept(face);
+    EXPECT_EQ(server->invocations, 1) << "sent again without a question";
+    ASSERT_EQ(ui.questions.size(), 1u);
+    EXPECT_TRUE(Contains(ui.questions[0], u"Una solicitud de Contabilidad para el documento \"D-77\" se envió al "
+                                          u"servidor de aplicaciones el " + sentAt))
+        << U8(ui.questions[0]);
+    EXPECT_TRUE(Contains(ui.questions[0], u"Se envió: Inicial 01/01/2024, Final 31/01/2024, Tipo de Operación 42, "
+                                          u"Núm. de Documento \"D-77\", Tipo \"A\"."))
+        << U8(ui.questions[0]);
+    EXPECT_TRUE(Contains(ui.questions[0], c.differs)) << U8(ui.questions[0]);
+    EXPECT_EQ(p.added, NotSent(post, sentAt));
+  }
+  // Another document is another voucher.
+  post.fill(face.Screen());
+  ASSERT_TRUE(face.Screen().Type(u"EdtNumDoc", u"D-78"));
+  ui.questions.clear();
+  EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Information);
+  EXPECT_TRUE(ui.questions.empty());
+}
+
+// While a call given up has not been answered, a press is refused before
+// its call line, and the run log says that nothing was sent.
+TEST_F(UnknownOutcomesOnScreen, NothingGoesWhileACallGivenUpIsStillOut) {
+  const KindClass& c = KindClasses()[1];
+  server->delays = 1;
+  ui.busyAnswers = {true};
+  c.fill(face.Screen());
+  PressAccept(face);
+  ASSERT_TRUE(server->givenUp);
+  const String givenUp = fw::DateTimeToText(server->givenUp->when);
+  server->delays = 0;
+  ASSERT_TRUE(face.Screen().Type(u"EdtComprobante", u"999"));
+  const Pressed p = PressAccept(face);
+  EXPECT_EQ(server->invocations, 1);
+  auto expected = c.WriteHeader();
+  expected.push_back(T + u" - No se envió: el servidor de aplicaciones aún no ha respondido a la llamada a Procesar que "
+                         u"se dejó de esperar el " +
+                     givenUp);
+  EXPECT_EQ(p.added, expected);
+  EXPECT_EQ(p.box.kind, BoxKind::Error);
+  EXPECT_TRUE(Contains(p.box.text, u"aún no ha respondido a la llamada a Procesar")) << U8(p.box.text);
+  server->AnswerLate();
+  EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Information) << "still refused once answered";
+}
+
+// A doubt that cannot be written is said in the run log and the box: it is
+// kept only until the screen closes.
+TEST_F(UnknownOutcomesOnScreen, ADoubtThatCannotBeWrittenIsSaid) {
+  std::filesystem::create_directories(face.folder.NativePath(u"dudas.txt"));
+  const KindClass& c = KindClasses()[1];
+  server->noAnswer = u"murió";
+  c.fill(face.Screen());
+  // The record that cannot be read is asked about first.
+  ui.yesNoAnswers = {true};
+  const Pressed p = PressAccept(face);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_TRUE(Contains(ui.questions[0], u"No se puede leer " + face.doubts)) << U8(ui.questions[0]);
+  ASSERT_FALSE(p.added.empty());
+  EXPECT_TRUE(Contains(p.added.back(), u" - No se pudo guardar el registro de esta solicitud en " + face.doubts))
+      << U8(p.added.back());
+  EXPECT_TRUE(Contains(p.added.back(), u"se recuerda solo hasta que se cierre esta pantalla")) << U8(p.added.back());
+  EXPECT_TRUE(Contains(p.box.text, u"se recuerda solo hasta que se cierre esta pantalla")) << U8(p.box.text);
+  server->noAnswer.reset();
+  // This screen still asks before it sends the same voucher.
+  PressAccept(face);
+  EXPECT_EQ(ui.questions.size(), 2u);
+  EXPECT_TRUE(Contains(ui.questions[1], u" se envió al servidor de aplicaciones el ")) << U8(ui.questions[1]);
+  EXPECT_EQ(server->invocations, 1);
+}
+
+// A damaged record asks before a press of its service, naming the file
+// where it was kept aside; No sends nothing, Yes sends and says so.
+TEST_F(UnknownOutcomesOnScreen, ADamagedRecordAsksBeforeItsService) {
+  {
+    std::ofstream out(face.folder.NativePath(u"dudas.txt"), std::ios::binary);
+    out << "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)\r\n"
+           "AnularContable\t45400.25\tmurió\tI4:1\tI4:8\tcrc32:00000000\r\n";
+  }
+  const KindClass& c = KindClasses()[1];
+  c.fill(face.Screen());
+  Pressed p = PressAccept(face);
+  EXPECT_EQ(server->invocations, 0);
+  ASSERT_EQ(ui.questions.size(), 1u);
+  EXPECT_TRUE(Contains(ui.questions[0], u"se guardó aparte, sin cambios, en " + face.folder(u"dudas.ilegible.")))
+      << U8(ui.questions[0]);
+  EXPECT_TRUE(Contains(ui.questions[0], u"AnularContable")) << U8(ui.questions[0]);
+  ASSERT_FALSE(p.added.empty());
+  EXPECT_TRUE(Contains(p.added.back(), u" - No se envió: el registro de las solicitudes de resultado desconocido está "
+                                       u"dañado"))
+      << U8(p.added.back());
+  // Another service's press is not asked.
+  KindClasses()[3].fill(face.Screen());
+  EXPECT_EQ(PressAccept(face).box.kind, BoxKind::Information);
+  EXPECT_EQ(ui.questions.size(), 1u);
+
+  ui.yesNoAnswers = {true};
+  c.fill(face.Screen());
+  p = PressAccept(face);
+  EXPECT_EQ(server->invocations, 2);
+  EXPECT_EQ(p.box.kind, BoxKind::Information);
+  EXPECT_TRUE(Contains(p.added[3], u" - Se envía por decisión del usuario, aunque el registro")) << U8(p.added[3]);
+  PressAccept(face);
+  EXPECT_EQ(ui.questions.size(), 2u) << "asked again once answered";
 }
 
 // A late answer that is no answer either (the server's process ended after
