@@ -153,7 +153,6 @@ class OnAFace : public ::testing::TestWithParam<Param> {
 using OnBothFaces = OnAFace<FaceMaker>;
 
 class Accept : public OnBothFaces {};
-class Checks : public OnBothFaces {};
 class Screen : public OnBothFaces {};
 // One test a row of the check table.
 class CheckRows : public OnAFace<std::tuple<FaceMaker, FailingPress>> {
@@ -167,7 +166,6 @@ inline std::string CheckRowName(const ::testing::TestParamInfo<std::tuple<FaceMa
 
 #define VZ_ON_FACE(Name, maker)                                                                           \
   INSTANTIATE_TEST_SUITE_P(Name, Accept, ::testing::Values(maker));                                       \
-  INSTANTIATE_TEST_SUITE_P(Name, Checks, ::testing::Values(maker));                                       \
   INSTANTIATE_TEST_SUITE_P(Name, Screen, ::testing::Values(maker));                                       \
   INSTANTIATE_TEST_SUITE_P(Name, CheckRows, ::testing::Combine(::testing::Values(maker), ::testing::ValuesIn(CheckTable())), \
                            CheckRowName)
