@@ -183,19 +183,48 @@ TrzDevLog& TrzDevLog::ShowLog() {
   return *this;
 }
 
-// Every occurrence is masked, so an argument that carries the password
-// inside it ("/p=secreto") does not show it either.
 namespace {
 constexpr char16_t kMascara[] = u"********";
-constexpr std::size_t kLargoMascara = std::size(kMascara) - 1;
+
+struct Stretch {
+  std::size_t begin, end;
+};
+
+// Where the password stands in the line: every stretch that reads as the
+// password, or as an argument that holds it, by either reading; also a run
+// of unquoted arguments that the password's blanks split.
+std::vector<Stretch> PasswordStretches(StringView line, StringView password) {
+  std::vector<Stretch> found;
+  for (std::size_t at = line.find(password); at != StringView::npos; at = line.find(password, at + 1))
+    found.push_back({at, at + password.size()});
+  for (const auto& reading : {fw::SplitCommandLineSpans(line), fw::SplitCommandLineAsRuntime(line)}) {
+    for (std::size_t i = 0; i < reading.size(); ++i) {
+      // The run counts where the password begins in its first argument and
+      // ends in its last.
+      String joined;
+      for (std::size_t j = i; j < reading.size() && joined.size() < 4 * password.size() + 8; ++j) {
+        joined += (j > i ? u" " : u"") + reading[j].text;
+        const std::size_t at = joined.find(password);
+        if (at == String::npos) continue;
+        if (at < reading[i].text.size() + (j == i ? 1 : 0) &&
+            at + password.size() > joined.size() - reading[j].text.size())
+          found.push_back({reading[i].begin, reading[j].end});
+        break;
+      }
+    }
+  }
+  return found;
+}
 }  // namespace
 
-String MaskPassword(StringView pStTexto, StringView pStPassword) {
-  String text(pStTexto);
-  if (pStPassword.empty()) return text;
-  for (std::size_t at = text.find(pStPassword); at != String::npos; at = text.find(pStPassword, at + kLargoMascara))
-    text.replace(at, pStPassword.size(), kMascara);
-  return text;
+String TracedArgument(StringView pStLinea, int n, StringView pStPassword) {
+  const std::vector<fw::ArgumentSpan> args = fw::SplitCommandLineSpans(pStLinea);
+  if (n < 0 || n >= static_cast<int>(args.size())) return String();
+  const fw::ArgumentSpan& arg = args[static_cast<std::size_t>(n)];
+  if (pStPassword.empty()) return arg.text;
+  for (const Stretch& s : PasswordStretches(pStLinea, pStPassword))
+    if (arg.begin < s.end && s.begin < arg.end) return kMascara;
+  return arg.text;
 }
 
 String MaskAlways(StringView pStTexto) { return pStTexto.empty() ? String() : String(kMascara); }

@@ -74,9 +74,12 @@ class TrzDevLog : public fw::Component {
   String FArchivo;
 };
 
-// An argument to be traced: a non-empty password is never written in the
-// clear.
-String MaskPassword(StringView pStTexto, StringView pStPassword);
+// Argument n of the command line as the framework reads it, to be traced:
+// the mask when it holds a non-empty password anywhere, found by its place
+// in the line as either reading puts it (the host, a program in C, may have
+// read the line by the C runtime's rules while the framework reads it by its
+// own, and the two copies of a quoted password differ).
+String TracedArgument(StringView pStLinea, int n, StringView pStPassword);
 // An argument in the password's place, whatever password the start got: the
 // mask when it holds anything, empty when it is empty. The mask is always
 // the same, so it tells nothing of the length.

@@ -25,8 +25,8 @@ std::vector<String> SplitLines(StringView text) {
   return lines;
 }
 
-std::vector<String> SplitCommandLine(StringView line) {
-  std::vector<String> args;
+std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line) {
+  std::vector<ArgumentSpan> args;
   std::size_t i = 0;
   for (;;) {
     for (;;) {
@@ -37,17 +37,76 @@ std::vector<String> SplitCommandLine(StringView line) {
         break;
     }
     if (i >= line.size()) return args;
-    String arg;
+    ArgumentSpan arg;
+    arg.begin = i;
     while (i < line.size() && line[i] > u' ') {
       if (line[i] != u'"') {
-        arg += line[i++];
+        arg.text += line[i++];
         continue;
       }
       const std::size_t close = line.find(u'"', i + 1);
       const std::size_t end = close == StringView::npos ? line.size() : close;
-      arg += line.substr(i + 1, end - i - 1);
+      arg.text += line.substr(i + 1, end - i - 1);
       i = close == StringView::npos ? end : close + 1;
     }
+    arg.end = i;
+    args.push_back(std::move(arg));
+  }
+}
+
+std::vector<String> SplitCommandLine(StringView line) {
+  std::vector<String> args;
+  for (ArgumentSpan& a : SplitCommandLineSpans(line)) args.push_back(std::move(a.text));
+  return args;
+}
+
+std::vector<ArgumentSpan> SplitCommandLineAsRuntime(StringView line) {
+  std::vector<ArgumentSpan> args;
+  auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
+  std::size_t i = 0;
+  // The program's name.
+  if (i < line.size()) {
+    ArgumentSpan arg;
+    if (line[i] == u'"') {
+      const std::size_t close = line.find(u'"', i + 1);
+      const std::size_t end = close == StringView::npos ? line.size() : close;
+      arg.text = String(line.substr(i + 1, end - i - 1));
+      i = close == StringView::npos ? end : close + 1;
+    } else {
+      while (i < line.size() && !blank(line[i])) arg.text += line[i++];
+    }
+    arg.end = i;
+    args.push_back(std::move(arg));
+  }
+  for (;;) {
+    while (i < line.size() && blank(line[i])) ++i;
+    if (i >= line.size()) return args;
+    ArgumentSpan arg;
+    arg.begin = i;
+    bool quoted = false;
+    while (i < line.size() && (quoted || !blank(line[i]))) {
+      std::size_t slashes = 0;
+      while (i < line.size() && line[i] == u'\\') {
+        ++slashes;
+        ++i;
+      }
+      if (i < line.size() && line[i] == u'"') {
+        arg.text.append(slashes / 2, u'\\');
+        if (slashes % 2) {
+          arg.text += u'"';
+        } else if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
+          arg.text += u'"';
+          ++i;
+        } else {
+          quoted = !quoted;
+        }
+        ++i;
+      } else {
+        arg.text.append(slashes, u'\\');
+        if (i < line.size() && (quoted || !blank(line[i]))) arg.text += line[i++];
+      }
+    }
+    arg.end = i;
     args.push_back(std::move(arg));
   }
 }

@@ -15,12 +15,26 @@ std::vector<String> SplitLines(StringView text);
 // piece even when empty: "a\r\n" gives "a" and "".
 std::vector<String> SplitAtBreaks(StringView text);
 
+// An argument of a command line, and the stretch of the line it was read
+// from: [begin, end).
+struct ArgumentSpan {
+  String text;
+  std::size_t begin = 0, end = 0;
+};
+
 // The arguments of a command line as the framework reads it: characters up
 // to the blank (and control characters) separate arguments; double quotes
 // group a stretch with blanks and are dropped; a backslash is an ordinary
 // character, also before a quote. An empty pair of quotes where an argument
 // would begin is skipped.
 std::vector<String> SplitCommandLine(StringView line);
+std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line);
+// The same line as the C runtime reads it (a program written in C, as a
+// host may be): blanks and tabs separate; quotes group and are dropped; 2n
+// backslashes before a quote give n and the quote groups, 2n+1 give n and a
+// quote; "" within quotes is a quote; the program's name, first, is read up
+// to its closing quote or first blank, backslashes and all.
+std::vector<ArgumentSpan> SplitCommandLineAsRuntime(StringView line);
 
 class StringList {
  public:

@@ -105,8 +105,10 @@ void OpenWithAssociatedProgram(std::uintptr_t ownerWindow, StringView path);
 bool DebuggerAttached();
 // A top-level window of this class exists (and of this title, when given).
 bool TopLevelWindowExists(StringView className, const String* title);
-// Argument n of the host program's command line (0 is the program); empty
-// when the command line has fewer.
+// Argument n of the host program's command line as the framework reads it
+// (0 is the program); empty when the command line has fewer.
 String CommandLineArgument(int n);
+// The host program's command line, whole, as the system gave it.
+String CommandLineText();
 
 }  // namespace os

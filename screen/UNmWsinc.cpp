@@ -214,8 +214,9 @@ void TFrmNmWsinc::FormCreate(fw::Object* sender) {
   // The host passes the user and the password in these positions. The
   // password's is masked whatever the start got: the host's command line
   // may carry another one, or one the start was not given.
-  devLog.Add(u"ParamStr(5)" + diagnostics::MaskPassword(os::CommandLineArgument(5), host::gStParPas));
-  devLog.Add(u"ParamStr(6)" + diagnostics::MaskAlways(os::CommandLineArgument(6)));
+  const String line = os::CommandLineText();
+  devLog.Add(u"ParamStr(5)" + diagnostics::TracedArgument(line, 5, host::gStParPas));
+  devLog.Add(u"ParamStr(6)" + diagnostics::MaskAlways(diagnostics::TracedArgument(line, 6, host::gStParPas)));
   devLog.Add(host::gStNombProg).GuardarLog(u"");
   QSDBQbe1->SetDataset(entry::DtmNmWsinc->QryNulo);
   TFrmFormaProcesos::FormCreate(sender);

@@ -276,15 +276,33 @@ TEST_F(DevLog, DebugMenuItemStartsUncheckedAndItsCheckMarkDrivesDebugMode) {
   EXPECT_EQ(menu.Items()->Count(), 1);
 }
 
-TEST(MaskPassword, MasksOnlyANonEmptyPassword) {
-  EXPECT_EQ(MaskPassword(u"secreto", u"secreto"), u"********");
-  EXPECT_EQ(MaskPassword(u"usuario", u"secreto"), u"usuario");
-  EXPECT_EQ(MaskPassword(u"", u""), u"");
-  EXPECT_EQ(MaskPassword(u"x", u""), u"x");
-  EXPECT_EQ(MaskPassword(u"Secreto", u"secreto"), u"Secreto");
-  EXPECT_EQ(MaskPassword(u"/p=secreto", u"secreto"), u"/p=********");
-  EXPECT_EQ(MaskPassword(u"secretosecreto", u"secreto"), u"****************");
-  EXPECT_EQ(MaskPassword(u"aaa", u"a"), u"************************");
+// Argument 5 as the framework reads it, masked wherever the password stands
+// in the line, however the host quoted it: the framework's copy of a quoted
+// password is not the password's text.
+TEST(TracedArgument, MasksThePasswordByItsPlaceHoweverTheLineQuotesIt) {
+  struct Case {
+    const char* what;
+    const char16_t* line;
+    const char16_t* password;
+    const char16_t* expected;
+  } cases[] = {
+      {"plain", u"h.exe a b c d secreto", u"secreto", u"********"},
+      {"another argument", u"h.exe a b c d usuario secreto", u"secreto", u"usuario"},
+      {"inside an argument", u"h.exe a b c d /p=secreto", u"secreto", u"********"},
+      {"an escaped quote", uR"(h.exe a b c d "Zq8\"Quote" e)", uR"(Zq8"Quote)", u"********"},
+      {"an escaped quote, unquoted", uR"(h.exe a b c d Zq8\"Quote e)", uR"(Zq8"Quote)", u"********"},
+      {"a quote doubled inside quotes", uR"(h.exe a b c d "Zq8""Quote" e)", uR"(Zq8"Quote)", u"********"},
+      {"backslashes", uR"(h.exe a b c d "C:\dir\\x\"y" e)", uR"(C:\dir\\x"y)", u"********"},
+      {"a trailing backslash", uR"(h.exe a b c d "pw\\" e)", uR"(pw\)", u"********"},
+      {"blanks, quoted", u"h.exe a b c d \"mi clave\" e", u"mi clave", u"********"},
+      {"blanks, unquoted: its first word", u"h.exe a b c d mi clave", u"mi clave", u"********"},
+      {"blanks, unquoted: its last word", u"h.exe a b c mi clave", u"mi clave", u"********"},
+      {"not ASCII", u"h.exe a b c d \"contraseña€\"", u"contraseña€", u"********"},
+      {"an empty password", u"h.exe a b c d usuario \"\"", u"", u"usuario"},
+      {"no argument 5", u"h.exe a b", u"secreto", u""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TracedArgument(c.line, 5, c.password), c.expected) << c.what;
 }
 
 TEST(MaskAlways, MasksAnyTextTheSameAndLeavesNothingAsNothing) {

@@ -188,6 +188,52 @@ TEST(Win32StartChild, StartWithCredentialsOnTheCommandLine) {
   StartAndStopInDebugMode(password == u"-" ? fw::String() : password);
 }
 
+// Run as a child process by the test below: the start gets the password the
+// command line carries, in the fifth place, quoted as a program in C quotes
+// it.
+TEST(Win32StartChild, StartWithAQuotedPassword) {
+  const fw::String password = Env(L"VZ_DIAG_QUOTED");
+  if (password.empty()) GTEST_SKIP() << "runs only as the child of the test below";
+  StartAndStopInDebugMode(password);
+}
+
+// Quotes, backslashes, blanks and letters beyond ASCII: the framework reads
+// another copy of the password than the host did, and the log shows neither.
+TEST(Win32Start, AQuotedPasswordIsMaskedHoweverTheHostQuotedIt) {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  struct Case {
+    const wchar_t* password;
+    const wchar_t* quoted;  // as it stands in the line
+    const char* framework;  // the framework's copy, which must not show either
+  } cases[] = {
+      {LR"(Zq8"Quote)", LR"("Zq8\"Quote")", R"(Zq8\Quote)"},
+      {LR"(pw\)", LR"("pw\\")", R"(pw\\)"},
+      {L"mi clave", L"\"mi clave\"", "mi clave"},
+      {L"contraseña€", L"contraseña€", "contraseña€"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(fw::ToUtf8(os::win32::FromWide(c.password)));
+    std::error_code ec;
+    std::filesystem::remove(Native(WorkLog()), ec);
+    const std::wstring line = std::wstring(LR"("C:\Host\Host.exe" srv01 ana 12 usuario )") + c.quoted + L" fin";
+    SetEnvironmentVariableW(L"VZ_DIAG_QUOTED", c.password);
+    SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.StartWithAQuotedPassword");
+    SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
+    const os::win32::UniqueKernelHandle child = os::win32::StartProcess(line.c_str(), {.program = exe});
+    const DWORD startError = GetLastError();
+    SetEnvironmentVariableW(L"VZ_DIAG_QUOTED", nullptr);
+    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+    SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
+    ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
+    ASSERT_EQ(os::win32::WaitForExit(child, 120000), 0u) << "the child's test failed";
+    const std::string bytes = ReadBytes(Native(WorkLog()));
+    EXPECT_NE(bytes.find("[14:07:09]ParamStr(5)********\r\n"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(fw::ToUtf8(os::win32::FromWide(c.password))), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find(c.framework), std::string::npos) << bytes;
+  }
+}
+
 // The host's command line carries the password also when the start got none
 // or another one: the log never shows it.
 TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {

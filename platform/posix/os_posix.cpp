@@ -19,6 +19,7 @@ namespace {
 
 std::vector<std::pair<String, String>> gTestWindows;
 std::optional<std::vector<String>> gTestCommandLine;
+std::optional<String> gTestCommandLineText;
 
 }  // namespace
 
@@ -89,9 +90,31 @@ bool TopLevelWindowExists(StringView className, const String* title) {
   return false;
 }
 
-String CommandLineArgument(int n) {
+String CommandLineText() {
+  if (gTestCommandLineText) return *gTestCommandLineText;
+  std::vector<String> args;
   if (gTestCommandLine) {
+    args = *gTestCommandLine;
+  } else {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(fw::FromUtf8(arg));
+  }
+  // Quoted where a blank would split it, as a host builds its line.
+  String line;
+  for (const String& a : args) {
+    if (!line.empty()) line += u' ';
+    line += a.find_first_of(u" \t") == String::npos && !a.empty() ? a : u"\"" + a + u"\"";
+  }
+  return line;
+}
+
+String CommandLineArgument(int n) {
+  if (gTestCommandLine && !gTestCommandLineText) {
     const auto& args = *gTestCommandLine;
+    return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
+  }
+  if (gTestCommandLineText) {
+    const std::vector<String> args = fw::SplitCommandLine(*gTestCommandLineText);
     return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
   }
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
@@ -104,6 +127,7 @@ String CommandLineArgument(int n) {
 namespace posix {
 void SetTopLevelWindows(std::vector<std::pair<String, String>> windows) { gTestWindows = std::move(windows); }
 void SetCommandLine(std::optional<std::vector<String>> args) { gTestCommandLine = std::move(args); }
+void SetCommandLineText(std::optional<String> line) { gTestCommandLineText = std::move(line); }
 std::vector<String>& OpenedFiles() {
   static std::vector<String> files;
   return files;

@@ -87,8 +87,10 @@ bool TopLevelWindowExists(StringView className, const String* title) {
 // Split as the host's framework splits it, not by CommandLineToArgvW: there
 // a backslash before a quote escapes it, so "C:\Program Files\Host\" would
 // swallow the arguments after it.
+String CommandLineText() { return FromWide(GetCommandLineW()); }
+
 String CommandLineArgument(int n) {
-  const std::vector<String> args = fw::SplitCommandLine(FromWide(GetCommandLineW()));
+  const std::vector<String> args = fw::SplitCommandLine(CommandLineText());
   return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
 }
 
