@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -181,8 +182,20 @@ class EndToEnd : public StartedPlugin<testkit::win32::PluginHost> {
   // stopping to wait when giveUp (else it goes by itself), any other box
   // read and closed with OK.
   Answered PressAcceptAnswering(bool yes, bool giveUp = false) {
-    Answered seen;
     HWND accept = screen_.Find(u"BitBtnAcepta");
+    // Returns once the press has run, its boxes closed.
+    return Answering(yes, giveUp, [&] {
+      SendMessageW(accept, BM_CLICK, 0, 0);
+      return true;
+    });
+  }
+
+  // What comes while `until` holds not yet (each time it is asked, the
+  // host's messages are run first), answered as above, for at most ms.
+  template <class Until>
+  Answered Answering(bool yes, bool giveUp, Until until, DWORD ms = 0) {
+    Answered seen;
+    std::atomic<int> closed{0};
     {
       demohost::win32::DialogWatcher watcher([&](HWND d) {
         auto shown = [d](int id) {
@@ -215,10 +228,11 @@ class EndToEnd : public StartedPlugin<testkit::win32::PluginHost> {
                                                                                          : BoxKind::Information;
         seen.boxes.push_back({kind, demohost::win32::Utf16(testkit::win32::MessageBoxText(d)), 1});
         PostMessageW(d, WM_COMMAND, IDOK, 0);
+        ++closed;
         return true;
       });
-      // Returns once the press has run, its boxes closed.
-      SendMessageW(accept, BM_CLICK, 0, 0);
+      if (ms) demohost::win32::PumpUntil([&] { return until() && closed > 0; }, ms);
+      else until();
     }
     testkit::win32::Pump();
     return seen;

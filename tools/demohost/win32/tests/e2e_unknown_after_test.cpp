@@ -2,6 +2,7 @@
 // process and a new session: a post left without answer when its server
 // died is still asked about; No sends nothing, Yes sends it once to the
 // server started anew.
+#include <algorithm>
 #include <string>
 
 #include "tools/demohost/win32/tests/e2e_fixture.h"
@@ -43,6 +44,10 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
     ASSERT_EQ(yes.boxes.size(), 1u);
     EXPECT_EQ(yes.boxes[0].kind, left.afterYes) << U8(yes.boxes[0].text);
     EXPECT_EQ(CallsReceived("Procesar", fields), received + 1);
+    const auto log = screen_.Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Text& l) {
+      return l.find(u" - Se envía de nuevo por decisión del usuario: no se sabe si la solicitud del ") != Text::npos;
+    })) << "the Yes is not in the run log";
 
     // Answered: no more doubt.
     Answered then = PressAcceptAnswering(false);

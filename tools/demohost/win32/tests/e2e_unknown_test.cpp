@@ -3,9 +3,12 @@
 // (before anything is journalled, once the post is journalled, while the
 // answer is on its way back); a person gives up a hung call whose answer
 // comes later. The server's calls.txt counts what reached it.
+#include <algorithm>
 #include <string>
 
 #include "tools/demohost/win32/tests/e2e_fixture.h"
+
+#include <shlobj.h>
 
 namespace {
 
@@ -77,7 +80,21 @@ TEST_P(EndToEndServerDies, MidCallTheOutcomeIsUnknownAndTheSamePostIsNotSentWith
   EXPECT_TRUE(Contains(question, u"no se sabe si el comprobante quedó registrado")) << U8(question);
   EXPECT_TRUE(again.boxes.empty());
   EXPECT_EQ(CallsReceived("Procesar", fields), 1u);
-  EXPECT_TRUE(Contains(screen_.Log().back(), u" - No se envió: la misma solicitud se envió el ")) << U8(screen_.Log().back());
+  EXPECT_TRUE(Contains(screen_.Log().back(), u" - No se envió: una solicitud para el mismo comprobante se envió el "))
+      << U8(screen_.Log().back());
+
+  // Corrected, it is still a post of the same document: asked again, the
+  // question naming what changed; nothing goes.
+  const double corrected = demohost::win32::AutomationDate(2024, 4, 30);
+  ASSERT_TRUE(screen_.Type(u"EdtFecFINA", demohost::win32::ShortDate(corrected)));
+  again = PressAcceptAnswering(false);
+  ASSERT_EQ(again.questions.size(), 1u) << "a corrected post went without a question";
+  const Text asked = demohost::win32::Utf16(again.questions[0]);
+  EXPECT_TRUE(Contains(asked, u"Ahora cambia: Final " + demohost::win32::ShortDate(corrected))) << U8(asked);
+  EXPECT_EQ(CallsReceived("Procesar", fields.substr(0, fields.find("\tDATE:")) + "\tDATE:" + Num(demohost::win32::AutomationDate(2024, 3, 1)) +
+                                          "\tDATE:" + Num(corrected) + fields.substr(fields.find("\tI4:17"))),
+            0u);
+  ASSERT_TRUE(screen_.Type(u"EdtFecFINA", demohost::win32::ShortDate(demohost::win32::AutomationDate(2024, 3, 31))));
 
   // A new start of the plug-in in this host asks as well.
   host_.Stop();
@@ -121,19 +138,23 @@ TEST_F(EndToEnd, AGivenUpPostHoldsTheNextCallUntilItsLateAnswerEndsTheDoubt) {
                                              u"comprobante quedó registrado"))
       << U8(screen_.Log().back());
 
-  // Another request at once: refused on the spot, nothing sent, no wait.
+  // Another request at once: refused before its call line, and the run log
+  // says nothing went.
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
-  const Text voucher = Number(1000000000 + static_cast<int>(GetTickCount() % 100000000));
+  const Text voucher = Unique();
   ASSERT_TRUE(screen_.Type(u"EdtComprobante", voucher));
-  const DWORD pressed = GetTickCount();
+  const auto beforeHeld = screen_.Log();
   Answered held = PressAcceptAnswering(false);
-  const DWORD took = GetTickCount() - pressed;
   EXPECT_EQ(held.busy, 0) << "it waited behind the unanswered call";
-  EXPECT_LT(took, 6000u) << "it waited behind the unanswered call";
   ASSERT_EQ(held.boxes.size(), 1u);
   EXPECT_EQ(held.boxes[0].kind, BoxKind::Error);
   EXPECT_TRUE(Contains(held.boxes[0].text, u"aún no ha respondido a la llamada a Procesar que se dejó de esperar el "))
       << U8(held.boxes[0].text);
+  const auto heldLog = screen_.Log();
+  ASSERT_EQ(heldLog.size(), beforeHeld.size() + 4) << "banner, two header lines, what was not sent";
+  EXPECT_TRUE(Contains(heldLog.back(), u" - No se envió: el servidor de aplicaciones aún no ha respondido a la llamada a "
+                                       u"Procesar"))
+      << U8(heldLog.back());
   EXPECT_EQ(CallsReceived("Procesar", "I4:1\tI4:" + U8(voucher)), 0u);
 
   // The late answer: a line naming the call left, then the server's log.
@@ -143,7 +164,15 @@ TEST_F(EndToEnd, AGivenUpPostHoldsTheNextCallUntilItsLateAnswerEndsTheDoubt) {
     return std::find_if(log.begin(), log.end(),
                         [](const Text& l) { return Contains(l, u" - Respuesta tardía de la llamada que se dejó de esperar el "); }) != log.end();
   };
-  ASSERT_TRUE(demohost::win32::PumpUntil(late, 60000)) << "no late answer in the run log";
+  // It also comes up in a box, which a person who moved on sees.
+  Answered told = Answering(false, false, [&] { return late(); }, 60000);
+  ASSERT_TRUE(late()) << "no late answer in the run log";
+  ASSERT_EQ(told.boxes.size(), 1u) << "no box for the late answer";
+  EXPECT_EQ(told.boxes[0].kind, BoxKind::Information);
+  EXPECT_TRUE(Contains(told.boxes[0].text, u"La llamada a Procesar que se dejó de esperar el ")) << U8(told.boxes[0].text);
+  EXPECT_TRUE(EndsWith(told.boxes[0].text, u" respondió: proceso terminado exitosamente.")) << U8(told.boxes[0].text);
+  EXPECT_TRUE(Contains(screen_.TextOf(u"PnlEstado"), u"Respuesta tardía de la llamada a Procesar del "))
+      << U8(screen_.TextOf(u"PnlEstado"));
   const auto log = screen_.Log();
   ExpectKept(before, log);
   ASSERT_GE(log.size(), 2u);
@@ -162,6 +191,111 @@ TEST_F(EndToEnd, AGivenUpPostHoldsTheNextCallUntilItsLateAnswerEndsTheDoubt) {
   EXPECT_EQ(repeat.boxes[0].kind, BoxKind::Failure) << U8(repeat.boxes[0].text);
   EXPECT_EQ(CallsReceived("Procesar", fields), 2u);
   CancelAccountingVoucher(number);
+}
+
+
+// The plug-in's record of doubts in this prefix, and the files beside it.
+std::wstring BrelcaFolder() {
+  wchar_t folder[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+  return std::wstring(folder) + L"\\Quorvane\\Brelca\\";
+}
+std::wstring RecordPath() { return BrelcaFolder() + L"QNmWsinc.dudas.txt"; }
+void RemoveKeptAside() {
+  for (const wchar_t* kind : {L"ilegible", L"revisado"}) {
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = BrelcaFolder() + L"QNmWsinc.dudas." + kind + L".*";
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) continue;
+    do DeleteFileW((BrelcaFolder() + found.cFileName).c_str());
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+}
+
+// A record of doubts with a line that does not read (its check is wrong):
+// kept aside, it is asked about before a press of its service; No sends
+// nothing, Yes sends and says so in the run log, and then it asks no more.
+TEST_F(EndToEnd, ADamagedRecordOfDoubtsIsAskedAboutBeforeAPressOfItsService) {
+  RemoveKeptAside();
+  const Text voucher = Unique();
+  {
+    // Appended, so that another case's doubts stay.
+    CreateDirectoryW(BrelcaFolder().c_str(), nullptr);
+    const bool existed = GetFileAttributesW(RecordPath().c_str()) != INVALID_FILE_ATTRIBUTES;
+    HANDLE f = CreateFileW(RecordPath().c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    std::string bytes = existed ? "" : "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)\r\n";
+    bytes += "AnularContable\t45400.25\tmuri\xC3\xB3\tI4:1\tI4:" + U8(voucher) + "\tcrc32:00000000\r\n";
+    DWORD written = 0;
+    WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(f);
+  }
+  SetServerMode(L"anotar-llamadas");
+  ASSERT_TRUE(screen_.Choose(u"RdgServicio", 0));
+  ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
+  ASSERT_TRUE(screen_.Type(u"EdtComprobante", voucher));
+  const std::string fields = "I4:1\tI4:" + U8(voucher);
+
+  Answered no = PressAcceptAnswering(false);
+  ASSERT_EQ(no.questions.size(), 1u);
+  const Text asked = demohost::win32::Utf16(no.questions[0]);
+  EXPECT_TRUE(Contains(asked, u"se guardó aparte, sin cambios, en ")) << U8(asked);
+  EXPECT_TRUE(Contains(asked, u"QNmWsinc.dudas.ilegible.")) << U8(asked);
+  EXPECT_TRUE(Contains(asked, u"AnularContable")) << U8(asked);
+  EXPECT_TRUE(no.boxes.empty());
+  EXPECT_TRUE(Contains(screen_.Log().back(), u" - No se envió: el registro de las solicitudes de resultado desconocido "
+                                             u"está dañado"))
+      << U8(screen_.Log().back());
+  EXPECT_EQ(CallsReceived("Procesar", fields), 0u);
+
+  Answered yes = PressAcceptAnswering(true);
+  ASSERT_EQ(yes.questions.size(), 1u);
+  ASSERT_EQ(yes.boxes.size(), 1u);
+  EXPECT_EQ(CallsReceived("Procesar", fields), 1u);
+  const auto log = screen_.Log();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const Text& l) {
+    return Contains(l, u" - Se envía por decisión del usuario, aunque el registro");
+  }));
+
+  Answered then = PressAcceptAnswering(false);
+  EXPECT_TRUE(then.questions.empty()) << "asked again once answered";
+  RemoveKeptAside();
+}
+
+// A call given up whose doubt cannot be written (a folder stands where the
+// record goes): the box and the run log say it is kept only until the
+// screen closes.
+TEST_F(EndToEnd, AGivenUpCallWhoseDoubtCannotBeWrittenSaysSo) {
+  const std::wstring saved = RecordPath() + L".guardado";
+  MoveFileExW(RecordPath().c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING);
+  CreateDirectoryW(BrelcaFolder().c_str(), nullptr);
+  ASSERT_TRUE(CreateDirectoryW(RecordPath().c_str(), nullptr));
+  const std::string fields = FillAccountingPost();
+  SetServerMode(L"anotar-llamadas;dormir=14000");
+
+  // The record that cannot be read is asked about first; Yes goes on.
+  Answered left = PressAcceptAnswering(true, true);
+  ASSERT_EQ(left.questions.size(), 1u);
+  EXPECT_TRUE(Contains(demohost::win32::Utf16(left.questions[0]), u"No se puede leer ")) << U8(left.questions[0]);
+  EXPECT_EQ(left.busy, 1);
+  ASSERT_EQ(left.boxes.size(), 1u);
+  EXPECT_TRUE(Contains(left.boxes[0].text, u"se recuerda solo hasta que se cierre esta pantalla")) << U8(left.boxes[0].text);
+  EXPECT_TRUE(Contains(screen_.Log().back(), u" - No se pudo guardar el registro de esta solicitud en "))
+      << U8(screen_.Log().back());
+  EXPECT_EQ(CallsReceived("Procesar", fields), 1u);
+
+  // The answer comes; the server is free for the next case.
+  SetServerMode(L"anotar-llamadas");
+  auto late = [&] {
+    const auto log = screen_.Log();
+    return std::any_of(log.begin(), log.end(),
+                       [](const Text& l) { return Contains(l, u" - Respuesta tardía de la llamada que se dejó de esperar el "); });
+  };
+  Answering(false, false, late, 60000);
+  EXPECT_TRUE(late());
+  RemoveDirectoryW(RecordPath().c_str());
+  MoveFileExW(saved.c_str(), RecordPath().c_str(), 0);
 }
 
 }  // namespace
