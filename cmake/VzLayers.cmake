@@ -26,7 +26,7 @@ vz_layer(framework PORTABLE TARGETS vzframework TEST_TARGETS framework_test
 vz_layer(platform PORTABLE TARGETS vzos USES framework TEST_TARGETS platform_test
   DOC "the operating system cut at task level (`os.h`), with the text files and folder levels once for both platforms (`files.cpp`) over the byte I/O and code page each gives (`file_io.h`)")
 vz_layer(remote PORTABLE TARGETS vzremote USES framework
-  DOC "the voucher service's contract: its methods, request layouts and the call, and the servers' fixed identity (`server_identity.h`)")
+  DOC "the voucher service's contract: its methods, the call with what it reads back, the late answer, and the servers' fixed identity (`server_identity.h`)")
 vz_layer(host PORTABLE TARGETS vzhost USES framework
   DOC "what the plug-in uses of the host's packages: base process form, start globals, connection and its activator, dataset, date picker")
 vz_layer(diagnostics PORTABLE TARGETS vzdiagnostics USES platform
@@ -37,7 +37,7 @@ vz_layer(entry/datamodule PORTABLE TARGETS vzdatamodule USES host diagnostics
   DOC "the data module: the placeholder dataset and the developer log")
 vz_layer(screen PORTABLE TARGETS vzscreen USES entry/datamodule remote platform
   TESTS entry/startup testkit testkit/win32 TEST_TARGETS screen_test screen_win32_face_test accept_bench
-  DOC "the voucher screen: controls, checks, the Accept handler")
+  DOC "the voucher screen: its layout (`UNmWsinc`), one row a request kind (`request_kinds.cpp`: fields, checks, texts, what is read back, the voucher's key), the one Accept driver (`accept.cpp`), the record of doubts (`doubts.cpp`)")
 vz_layer(entry/startup PORTABLE TARGETS vzstartup USES screen
   TESTS testkit TEST_TARGETS entry_test parameter_parser_fuzz parameter_parser_fuzz_run parameter_parser_bench
   DOC "start, resize and stop, and the extra-parameter parser")
@@ -68,7 +68,7 @@ vz_layer(tools/demohost/win32 TARGETS demohost demohost_driver USES tools/demoho
   TESTS testkit/win32 TEST_TARGETS e2e_test e2e_after_kill_test e2e_wait_test e2e_unknown_test e2e_unknown_after_test user_test
   DOC "the demo host: a task window that loads the plug-in, its scripted session, the screen driver over the real window")
 vz_layer(tools/vouchersrv PORTABLE TARGETS vouchersrv_book
-  TESTS remote testkit/win32
+  TESTS remote screen testkit/win32
   TEST_TARGETS vouchersrv_book_test vouchersrv_server_test vsclient vouchersrv_bench
   DOC "the reference server's book: its own reading of the contract and of texts, its requests' checks, its journal of checked records and the journal's floor")
 vz_layer(tools/vouchersrv/win32 TARGETS vouchersrv USES tools/vouchersrv remote/server_identity.h

@@ -8,14 +8,6 @@
 namespace remote {
 
 namespace {
-using fw::VariantType;
-constexpr VariantType kInsertarContable[] = {VariantType::Integer, VariantType::Date,   VariantType::Date,
-                                             VariantType::Integer, VariantType::String, VariantType::String};
-constexpr VariantType kCancel[] = {VariantType::Integer, VariantType::Integer};
-constexpr VariantType kInsertarCxP[] = {VariantType::Integer, VariantType::Double, VariantType::String,
-                                        VariantType::String};
-constexpr VariantType kInsertarPresup[] = {VariantType::Integer, VariantType::Date};
-
 constexpr struct {
   RequestKind kind;
   const char16_t* name;
@@ -52,18 +44,6 @@ std::optional<RequestKind> KindNamed(StringView name) {
 
 bool IsCancel(RequestKind kind) {
   return kind == RequestKind::AnularContable || kind == RequestKind::AnularCxP || kind == RequestKind::AnularPresup;
-}
-
-std::span<const fw::VariantType> LayoutOf(RequestKind kind) {
-  switch (kind) {
-    case RequestKind::InsertarContable: return kInsertarContable;
-    case RequestKind::InsertarCxP: return kInsertarCxP;
-    case RequestKind::InsertarPresup: return kInsertarPresup;
-    case RequestKind::AnularContable:
-    case RequestKind::AnularCxP:
-    case RequestKind::AnularPresup: break;
-  }
-  return kCancel;
 }
 
 const String& Response::Text(std::size_t i) const {

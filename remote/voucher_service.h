@@ -30,10 +30,6 @@ StringView NameOf(RequestKind kind);
 std::optional<RequestKind> KindNamed(StringView name);
 bool IsCancel(RequestKind kind);
 
-// The element types of a request of this kind, element 0 (the operation
-// index) first.
-std::span<const fw::VariantType> LayoutOf(RequestKind kind);
-
 // A request as it goes, and as it comes back with a late answer.
 struct Sent {
   RequestKind kind = RequestKind::InsertarContable;

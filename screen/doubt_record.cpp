@@ -7,6 +7,7 @@
 
 #include "framework/convert.h"
 #include "framework/text.h"
+#include "screen/request_kinds.h"
 
 namespace screen {
 
@@ -180,7 +181,7 @@ std::optional<Doubt> DoubtOf(StringView line) {
     d.sent.request.push_back(std::move(v));
   }
   // A request of another shape is no request of that kind.
-  const auto layout = remote::LayoutOf(d.sent.kind);
+  const auto layout = LayoutOf(d.sent.kind);
   if (d.sent.request.size() != layout.size()) return std::nullopt;
   for (std::size_t i = 0; i < layout.size(); ++i)
     if (d.sent.request[i].Type() != layout[i]) return std::nullopt;

@@ -149,4 +149,19 @@ std::size_t ResponseTextsOf(const Description& d) {
   return n;
 }
 
+std::vector<fw::VariantType> LayoutOf(remote::RequestKind kind) {
+  std::vector<fw::VariantType> layout{fw::VariantType::Integer};
+  for (const FieldRow& f : DescriptionOf(kind).fields) {
+    switch (f.from) {
+      case FieldRow::Text:
+      case FieldRow::PayrollLetter: layout.push_back(fw::VariantType::String); break;
+      case FieldRow::Integer: layout.push_back(fw::VariantType::Integer); break;
+      case FieldRow::Date:
+      case FieldRow::DateTime: layout.push_back(fw::VariantType::Date); break;
+      case FieldRow::Double: layout.push_back(fw::VariantType::Double); break;
+    }
+  }
+  return layout;
+}
+
 }  // namespace screen

@@ -97,5 +97,8 @@ std::span<const Description> Descriptions();
 const Description& DescriptionOf(remote::RequestKind kind);
 // How many leading elements of the response the row's texts read.
 std::size_t ResponseTextsOf(const Description& d);
+// The element types of the kind's request, element 0 (the operation's
+// index) first: the contract's layout of it.
+std::vector<fw::VariantType> LayoutOf(remote::RequestKind kind);
 
 }  // namespace screen

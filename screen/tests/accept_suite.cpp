@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "screen/request_kinds.h"
 #include "screen/tests/request_kinds.h"
 
 namespace screen::tests {
@@ -21,7 +22,7 @@ void WaitForCall(const RecordingServer& s, const KindClass& c) {
   ASSERT_TRUE(l.arguments[1].isVariant);
   EXPECT_FALSE(l.arguments[2].isVariant);
   EXPECT_EQ(l.arguments[0].variant, fw::ArrayVariant(c.request));
-  const auto layout = remote::LayoutOf(c.kind);
+  const auto layout = screen::LayoutOf(c.kind);
   ASSERT_EQ(l.arguments[0].variant.Array().size(), layout.size());
   for (std::size_t i = 0; i < layout.size(); ++i)
     EXPECT_EQ(l.arguments[0].variant.Element(i).Type(), layout[i]) << "element " << i;

@@ -1,9 +1,10 @@
 // The one place that sees both tables: the server's reading of the contract
-// against the plug-in's, element by element. A difference is a misreading
+// against the plug-in's (its request kinds' rows), element by element. A difference is a misreading
 // on one side, which the end-to-end tests would show only as a refusal.
 #include <gtest/gtest.h>
 
 #include "remote/voucher_service.h"
+#include "screen/request_kinds.h"
 #include "tools/vouchersrv/contract.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(Contract, TheServersTableIsThePlugInsElementByElement) {
     const std::string name(vouchersrv::MethodName(c.method));
     SCOPED_TRACE(name + (c.insert ? " post" : " cancel"));
     EXPECT_EQ(fw::ToUtf8(remote::MethodOf(c.kind)), name);
-    const auto plugin = remote::LayoutOf(c.kind);
+    const auto plugin = screen::LayoutOf(c.kind);
     const auto server = vouchersrv::LayoutOf(c.method, c.insert);
     ASSERT_EQ(server.size(), plugin.size());
     for (std::size_t i = 0; i < plugin.size(); ++i) EXPECT_EQ(server[i], Of(plugin[i])) << "element " << i;
