@@ -1,5 +1,5 @@
 # The layers test: every #include "..." of the tree against the table of
-# cmake/VzLayers.cmake, and the README's Layout against the same table.
+# cmake/VzLayers.cmake, and the README's code map against the same table.
 #   cmake -D SOURCE=<tree> [-D TABLE=<file>] [-D UPDATE_README=ON] -P VzLayerCheck.cmake
 # UPDATE_README writes the table into SOURCE/README.md instead of comparing.
 cmake_minimum_required(VERSION 3.25)

@@ -1,6 +1,6 @@
 # The layers and what each may use: the one table of the rule. The `layers`
 # test (cmake/VzLayerCheck.cmake) holds every #include "..." of the tree and
-# the README's Layout to it; the configure step holds each layer's target
+# the README's code map to it; the configure step holds each layer's target
 # links to it (vz_check_layer_links).
 #
 #   vz_layer(FOLDER DOC text [PORTABLE] [TARGETS target...] [USES use...]
