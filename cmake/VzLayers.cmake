@@ -36,7 +36,7 @@ vz_layer(diagnostics PORTABLE TARGETS vzdiagnostics USES platform
 vz_layer(entry/datamodule PORTABLE TARGETS vzdatamodule USES host diagnostics
   DOC "the data module: the placeholder dataset and the developer log")
 vz_layer(screen PORTABLE TARGETS vzscreen USES entry/datamodule remote platform
-  TESTS entry/startup testkit testkit/win32 TEST_TARGETS screen_test screen_win32_face_test accept_bench
+  TESTS entry/startup testkit testkit/win32 TEST_TARGETS screen_test screen_win32_face_test accept_bench doubts_bench
   DOC "the voucher screen: its layout (`UNmWsinc`), one row a request kind (`request_kinds.cpp`: fields, checks, texts, what is read back, the voucher's key), the one Accept driver (`accept.cpp`), the record of doubts (`doubts.cpp`)")
 vz_layer(entry/startup PORTABLE TARGETS vzstartup USES screen
   TESTS testkit TEST_TARGETS entry_test parameter_parser_fuzz parameter_parser_fuzz_run parameter_parser_bench

@@ -75,6 +75,8 @@ struct FileBytes {
   String failure;
 };
 FileBytes ReadFileBytes(StringView path, std::size_t limit);
+// Its first bytes, at most n of them, however long it is.
+FileBytes ReadFileStart(StringView path, std::size_t n);
 
 // Renames the file, never over another one; the platform's text for why it
 // could not, empty when it did.

@@ -282,7 +282,7 @@ std::vector<Question> Doubts::Before(const Sent& sent) {
     if ((itsScope != scope && itsScope != kAnyScope) ||
         std::find(answered_.begin(), answered_.end(), folder + name) != answered_.end())
       continue;
-    const os::FileBytes bytes = os::ReadFileBytes(folder + name, kExcerpt * 4);
+    const os::FileBytes bytes = os::ReadFileStart(folder + name, kExcerpt * 3);
     questions.push_back({std::nullopt, DamagedRecord{folder + name, itsScope == kAnyScope ? String() : itsScope, {},
                                                      bytes.read ? Excerpt(bytes.bytes) : String()}});
   }

@@ -8,8 +8,8 @@ bash scripts/setup.sh
 jobs=$(nproc)
 
 cmake --preset native-release >/dev/null
-cmake --build --preset native-release -j "$jobs" --target parameter_parser_bench diagnostics_bench accept_bench vouchersrv_bench
-for b in parameter_parser_bench diagnostics_bench accept_bench vouchersrv_bench; do
+cmake --build --preset native-release -j "$jobs" --target parameter_parser_bench diagnostics_bench accept_bench doubts_bench vouchersrv_bench
+for b in parameter_parser_bench diagnostics_bench accept_bench doubts_bench vouchersrv_bench; do
   echo "== $b (native)"
   "build/native-release/bin/$b"
 done

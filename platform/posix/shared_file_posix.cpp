@@ -47,7 +47,8 @@ class FlockLock final : public FileLock {
 
 }  // namespace
 
-FileBytes ReadFileBytes(StringView path, std::size_t limit) {
+namespace {
+FileBytes Read(StringView path, std::size_t limit, bool start) {
   FileBytes out;
   Descriptor fd(::open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st{};
@@ -59,12 +60,12 @@ FileBytes ReadFileBytes(StringView path, std::size_t limit) {
     out.failure = ErrorText(EISDIR);
     return out;
   }
-  if (static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (!start && static_cast<std::uint64_t>(st.st_size) > limit) {
     out.tooLong = true;
     return out;
   }
   // The file may grow while it is read: one byte more than the limit says so.
-  out.bytes.resize(limit + 1);
+  out.bytes.resize(start ? limit : limit + 1);
   std::size_t got = 0;
   while (got < out.bytes.size()) {
     const ssize_t n = ::read(fd.Get(), out.bytes.data() + got, out.bytes.size() - got);
@@ -86,6 +87,10 @@ FileBytes ReadFileBytes(StringView path, std::size_t limit) {
   out.read = true;
   return out;
 }
+}  // namespace
+
+FileBytes ReadFileBytes(StringView path, std::size_t limit) { return Read(path, limit, false); }
+FileBytes ReadFileStart(StringView path, std::size_t n) { return Read(path, n, true); }
 
 String RenameFile(StringView from, StringView to) {
   // A link fails when the target exists, where a rename would replace it.

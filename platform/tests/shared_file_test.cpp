@@ -48,6 +48,10 @@ TEST_F(SharedFile, AReadStopsAtItsLimitWithoutReading) {
     EXPECT_EQ(got.tooLong, c.tooLong) << c.limit;
     EXPECT_EQ(got.bytes, c.read ? "12345" : "") << c.limit;
   }
+  const FileBytes start = ReadFileStart(At("f"), 3);
+  EXPECT_TRUE(start.read);
+  EXPECT_EQ(start.bytes, "123") << "the start of a longer file";
+  EXPECT_EQ(ReadFileStart(At("f"), 10).bytes, "12345");
   const FileBytes missing = ReadFileBytes(At("none"), 10);
   EXPECT_FALSE(missing.read);
   EXPECT_FALSE(missing.tooLong);

@@ -30,7 +30,8 @@ class ExclusiveHandle final : public FileLock {
 
 }  // namespace
 
-FileBytes ReadFileBytes(StringView path, std::size_t limit) {
+namespace {
+FileBytes Read(StringView path, std::size_t limit, bool start) {
   FileBytes out;
   os::win32::UniqueFile file(CreateFileW(WideCopy(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -43,12 +44,12 @@ FileBytes ReadFileBytes(StringView path, std::size_t limit) {
     out.failure = ErrorText(GetLastError());
     return out;
   }
-  if (static_cast<ULONGLONG>(size.QuadPart) > limit) {
+  if (!start && static_cast<ULONGLONG>(size.QuadPart) > limit) {
     out.tooLong = true;
     return out;
   }
   // The file may grow while it is read: one byte more than the limit says so.
-  out.bytes.resize(limit + 1);
+  out.bytes.resize(start ? limit : limit + 1);
   std::size_t got = 0;
   while (got < out.bytes.size()) {
     DWORD n = 0;
@@ -70,6 +71,10 @@ FileBytes ReadFileBytes(StringView path, std::size_t limit) {
   out.read = true;
   return out;
 }
+}  // namespace
+
+FileBytes ReadFileBytes(StringView path, std::size_t limit) { return Read(path, limit, false); }
+FileBytes ReadFileStart(StringView path, std::size_t n) { return Read(path, n, true); }
 
 String RenameFile(StringView from, StringView to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.

@@ -264,8 +264,11 @@ TEST_F(DoubtRecord, AFileThatIsNoRecordGoesAsideWhole) {
     for (const auto& e : fs::directory_iterator(folder.NativePath(u""))) fs::remove(e.path(), ec);
     { std::ofstream(Native("QNmWsinc.dudas.txt"), std::ios::binary) << c.bytes; }
     Doubts doubts(file);
-    for (const Sent& s : {Post(u"D-1"), Cancel(RequestKind::AnularPresup, 3)})
-      EXPECT_EQ(DamageFor(doubts, s).size(), 1u);
+    for (const Sent& s : {Post(u"D-1"), Cancel(RequestKind::AnularPresup, 3)}) {
+      const auto damage = DamageFor(doubts, s);
+      ASSERT_EQ(damage.size(), 1u);
+      EXPECT_FALSE(damage[0].excerpt.empty()) << "the question shows nothing of it";
+    }
     ASSERT_EQ(Aside().size(), 1u);
     EXPECT_TRUE(Bytes(folder.NativePath(Aside()[0])) == c.bytes) << "moved, not kept as it was";
     EXPECT_TRUE(doubts.Note({Post(u"D-9"), u"x"}).ok);
