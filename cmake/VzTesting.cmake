@@ -1,6 +1,6 @@
 # Test helpers shared by every folder.
 #   vz_test(NAME src... [LIBS lib...] [WINDOWS_ONLY] [NATIVE_ONLY] [DISPLAY] [RUN_SERIAL]
-#           [SERVER] [KILLS_SERVER gtest-filter] [AFTER_SERVER_KILL])
+#           [SERVER] [KILLS_SERVER gtest-filter] [AFTER_SERVER_KILL] [AT_144_DPI gtest-filter])
 # LIBS: the layers (and system libraries) the test uses; nothing else is
 # linked but GoogleTest.
 # Every GoogleTest case is a CTest test of its own, named NAME.Suite.Case.
@@ -12,6 +12,9 @@
 #   KILLS_SERVER f     the cases matching the positive filter f kill that
 #                      server on purpose: they run after every other server case
 #   AFTER_SERVER_KILL  all cases check what is left after those: they run last
+#   AT_144_DPI f       the cases matching f run in a Wine session started at
+#                      144 DPI (VZ_SESSION_DPI, see wine-emulator.sh); they
+#                      must take a shard
 # Under Wine, a case that is DISPLAY, SERVER or RUN_SERIAL takes a shard for
 # itself (see VZ_WINE_SHARD_PROPERTIES): a Wine session of its own, with its
 # desktop, its reference server and its journal. The kill and after-kill
@@ -110,8 +113,8 @@ function(_vz_wine_cases name stage filter labels more)
 endfunction()
 
 function(vz_test name)
-  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;DISPLAY;RUN_SERIAL;SERVER;AFTER_SERVER_KILL" "KILLS_SERVER"
-                        "LIBS" ${ARGN})
+  cmake_parse_arguments(T "WINDOWS_ONLY;NATIVE_ONLY;DISPLAY;RUN_SERIAL;SERVER;AFTER_SERVER_KILL"
+                        "KILLS_SERVER;AT_144_DPI" "LIBS" ${ARGN})
   if(T_WINDOWS_ONLY AND NOT WIN32)
     return()
   endif()
@@ -170,14 +173,26 @@ function(vz_test name)
   if(T_KILLS_SERVER)
     _vz_wine_cases(${name} kill "${T_KILLS_SERVER}" "${labels};com_after_kill"
                    "${fresh} DEPENDS vouchersrv_cases_done FIXTURES_SETUP vouchersrv_killed")
-    set(others "-${T_KILLS_SERVER}")
+    list(APPEND others "${T_KILLS_SERVER}")
   endif()
   if(server)
     string(APPEND more " FIXTURES_REQUIRED vouchersrv")
   endif()
+  if(T_AT_144_DPI)
+    if(NOT shard)
+      message(FATAL_ERROR "vz_test(${name}): AT_144_DPI cases restart their Wine session, so they need a shard")
+    endif()
+    _vz_wine_cases(${name} dpi "${T_AT_144_DPI}" "${labels};dpi"
+                   "${more} RESOURCE_GROUPS shard:1 ENVIRONMENT \"VZ_WANTS_SHARD=1;VZ_SESSION_DPI=144\"")
+    list(APPEND others "${T_AT_144_DPI}")
+  endif()
   if(shard)
     list(JOIN VZ_WINE_SHARD_PROPERTIES " " shard_props)
     string(APPEND more " ${shard_props}")
+  endif()
+  if(others)
+    list(JOIN others ":" others)
+    set(others "-${others}")
   endif()
   _vz_wine_cases(${name} all "${others}" "${labels}" "${more}")
 endfunction()

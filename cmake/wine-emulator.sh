@@ -12,6 +12,11 @@
 # services started anew before the program runs: once a COM server was killed,
 # Wine 8 refuses its class to every new client until the prefix's processes
 # have all ended. The caller makes sure nothing else runs meanwhile.
+# With VZ_SESSION_DPI set (a case that takes a shard), the program runs in a
+# session started with the prefix's DPI at that value, and the shard's session
+# is started anew at its own DPI afterwards: Wine 10 gives the screen the DPI
+# its session started with, and a process started after a change of the
+# setting is told the new DPI while its screen keeps the old one.
 set -euo pipefail
 
 # The server stays up for the whole run (-p); it and its services are started
@@ -21,6 +26,37 @@ set -euo pipefail
 start_session() {
   wineserver -p </dev/null >/dev/null 2>&1
   wine cmd /c exit </dev/null >/dev/null 2>&1
+}
+
+# The keys of the prefix's DPI setting: the user's, and the one Wine's fonts
+# read.
+dpi_keys=('HKCU\Control Panel\Desktop' 'HKCU\Software\Wine\Fonts')
+
+# The setting under each key, in the running session: a number, or "-" for
+# none.
+dpi_settings() {
+  local key value
+  for key in "${dpi_keys[@]}"; do
+    value=$(wine reg query "$key" /v LogPixels </dev/null 2>/dev/null | tr -d '\r' |
+      awk '$1 == "LogPixels" { print $3 }') || true
+    if [ -n "$value" ]; then echo $((value)); else echo -; fi
+  done
+}
+
+# Sets the DPI under each key (a number, or "-" for none), then starts the
+# session anew: a session takes the setting when it starts.
+restart_at_dpi() {
+  local dpi=("$@") i
+  for i in "${!dpi_keys[@]}"; do
+    if [ "${dpi[i]}" = - ]; then
+      wine reg delete "${dpi_keys[i]}" /v LogPixels /f </dev/null >/dev/null 2>&1 || true
+    else
+      wine reg add "${dpi_keys[i]}" /v LogPixels /t REG_DWORD /d "${dpi[i]}" /f </dev/null >/dev/null 2>&1
+    fi
+  done
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w
+  start_session
 }
 
 if [ -z "${WINEPREFIX:-}" ]; then
@@ -54,5 +90,13 @@ if [ -n "${VZ_FRESH_WINE_SESSION:-}" ]; then
   wineserver -k >/dev/null 2>&1 || true
   wineserver -w
   start_session
+fi
+if [ -n "${VZ_SESSION_DPI:-}" ] && [ -n "$shard" ]; then
+  mapfile -t own < <(dpi_settings)
+  restart_at_dpi "$VZ_SESSION_DPI" "$VZ_SESSION_DPI"
+  status=0
+  wine "$@" || status=$?
+  restart_at_dpi "${own[@]}"
+  exit "$status"
 fi
 exec wine "$@"

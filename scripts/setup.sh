@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need on Debian 12, when it is missing.
+# Installs what the build and the tests need on Debian 12 or 13 (the same
+# package names on both), when it is missing.
 set -euo pipefail
 
 SUDO=""

@@ -80,11 +80,22 @@ inline int ToolTipDelay(DWORD tid) {
   return tips.empty() ? 500 : static_cast<int>(SendMessageW(tips.front(), TTM_GETDELAYTIME, TTDT_INITIAL, 0));
 }
 
-// What the screen shows of h's client area, pixel by pixel (0x00RRGGBB).
+// A point of the window where the screen shows it: the system scales the
+// windows of a process that is not DPI-aware.
+inline POINT OnScreen(HWND w, POINT p) {
+  LogicalToPhysicalPointForPerMonitorDPI(w, &p);
+  return p;
+}
+
+// What the screen shows of h's client area, pixel by pixel (0x00RRGGBB), and
+// where (area, in the screen's pixels).
 inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   RECT r;
   GetClientRect(h, &r);
   MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  // The screen's own pixels, where it shows the window.
+  const POINT from = OnScreen(h, {r.left, r.top}), to = OnScreen(h, {r.right, r.bottom});
+  r = {from.x, from.y, to.x, to.y};
   if (area) *area = r;
   const int w = r.right - r.left, ht = r.bottom - r.top;
   std::vector<DWORD> pixels;

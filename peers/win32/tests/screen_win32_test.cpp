@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "peers/win32/accessibility.h"
+#include "testkit/win32/host_dpi.h"
 #include "testkit/win32/plugin_host.h"
 #include "testkit/win32/static_com.h"
 #include "testkit/win32/win_test_util.h"
@@ -30,6 +31,10 @@ using testkit::win32::Pump;
 using testkit::win32::TextOf;
 
 namespace {
+
+// In a process started as a host at another DPI, the host it plays, declared
+// before any window is made.
+const std::optional<testkit::win32::Host> kHost = testkit::win32::StartAsHost();
 
 class ScreenTest : public ::testing::Test {
  protected:
@@ -185,18 +190,47 @@ RECT ScreenRect(HWND h) {
 
 std::string Utf8(const std::wstring& w) { return std::string(w.begin(), w.end()); }
 
-// The layout at the DPI this process runs at; ScreenAtHighDpi runs this
-// suite again in a process of its own at 144 DPI.
+// The layout at the DPI this process is told; ScreenAtHighDpi runs this
+// suite again at 144 DPI, in a host that is DPI-aware and in one that is not.
 class ScreenLook : public ScreenTest {
  protected:
   void SetUp() override {
-    if (const char* want = getenv("VZ_EXPECT_DPI")) {
-      ASSERT_EQ(ScreenDpi(), atoi(want)) << "the prefix's DPI was not taken";
+    if (kHost) {
+      const auto dpi = testkit::win32::SessionDpi();
+      ASSERT_TRUE(dpi) << "a host at another DPI runs in a session started at it";
+      testkit::win32::ExpectWhatTheHostIsTold(*kHost, *dpi);
     }
+    const BOOL aware = IsProcessDPIAware();
     ScreenTest::SetUp();
+    // The process's awareness is its host's to declare, not the plug-in's.
+    EXPECT_EQ(IsProcessDPIAware(), aware) << "the plug-in changed its host's DPI awareness";
   }
-  std::string Shot(const char* what) { return "start_" + std::string(what) + "_" + std::to_string(ScreenDpi()) + ".png"; }
+  std::string Shot(const char* what) {
+    if (kHost)
+      return "start_" + std::string(what) + "_" + std::to_string(*testkit::win32::SessionDpi()) +
+             (kHost->aware ? "_aware.png" : "_unaware.png");
+    return "start_" + std::string(what) + "_" + std::to_string(ScreenDpi()) + ".png";
+  }
 };
+
+// The form's frame as Wine 10 sizes it in a host that is not DPI-aware.
+constexpr char kScaledFrame[] =
+    "Wine 10.0 answers AdjustWindowRectEx in a process that is not DPI-aware with the frame at the screen's DPI "
+    "(10 x 49 pixels at 144 DPI for the form's style, where its frame is 8 x 34): the form's client comes out 2 "
+    "pixels wider and 15 taller than designed; Wine 8.0 takes such a process as aware";
+bool ScaledFrame() { return kHost && !kHost->aware && testkit::win32::WineFrom("10.0"); }
+
+// The screen shows the form at its design size at the screen's DPI: laid
+// out so by a host that is DPI-aware, scaled so by the system for one that
+// is not.
+TEST_F(ScreenLook, TheScreenShowsTheDesignedSizeAtItsDpi) {
+  const int screen = testkit::win32::SessionDpi().value_or(ScreenDpi());
+  const SIZE shown = testkit::win32::ClientOnScreen(form_);
+  VZ_TODO_WINE_IF(ScaledFrame(), kScaledFrame) {
+    EXPECT_NEAR(shown.cx, MulDiv(776, screen, 96), 1);
+    EXPECT_NEAR(shown.cy, MulDiv(556, screen, 96), 1);
+  }
+}
 
 // Each label stands at the left of its field, in its row, and clear of it:
 // at 96 DPI "Núm. de Documento" used to paint over the box's left border.
@@ -275,7 +309,7 @@ TEST_F(ScreenLook, SmallAndLargeHosts) {
     RECT client;
     GetClientRect(form_, &client);
     MapWindowPoints(form_, nullptr, reinterpret_cast<POINT*>(&client), 2);
-    EXPECT_EQ(client.right - client.left, Px(_wtoi(host.w.c_str())));
+    VZ_TODO_WINE_IF(ScaledFrame(), kScaledFrame) EXPECT_EQ(client.right - client.left, Px(_wtoi(host.w.c_str())));
     EXPECT_EQ(ScreenRect(Find(L"PnlTitulo")).right, client.right);
     EXPECT_EQ(ScreenRect(Find(L"PnlOkCancel")).right, client.right);
     const RECT save = ScreenRect(Find(L"BitBtnSave")), clear = ScreenRect(Find(L"BitBtnClear"));
@@ -285,35 +319,15 @@ TEST_F(ScreenLook, SmallAndLargeHosts) {
   }
 }
 
-// The layout suite once more, in a process of its own started at 144 DPI
-// (Wine reads the DPI from the prefix when a process starts).
-TEST(ScreenAtHighDpi, TheLayoutHoldsAt144Dpi) {
-  if (getenv("VZ_EXPECT_DPI")) GTEST_SKIP() << "already the 144 DPI run";
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
-                            nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  DWORD old = 0, size = sizeof old, type = 0;
-  const bool had = RegQueryValueExW(key, L"LogPixels", nullptr, &type, reinterpret_cast<BYTE*>(&old), &size) == ERROR_SUCCESS;
-  const DWORD dpi = 144;
-  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  std::wstring cmd = L"\"" + std::wstring(exe) + L"\" --gtest_filter=ScreenLook.* --gtest_brief=1";
-  SetEnvironmentVariableW(L"VZ_EXPECT_DPI", L"144");
-  const os::win32::UniqueKernelHandle child = os::win32::StartProcess(cmd, {.program = exe, .inheritHandles = true});
-  SetEnvironmentVariableW(L"VZ_EXPECT_DPI", nullptr);
-  const bool started = static_cast<bool>(child);
-  const DWORD code = os::win32::WaitForExit(child, 300000);
-  if (had) {
-    RegSetValueExW(key, L"LogPixels", 0, type, reinterpret_cast<const BYTE*>(&old), sizeof old);
-  } else {
-    RegDeleteValueW(key, L"LogPixels");
-  }
-  RegCloseKey(key);
-  ASSERT_TRUE(started);
-  EXPECT_EQ(code, 0u) << "the 144 DPI run failed (its output is above)";
+// The layout suite once more on a screen at 144 DPI (a Wine session started
+// at it), in a process of its own for each host.
+class ScreenAtHighDpi : public ::testing::TestWithParam<testkit::win32::Host> {};
+
+TEST_P(ScreenAtHighDpi, TheLayoutHoldsAt144Dpi) {
+  if (!testkit::win32::SessionDpi()) GTEST_SKIP() << "runs in a Wine session started at 144 DPI (AT_144_DPI)";
+  EXPECT_EQ(testkit::win32::RunAsHost("ScreenLook.*", GetParam()), 0u) << "the layout failed in this host (its output is above)";
 }
+INSTANTIATE_TEST_SUITE_P(Hosts, ScreenAtHighDpi, ::testing::ValuesIn(testkit::win32::kHosts));
 
 // A dark high-contrast scheme: white window text on black. Restores the
 // colours it found.
@@ -407,7 +421,7 @@ std::wstring AccessibleName(HWND h) {
 }
 
 // Whether the system keeps names given through its annotation service
-// (Wine 8's answers E_NOTIMPL).
+// (Wine 8.0's and 10.0's answer E_NOTIMPL).
 bool SystemKeepsGivenNames() {
   HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
   IAccPropServices* svc = nullptr;
@@ -422,7 +436,7 @@ bool SystemKeepsGivenNames() {
 
 TEST_F(ScreenTest, EveryFieldHasTheNameAScreenReaderReads) {
   const os::win32::Apartment apartment(COINIT_APARTMENTTHREADED);
-  const char* const stub = "Wine 8's annotation service is a stub: IAccPropServices::SetHwndPropStr answers E_NOTIMPL";
+  const char* const stub = "Wine 8.0's and 10.0's annotation service is a stub: IAccPropServices::SetHwndPropStr answers E_NOTIMPL";
   VZ_TODO_WINE(stub) EXPECT_TRUE(SystemKeepsGivenNames());
   struct Case {
     int service;

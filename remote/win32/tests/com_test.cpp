@@ -276,8 +276,8 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
   connection.Open();
   auto& object = dynamic_cast<remote::win32::DispatchObject&>(connection.DispatchInterface());
   const remote::win32::Blanket b = object.QueryBlanket();
-  VZ_TODO_WINE("Wine 8 implements neither CoSetProxyBlanket nor CoQueryProxyBlanket on a local server's proxy "
-               "(E_NOTIMPL)") {
+  VZ_TODO_WINE("Wine 8.0 and 10.0 implement neither CoSetProxyBlanket nor CoQueryProxyBlanket on a local "
+               "server's proxy (E_NOTIMPL)") {
     ASSERT_EQ(b.hr, S_OK);
     EXPECT_EQ(b.authnLevel, static_cast<DWORD>(RPC_C_AUTHN_LEVEL_PKT_PRIVACY));
     EXPECT_EQ(b.impLevel, static_cast<DWORD>(RPC_C_IMP_LEVEL_IDENTIFY));
@@ -686,8 +686,8 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   // The dead interface was dropped: the next call activates the server
   // again. Windows starts a new server process, which reads the journal
   // back: the voucher is still there and numbering goes on.
-  VZ_TODO_WINE("Wine 8 keeps a killed server's class object in rpcss and answers this process's next activation "
-               "with REGDB_E_CLASSNOTREG; a process started afterwards reaches a new server") {
+  VZ_TODO_WINE("Wine 8.0 and 10.0 keep a killed server's class object in rpcss and answer this process's next "
+               "activation with REGDB_E_CLASSNOTREG; a process started afterwards reaches a new server") {
     try {
       Reply cancel = Call(remote::kProcesarPresup, {1, number});
       EXPECT_EQ(cancel.result, 0) << U8(cancel.error);

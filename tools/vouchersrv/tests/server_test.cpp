@@ -204,8 +204,8 @@ TEST_F(ServerTest, CallsBelowPacketIntegrityAreRefused) {
       std::sscanf(line.c_str(), "SEGURIDAD %lx %lx %lx %lx %ld", &security, &created, &blanket, &invoked, &result), 5)
       << line;
   std::printf("client at RPC_C_AUTHN_LEVEL_NONE: %s\n", line.c_str());
-  VZ_TODO_WINE("Wine 8 accepts the server's CoInitializeSecurity but does not check the authentication level of "
-               "incoming calls (and answers E_NOTIMPL to the client's CoSetProxyBlanket)") {
+  VZ_TODO_WINE("Wine 8.0 and 10.0 accept the server's CoInitializeSecurity but do not check the authentication "
+               "level of incoming calls (and answer E_NOTIMPL to the client's CoSetProxyBlanket)") {
     EXPECT_TRUE(created == static_cast<unsigned long>(E_ACCESSDENIED) ||
                 invoked == static_cast<unsigned long>(E_ACCESSDENIED))
         << line;

@@ -190,7 +190,7 @@ TEST_F(EndToEnd, KilledServerShowsAnErrorAndTheHostSurvives) {
   // The dead interface was dropped: the next press activates the server
   // anew; Windows starts a new server process, which reads its journal
   // back and cancels the voucher.
-  VZ_TODO_WINE("Wine 8 keeps the killed server's class object in rpcss and answers this process's next "
+  VZ_TODO_WINE("Wine 8.0 and 10.0 keep the killed server's class object in rpcss and answer this process's next "
                "activation with REGDB_E_CLASSNOTREG (0x80040154) for as long as it lives") {
     CancelAccountingVoucher(number);
   }

@@ -2,6 +2,7 @@
 // key presses and clicks through the system's input path, the focus where a
 // person's focus would be, against the reference server, fast and slow.
 #include "platform/win32/process.h"
+#include "testkit/win32/host_dpi.h"
 #include "tools/demohost/win32/task_window.h"
 #include "tools/demohost/win32/tests/e2e_fixture.h"
 #include "tools/demohost/win32/tests/user_input.h"
@@ -14,6 +15,10 @@ using namespace demohost::win32::tests;
 using namespace testkit::win32;
 using demohost::win32::tests::EndsWith;
 using demohost::win32::tests::U8;
+
+// In a process started as a host at another DPI, the host it plays, declared
+// before any window is made.
+const std::optional<testkit::win32::Host> kHost = testkit::win32::StartAsHost();
 
 int Px(int v) {
   HDC dc = GetDC(nullptr);
@@ -160,8 +165,11 @@ void ExpectScrollBarShows(const Picture& picture, HWND w, LONG bar) {
   ASSERT_GT(std::max(before, after), 4) << "no bare track beside the thumb";
   const int thumb = (info.xyThumbTop + info.xyThumbBottom) / 2;
   const int bare = before > after ? arrow + before / 2 : info.xyThumbBottom + after / 2;
+  // Where the picture shows the point: the system scales the windows of a
+  // host that is not DPI-aware.
   auto at = [&](int along) {
-    return vert ? POINT{(r.left + r.right) / 2, r.top + along} : POINT{r.left + along, (r.top + r.bottom) / 2};
+    return testkit::win32::OnScreen(w, vert ? POINT{(r.left + r.right) / 2, r.top + along}
+                                    : POINT{r.left + along, (r.top + r.bottom) / 2});
   };
   const COLORREF drawn = picture.At(at(thumb));
   EXPECT_NE(drawn, CLR_INVALID);
@@ -496,56 +504,27 @@ TEST_F(UserTest, InASmallHostTheWorkingAreaScrollsAndTabShowsEveryField) {
   });
 }
 
-// Wine reads the DPI once, when a process starts: the case runs again in a
-// process of its own with the prefix set to 144 DPI meanwhile.
-constexpr wchar_t kChildVariable[] = L"VZ_USER_TEST_CHILD";
+// At 144 DPI a host of 1000 x 700 of the screen's pixels is smaller than the
+// design too: the working area scrolls, Tab shows the fields at the right and
+// the run log. On a screen at 144 DPI (a Wine session started at it), in a
+// process of its own for each host.
+class UserAt144Dpi : public ::testing::TestWithParam<testkit::win32::Host> {};
 
-void RunAgainAt144Dpi(const std::string& test) {
-  const wchar_t* keys[] = {L"Control Panel\\Desktop", L"Software\\Wine\\Fonts"};
-  DWORD old[2] = {};
-  bool had[2] = {};
-  for (int i = 0; i < 2; ++i) {
-    DWORD size = sizeof old[i];
-    had[i] = RegGetValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", RRF_RT_REG_DWORD, nullptr, &old[i], &size) ==
-             ERROR_SUCCESS;
-    const DWORD dpi = 144;
-    RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &dpi, sizeof dpi);
-  }
-  wchar_t self[MAX_PATH];
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
-  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_brief=1 --gtest_filter=" +
-                         std::wstring(test.begin(), test.end());
-  SetEnvironmentVariableW(kChildVariable, L"1");
-  const os::win32::UniqueKernelHandle child = os::win32::StartProcess(command, {.inheritHandles = true});
-  SetEnvironmentVariableW(kChildVariable, nullptr);
-  const bool started = static_cast<bool>(child);
-  const DWORD code = os::win32::WaitForExit(child, 300000);
-  for (int i = 0; i < 2; ++i) {
-    if (had[i]) RegSetKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels", REG_DWORD, &old[i], sizeof old[i]);
-    else RegDeleteKeyValueW(HKEY_CURRENT_USER, keys[i], L"LogPixels");
-  }
-  ASSERT_TRUE(started);
-  EXPECT_EQ(code, 0u) << "the case failed at 144 DPI (its output is above)";
-}
-
-int ScreenDpi() {
-  HDC dc = GetDC(nullptr);
-  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-  ReleaseDC(nullptr, dc);
-  return dpi;
-}
-
-// At 144 DPI a host of 1000 x 700 pixels is smaller than the design too: the
-// working area scrolls, Tab shows the fields at the right and the run log.
-TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
-  if (!GetEnvironmentVariableW(kChildVariable, nullptr, 0)) {
-    RunAgainAt144Dpi("UserAt144Dpi.*");
+TEST_P(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
+  const auto dpi = testkit::win32::SessionDpi();
+  if (!kHost) {
+    if (!dpi) GTEST_SKIP() << "runs in a Wine session started at 144 DPI (AT_144_DPI)";
+    const auto* self = ::testing::UnitTest::GetInstance()->current_test_info();
+    EXPECT_EQ(testkit::win32::RunAsHost(std::string(self->test_suite_name()) + "." + self->name(), GetParam()), 0u)
+        << "the case failed in this host (its output is above)";
     return;
   }
-  ASSERT_EQ(ScreenDpi(), 144) << "the prefix's DPI setting did not take";
+  ASSERT_TRUE(dpi) << "a host at another DPI runs in a session started at it";
+  testkit::win32::ExpectWhatTheHostIsTold(*kHost, *dpi);
   demohost::win32::TaskWindow host;
   ASSERT_NE(host.Start(), nullptr);
-  host.SetClientSize(1000, 700);
+  const int told = testkit::win32::ToldDpi();
+  host.SetClientSize(MulDiv(1000, told, *dpi), MulDiv(700, told, *dpi));
   testkit::win32::Pump();
   ActAs(host.Form(), [&](Person& p) {
     p.SwitchTo(host.Form());
@@ -560,13 +539,14 @@ TEST(UserAt144Dpi, ALargerHostOfFewerDesignUnitsScrollsToo) {
     }
     ASSERT_TRUE(p.TabTo(L"EdtNumDoc", true));
     EXPECT_TRUE(InView(p.Focus()));
-    const Picture picture("user_small_host_144dpi.png");
+    const Picture picture(std::string("user_small_host_144dpi_") + (kHost->aware ? "aware" : "unaware") + ".png");
     ASSERT_TRUE(picture.Loaded());
     ExpectScrollBarShows(picture, area, OBJID_HSCROLL);
     ExpectScrollBarShows(picture, area, OBJID_VSCROLL);
   });
   host.Stop();
 }
+INSTANTIATE_TEST_SUITE_P(Hosts, UserAt144Dpi, ::testing::ValuesIn(testkit::win32::kHosts));
 
 // --- Whole runs by keyboard only ------------------------------------------------
 
