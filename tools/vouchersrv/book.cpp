@@ -39,6 +39,8 @@ void Book::Open() {
   if (!store_.Open(why) || !store_.Lock(why))
     return Fail(State::Unreadable, u"No se puede leer el diario del servidor (" + store_.JournalPath() + u"): " + why +
                                        u". No se registra ni se anula nada hasta poder leerlo.");
+  for (const String& left : store_.RemoveLeftovers())
+    store_.Notice(u"Se borró " + left + u", que dejó un servidor que terminó sin acabar de escribirlo");
   const bool read = CatchUp(true);
   store_.Unlock();
   if (!read) return;
@@ -93,6 +95,10 @@ bool Book::CatchUp(bool atStart) {
 
 // A journal shorter than its floor, or whose numbers stop below it, lost
 // acknowledged records: taken as it is, it would issue their numbers again.
+// Then the floor is brought up to every record read: made when there is
+// none, converted when it is of the previous format, raised when it is
+// behind. When that fails the book stays open, floorBehind_ says why, and
+// nothing is journalled until it can be done.
 bool Book::HoldsItsFloor() {
   std::string bytes;
   bool exists = false;
@@ -102,39 +108,79 @@ bool Book::HoldsItsFloor() {
                                 why + u". No se registra ni se anula nada hasta poder leerlo.");
     return false;
   }
-  journal::Floor floor;
-  if (!exists) {
-    // A journal of the earlier server, or a new one: its floor starts from
-    // what it holds.
-    if (read_.offset > 0)
-      store_.Notice(u"El diario no tenía su mínimo; se toma el diario como está (" + Of(read_.offset) +
-                    u" bytes) y se escribe en " + store_.FloorPath());
-  } else if (!journal::DecodeFloor(bytes, floor)) {
-    Fail(State::Damaged, u"El mínimo del diario del servidor (" + store_.FloorPath() +
-                             u") está dañado. No se registra ni se anula nada hasta repararlo.");
-    return false;
-  } else if (read_.offset < floor.length) {
-    Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") tiene " + Of(read_.offset) +
-                             u" bytes de registros completos y debe tener al menos " + Of(floor.length) + u" (" +
-                             store_.FloorPath() +
-                             u"): se cortó, se vació, se borró o se reemplazó. No se registra ni se anula nada "
-                             u"hasta repararlo.");
-    return false;
-  } else {
+  const journal::Floor now = FloorNow();
+  if (exists) {
+    const journal::FloorFile file = journal::ReadFloorFile(bytes);
+    if (file.format == journal::FloorFile::Format::Damaged) {
+      Fail(State::Damaged, u"El mínimo del diario del servidor (" + store_.FloorPath() +
+                               u") está dañado. No se registra ni se anula nada hasta repararlo.");
+      return false;
+    }
+    if (read_.offset < file.floor.length) {
+      Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") tiene " + Of(read_.offset) +
+                               u" bytes de registros completos y debe tener al menos " + Of(file.floor.length) +
+                               u" (" + store_.FloorPath() +
+                               u"): se cortó, se vació, se borró o se reemplazó. No se registra ni se anula nada "
+                               u"hasta repararlo.");
+      return false;
+    }
     for (const Method m : kMethods) {
       const std::int32_t last = services_[Index(m)].next - 1;
-      if (last < floor.last[Index(m)]) {
+      if (last < file.floor.last[Index(m)]) {
         Fail(State::Damaged, u"El diario del servidor (" + store_.JournalPath() + u") llega al comprobante " +
                                  Of(last) + u" de " + String(ServiceName(m)) + u" y debe llegar al menos al " +
-                                 Of(floor.last[Index(m)]) + u" (" + store_.FloorPath() +
+                                 Of(file.floor.last[Index(m)]) + u" (" + store_.FloorPath() +
                                  u"): se reemplazó. No se registra ni se anula nada hasta repararlo.");
         return false;
       }
     }
-    if (floor.length == read_.offset) return true;
+    if (file.format == journal::FloorFile::Format::Slots) {
+      floorSequence_ = file.sequence;
+      // After a write of this process failed, a floor that reads as raised
+      // may be in no more than the system's cache: it is written again.
+      if ((file.floor == now && floorBehind_.empty()) || RaiseFloor(why)) {
+        FloorBehind(String());
+      } else {
+        FloorBehind(u"No se pudo elevar el mínimo del diario del servidor (" + store_.FloorPath() + u"): " + why);
+      }
+      return true;
+    }
   }
-  RaiseFloor();
+  // Made once at its full size, from then on only written over in place.
+  if (!store_.MakeFloor(journal::NewFloorFile(now), why)) {
+    FloorBehind(u"No se pudo " + String(exists ? u"convertir" : u"crear") + u" el mínimo del diario del servidor (" +
+                store_.FloorPath() + u"): " + why);
+    return true;
+  }
+  floorSequence_ = 1;
+  FloorBehind(String());
+  if (exists) {
+    store_.Notice(u"Se convirtió el mínimo del diario (" + store_.FloorPath() +
+                  u") del formato anterior al de dos ranuras que se escriben en su lugar");
+  } else if (read_.offset > 0) {
+    // A journal of the earlier server, or one whose floor the operator
+    // deleted to accept it as it is.
+    store_.Notice(u"El diario no tenía su mínimo; se toma el diario como está (" + Of(read_.offset) +
+                  u" bytes) y se escribe en " + store_.FloorPath());
+  }
   return true;
+}
+
+void Book::FloorBehind(String why) {
+  if (!why.empty() && why != floorBehind_) store_.Notice(why);
+  floorBehind_ = std::move(why);
+}
+
+// Before a record is written: the floor must hold every record before it,
+// so that no record is acknowledged above a floor that is behind.
+bool Book::FloorCoversJournal(Answer& refusal) {
+  if (!HoldsItsFloor()) {
+    refusal = RefusalOfState();
+    return false;
+  }
+  if (floorBehind_.empty()) return true;
+  refusal = Refused(kNotWritten, floorBehind_ + u"; no se hizo nada");
+  return false;
 }
 
 journal::Floor Book::FloorNow() const {
@@ -143,11 +189,35 @@ journal::Floor Book::FloorNow() const {
   return floor;
 }
 
-// A floor that cannot be written leaves the older one, still true.
-void Book::RaiseFloor() {
-  String why;
-  if (!store_.WriteFloor(journal::EncodeFloor(FloorNow()), why))
-    store_.Notice(u"No se pudo escribir el mínimo del diario (" + store_.FloorPath() + u"): " + why);
+// Into the slot that does not hold the newest floor: a write torn part way
+// leaves that one whole.
+bool Book::RaiseFloor(String& why) {
+  const std::uint64_t next = floorSequence_ + 1;
+  if (!store_.WriteFloorAt(journal::FloorSlotOffset(next), journal::EncodeFloorSlot(next, FloorNow()), why))
+    return false;
+  floorSequence_ = next;
+  return true;
+}
+
+// The record is in the journal and counts: its number is never issued
+// again. Until the floor is raised over it nothing more is journalled, so a
+// journal cut back to the floor loses no acknowledged record.
+Answer Book::FloorNotRaised(journal::Verb verb, Method method, std::int32_t number, const String& why) {
+  const String behind = u"No se pudo elevar el mínimo del diario del servidor (" + store_.FloorPath() + u"): " + why;
+  const bool post = verb == journal::Verb::Post;
+  const Answer answer = Refused(
+      kFloorNotRaised, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
+                           (post ? u" quedó registrado" : u" quedó anulado") + u" en el diario, pero no se pudo elevar "
+                           u"el mínimo del diario (" + store_.FloorPath() + u"): " + why +
+                           (post ? u". El comprobante existe" : u". La anulación está hecha") +
+                           u"; no se registra ni se anula nada más hasta poder elevar el mínimo.");
+  store_.Notice(answer.log);
+  floorBehind_ = behind;
+  return answer;
+}
+
+Answer Book::RefusalOfState() const {
+  return Refused(state_ == State::Damaged ? kJournalDamaged : kJournalUnreadable, problem_);
 }
 
 // A record must be one this server could have written at that point.
@@ -188,16 +258,15 @@ Answer Book::Process(Method method, std::span<const Element> request) {
   CheckedRequest checked = Check(method, request);
   if (!checked.valid) return Refused(kInvalidRequest, checked.refusal);
   if (state_ != State::Open) Open();
-  auto refusal = [&] { return Refused(state_ == State::Damaged ? kJournalDamaged : kJournalUnreadable, problem_); };
-  if (state_ != State::Open) return refusal();
+  if (state_ != State::Open) return RefusalOfState();
   String why;
   if (!store_.Lock(why)) {
     Fail(State::Unreadable, u"No se puede reservar el diario del servidor (" + store_.JournalPath() + u"): " + why +
                                 u". No se registra ni se anula nada hasta poder hacerlo.");
-    return refusal();
+    return RefusalOfState();
   }
   // What other servers appended since this one last looked.
-  const Answer answer = !CatchUp(false) ? refusal()
+  const Answer answer = !CatchUp(false) ? RefusalOfState()
                         : checked.insert ? Post(method, std::move(checked.fields))
                                          : Cancel(method, checked.voucher);
   store_.Unlock();
@@ -231,11 +300,12 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
                                   String(ServiceName(method)) + u"; no se registra de nuevo");
   const journal::Record record{journal::Verb::Post, std::string(MethodName(method)), s.next, std::move(fields)};
   Answer failure;
-  if (!Write(record, failure)) return failure;
+  if (!FloorCoversJournal(failure) || !Write(record, failure)) return failure;
   s.active.emplace(key, record.number);
   s.vouchers.push_back(Voucher{std::move(key), false});
   ++s.next;
-  RaiseFloor();
+  String why;
+  if (!RaiseFloor(why)) return FloorNotRaised(journal::Verb::Post, method, record.number, why);
   return Answer{kDone, u"Comprobante " + Decimal(record.number) + u" registrado en " + String(ServiceName(method)),
                 String()};
 }
@@ -250,11 +320,13 @@ Answer Book::Cancel(Method method, std::int32_t number) {
     return Refused(kAlreadyCancelled, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
                                           u" ya está anulado");
   Answer failure;
-  if (!Write(journal::Record{journal::Verb::Cancel, std::string(MethodName(method)), number, {}}, failure))
+  if (!FloorCoversJournal(failure) ||
+      !Write(journal::Record{journal::Verb::Cancel, std::string(MethodName(method)), number, {}}, failure))
     return failure;
   v->cancelled = true;
   s.active.erase(v->key);
-  RaiseFloor();
+  String why;
+  if (!RaiseFloor(why)) return FloorNotRaised(journal::Verb::Cancel, method, number, why);
   return Answer{kDone, u"Comprobante " + Decimal(number) + u" anulado en " + String(ServiceName(method)), String()};
 }
 

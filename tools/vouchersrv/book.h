@@ -1,10 +1,10 @@
 // The reference server's book: the vouchers of its three services, kept in
-// the journal (journal.h) and read back from it. A record reaches the disk
-// before its answer leaves; a torn tail is cut off and kept aside, damage
-// stops every answer but a clear refusal. Any number of server processes
-// may share the journal: each call holds it alone while it reads what the
-// others appended and writes its own record. Portable: the journal's files
-// come through JournalStore.
+// the journal (journal.h) and read back from it. A record reaches the disk,
+// and the floor is raised over it, before its answer leaves; a torn tail is
+// cut off and kept aside, damage stops every answer but a clear refusal.
+// Any number of server processes may share the journal: each call holds it
+// alone while it reads what the others appended and writes its own record.
+// Portable: the journal's files come through JournalStore.
 #pragma once
 
 #include <array>
@@ -30,6 +30,9 @@ inline constexpr std::int32_t kAlreadyCancelled = 4;
 inline constexpr std::int32_t kNotWritten = 5;
 inline constexpr std::int32_t kJournalUnreadable = 6;
 inline constexpr std::int32_t kJournalDamaged = 7;
+// The record is journalled (the voucher posted or cancelled) but the floor
+// could not be raised over it.
+inline constexpr std::int32_t kFloorNotRaised = 8;
 
 struct Answer {
   std::int32_t result = kDone;
@@ -60,10 +63,19 @@ class JournalStore {
   virtual bool Truncate(std::uint64_t size, String& why) = 0;
   // Adds a torn tail, cut at `offset`, to the file kept beside the journal.
   virtual bool KeepAside(std::uint64_t offset, std::string_view tail, String& why) = 0;
-  // The floor (journal.h) beside the journal; `exists` false when there is
-  // none. Written whole or not at all.
+  // The floor's file (journal.h) beside the journal; `exists` false when
+  // there is none.
   virtual bool ReadFloor(std::string& bytes, bool& exists, String& why) = 0;
-  virtual bool WriteFloor(std::string_view bytes, String& why) = 0;
+  // Puts a whole new floor's file in place of none, or of one of the
+  // previous format: never half made.
+  virtual bool MakeFloor(std::string_view file, String& why) = 0;
+  // Writes over the floor's file at `offset`, in place, and flushes it: it
+  // allocates, renames and creates nothing, so a full disk does not stop it.
+  // False when the file is missing or would have to grow.
+  virtual bool WriteFloorAt(std::uint64_t offset, std::string_view bytes, String& why) = 0;
+  // Removes what server processes that ended mid-way left beside the
+  // journal (the floor's temporary files); under the lock. What it removed.
+  virtual std::vector<String> RemoveLeftovers() = 0;
   // A line for whoever looks after the server.
   virtual void Notice(const String& line) = 0;
   virtual String JournalPath() const = 0;
@@ -112,6 +124,8 @@ class Book {
   // under the lock. At start it also holds the journal to its floor.
   bool CatchUp(bool atStart);
   bool HoldsItsFloor();
+  void FloorBehind(String why);
+  bool FloorCoversJournal(Answer& refusal);
   bool Replay(const journal::Record& record, String& what);
   void Fail(State state, String problem);
   void Damaged(std::size_t record, std::size_t offset, const String& what);
@@ -119,12 +133,16 @@ class Book {
   Answer Cancel(Method method, std::int32_t number);
   bool Write(const journal::Record& record, Answer& failure);
   journal::Floor FloorNow() const;
-  void RaiseFloor();
+  bool RaiseFloor(String& why);
+  Answer FloorNotRaised(journal::Verb verb, Method method, std::int32_t number, const String& why);
+  Answer RefusalOfState() const;
 
   JournalStore& store_;
   State state_ = State::Closed;
   String problem_;
   journal::Position read_;  // how far the journal has been read: the end of its last record
+  std::uint64_t floorSequence_ = 0;  // of the floor's newest slot, as last read or written under the lock
+  String floorBehind_;  // why the floor could not be raised over every record read; empty when it is
   std::array<Service, 3> services_;
 };
 

@@ -1,5 +1,6 @@
 #include "tools/vouchersrv/journal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -300,28 +301,114 @@ Scan Read(std::string_view bytes, Position from) {
 }
 
 namespace {
-constexpr std::string_view kFloor = "MINIMO";
-}  // namespace
 
-std::string EncodeFloor(const Floor& floor) {
-  std::string line(kFloor);
-  line += '\t' + std::to_string(floor.length);
-  for (const std::int32_t n : floor.last) line += '\t' + std::to_string(n);
+constexpr std::string_view kFloor = "MINIMO";
+constexpr std::size_t kSequenceDigits = 20, kLengthDigits = 20, kLastDigits = 10;
+// MINIMO, then the five numbers each after a tab, the check and CR LF.
+constexpr std::size_t kSlotRecordBytes =
+    kFloor.size() + 1 + kSequenceDigits + 1 + kLengthDigits + 3 * (1 + kLastDigits) + kCheckSize + 2;
+static_assert(kSlotRecordBytes + 2 <= kFloorSlotBytes);
+
+std::string WithCheck(std::string line) {
   char check[kCheckSize + 1];
   std::snprintf(check, sizeof check, "\t#%08x", static_cast<unsigned>(Crc32(line)));
   return line + check + "\r\n";
 }
 
-bool DecodeFloor(std::string_view bytes, Floor& floor) {
+// The body of a line that ends in a check that holds; false otherwise.
+bool CheckedBody(std::string_view bytes, std::string_view& body) {
   if (!bytes.ends_with("\r\n")) return false;
   const std::string_view line = bytes.substr(0, bytes.size() - 2);
   if (!HasCheck(line)) return false;
-  const std::string_view body = line.substr(0, line.size() - kCheckSize);
+  body = line.substr(0, line.size() - kCheckSize);
   std::uint32_t crc = 0;
   const std::string_view hex = line.substr(line.size() - 8);
   std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16);
+  return Crc32(body) == crc;
+}
+
+template <typename Number>
+bool ReadDigits(std::string_view text, std::size_t width, Number& value) {
+  if (text.size() != width) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+std::string Digits(std::uint64_t value, std::size_t width) {
+  std::string text = std::to_string(value);
+  return std::string(width - std::min(width, text.size()), '0') + text;
+}
+
+// The slot at `index`, when it holds a whole record of a sequence of its own.
+bool ReadSlot(std::string_view slot, std::size_t index, std::uint64_t& sequence, Floor& floor) {
+  std::string_view body;
+  if (!CheckedBody(slot.substr(0, kSlotRecordBytes), body)) return false;
   const std::vector<std::string_view> parts = SplitTabs(body);
-  if (Crc32(body) != crc || parts.size() != 2 + floor.last.size() || parts[0] != kFloor) return false;
+  if (parts.size() != 2 + 1 + floor.last.size() || parts[0] != kFloor) return false;
+  Floor read;
+  if (!ReadDigits(parts[1], kSequenceDigits, sequence) || sequence % 2 != index ||
+      !ReadDigits(parts[2], kLengthDigits, read.length))
+    return false;
+  for (std::size_t i = 0; i < read.last.size(); ++i)
+    if (!ReadDigits(parts[3 + i], kLastDigits, read.last[i])) return false;
+  floor = read;
+  return true;
+}
+
+}  // namespace
+
+std::string EncodeFloorSlot(std::uint64_t sequence, const Floor& floor) {
+  std::string line(kFloor);
+  line += '\t' + Digits(sequence, kSequenceDigits);
+  line += '\t' + Digits(floor.length, kLengthDigits);
+  for (const std::int32_t n : floor.last) line += '\t' + Digits(static_cast<std::uint64_t>(n), kLastDigits);
+  return WithCheck(std::move(line));
+}
+
+std::string NewFloorFile(const Floor& floor) {
+  std::string file;
+  for (std::uint64_t sequence = 0; sequence < 2; ++sequence) {
+    std::string slot = EncodeFloorSlot(sequence, floor);
+    slot.append(kFloorSlotBytes - slot.size() - 2, ' ').append("\r\n");
+    file += slot;
+  }
+  return file;
+}
+
+FloorFile ReadFloorFile(std::string_view bytes) {
+  FloorFile file;
+  if (bytes.size() != kFloorFileBytes) {
+    if (DecodeFloorLine(bytes, file.floor)) file.format = FloorFile::Format::OneLine;
+    return file;
+  }
+  bool found = false;
+  for (std::size_t index = 0; index < 2; ++index) {
+    std::uint64_t sequence = 0;
+    Floor floor;
+    if (!ReadSlot(bytes.substr(index * kFloorSlotBytes, kFloorSlotBytes), index, sequence, floor)) continue;
+    if (found && sequence < file.sequence) continue;
+    found = true;
+    file.sequence = sequence;
+    file.floor = floor;
+  }
+  if (found) file.format = FloorFile::Format::Slots;
+  return file;
+}
+
+std::string EncodeFloorLine(const Floor& floor) {
+  std::string line(kFloor);
+  line += '\t' + std::to_string(floor.length);
+  for (const std::int32_t n : floor.last) line += '\t' + std::to_string(n);
+  return WithCheck(std::move(line));
+}
+
+bool DecodeFloorLine(std::string_view bytes, Floor& floor) {
+  std::string_view body;
+  if (!CheckedBody(bytes, body)) return false;
+  const std::vector<std::string_view> parts = SplitTabs(body);
+  if (parts.size() != 2 + floor.last.size() || parts[0] != kFloor) return false;
   Floor read;
   const auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), read.length);
   if (ec != std::errc() || end != parts[1].data() + parts[1].size()) return false;

@@ -15,10 +15,19 @@
 // torn tail. A whole line that fails its check is damage wherever it is.
 //
 // Beside the journal, its floor: what the journal must at least hold (its
-// length and each method's last number), rewritten after each record, so
-// that a journal cut at a record boundary or emptied is not taken as it is.
+// length and each method's last number), raised after each record, so that
+// a journal cut at a record boundary or emptied is not taken as it is. The
+// floor's file is made once at its full size and then only written over in
+// place, so that raising the floor needs no new space: two slots a page
+// apart, each a fixed-size record with a sequence number and a check; a
+// raise writes the slot that does not hold the newest floor, so a write torn
+// by a crash leaves the other one whole.
 //
-//   MINIMO<TAB>1234<TAB>7<TAB>0<TAB>2<TAB>#89abcdef<CR><LF>
+//   MINIMO<TAB><sequence><TAB><length><TAB><last Procesar><TAB><last ProcesarCXP>
+//         <TAB><last ProcesarPresup><TAB>#89abcdef<CR><LF>
+//
+// with the numbers in fixed widths, zeros in front: 20 digits for the
+// sequence and the length, 10 for each last number.
 #pragma once
 
 #include <array>
@@ -94,10 +103,39 @@ Scan Read(std::string_view bytes, Position from = {});
 struct Floor {
   std::uint64_t length = 0;
   std::array<std::int32_t, 3> last{};  // the last number of each method, in kMethods' order
+  bool operator==(const Floor&) const = default;
 };
-std::string EncodeFloor(const Floor& floor);
-// False when the bytes are no floor this server writes.
-bool DecodeFloor(std::string_view bytes, Floor& floor);
+
+// The floor's file: slot n at n * kFloorSlotBytes, each its record, then
+// spaces and CR LF to the slot's end. Slot 0 holds only even sequence
+// numbers, slot 1 odd ones; the file is read as the whole slot with
+// the higher one.
+inline constexpr std::size_t kFloorSlotBytes = 4096;
+inline constexpr std::size_t kFloorFileBytes = 2 * kFloorSlotBytes;
+
+// A slot's record, to be written at FloorSlotOffset(sequence).
+std::string EncodeFloorSlot(std::uint64_t sequence, const Floor& floor);
+inline std::uint64_t FloorSlotOffset(std::uint64_t sequence) { return (sequence % 2) * kFloorSlotBytes; }
+// The file as it is first made: both slots hold the floor, sequences 0 and 1.
+std::string NewFloorFile(const Floor& floor);
+
+struct FloorFile {
+  enum class Format {
+    Slots,    // this server's
+    OneLine,  // the previous server's, one line rewritten whole (EncodeFloorLine)
+    Damaged,  // neither, or no whole slot
+  };
+  Format format = Format::Damaged;
+  Floor floor;
+  std::uint64_t sequence = 0;  // the newest whole slot's
+};
+FloorFile ReadFloorFile(std::string_view bytes);
+
+// The previous server's floor, one line:
+//   MINIMO<TAB>1234<TAB>7<TAB>0<TAB>2<TAB>#89abcdef<CR><LF>
+std::string EncodeFloorLine(const Floor& floor);
+// False when the bytes are no such line.
+bool DecodeFloorLine(std::string_view bytes, Floor& floor);
 
 // The journal as the earlier server wrote it: each line without its check.
 // For tests that compare the lines the server writes.

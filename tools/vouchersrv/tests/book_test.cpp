@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "tools/vouchersrv/tests/memory_store.h"
 
@@ -52,6 +53,13 @@ std::size_t RecordsIn(const std::string& bytes) {
   const journal::Scan scan = journal::Read(bytes);
   EXPECT_EQ(scan.ending, journal::Scan::Ending::Whole) << U8(scan.what);
   return scan.records.size();
+}
+
+// The floor a file of this server's format holds.
+journal::Floor FloorIn(const std::optional<std::string>& file) {
+  const journal::FloorFile read = journal::ReadFloorFile(file.value_or(std::string()));
+  EXPECT_EQ(read.format, journal::FloorFile::Format::Slots);
+  return read.floor;
 }
 
 TEST(BookRequests, RefusalsSayWhyAndJournalNothing) {
@@ -399,29 +407,36 @@ TEST(BookRestart, AJournalShorterThanItsFloorIsDamage) {
   ASSERT_EQ(cut.notices.size(), 2u);
   EXPECT_NE(U8(cut.notices[1]).find("El diario no tenía su mínimo; se toma el diario como está"), std::string::npos)
       << U8(cut.notices[1]);
-  journal::Floor floor;
-  ASSERT_TRUE(cut.floor && journal::DecodeFloor(*cut.floor, floor));
-  EXPECT_EQ(floor.length, cut.bytes.size());
-  EXPECT_EQ(floor.last, (std::array<std::int32_t, 3>{3, 2, 1}));
+  EXPECT_EQ(FloorIn(cut.floor), (journal::Floor{cut.bytes.size(), {3, 2, 1}}));
 }
 
 TEST(BookRestart, AFloorThatDoesNotFitItsJournalIsDamage) {
   const History h = MakeHistory(false);
-  journal::Floor floor;
-  ASSERT_TRUE(journal::DecodeFloor(h.floor, floor));
+  const journal::Floor floor = FloorIn(h.floor);
   journal::Floor moreVouchers = floor;
   ++moreVouchers.last[1];
-  std::string changed = h.floor;
-  changed[8] ^= 0x01;
+  journal::Floor longer = floor;
+  ++longer.length;
+  std::string bothChanged = h.floor;
+  bothChanged[30] ^= 0x01;
+  bothChanged[journal::kFloorSlotBytes + 30] ^= 0x01;
+  std::string lineChanged = journal::EncodeFloorLine(floor);
+  lineChanged[8] ^= 0x01;
   struct Case {
     const char* what;
     std::string floor;
     const char* says;
   };
   const Case cases[] = {
-      {"a journal whose numbers stop below the floor's", journal::EncodeFloor(moreVouchers),
+      {"a journal whose numbers stop below the floor's", journal::NewFloorFile(moreVouchers),
        "llega al comprobante 3 de Cuentas por Pagar y debe llegar al menos al 4"},
-      {"a floor with a changed byte", changed, "El mínimo del diario del servidor (C:\\diario.minimo.txt) está dañado"},
+      {"the same under a floor of the previous format", journal::EncodeFloorLine(moreVouchers),
+       "llega al comprobante 3 de Cuentas por Pagar y debe llegar al menos al 4"},
+      {"a journal shorter than a floor of the previous format", journal::EncodeFloorLine(longer),
+       "debe tener al menos"},
+      {"both slots with a changed byte", bothChanged,
+       "El mínimo del diario del servidor (C:\\diario.minimo.txt) está dañado"},
+      {"a floor of the previous format with a changed byte", lineChanged, "está dañado"},
       {"an empty floor", "", "está dañado"},
   };
   for (const Case& c : cases) {
@@ -504,6 +519,248 @@ TEST(BookRestart, RecordsNoServerCouldHaveWrittenAreDamage) {
   }
 }
 
+// The floor's file is made once, at the first start, and from then on each
+// raise writes one slot in place, the one that does not hold the newest
+// floor; another server goes on from the newest sequence.
+TEST(BookFloor, ARaiseWritesOverTheOlderSlotInPlace) {
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  EXPECT_EQ(store.floorMakes, 1);
+  for (std::int32_t n = 1; n <= 4; ++n) {
+    SCOPED_TRACE("post " + std::to_string(n));
+    const std::string before = store.floor.value_or("");
+    EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"R-" + Decimal(n))), n);
+    ASSERT_EQ(store.floor->size(), journal::kFloorFileBytes);
+    const journal::FloorFile file = journal::ReadFloorFile(*store.floor);
+    EXPECT_EQ(file.sequence, 1u + n);
+    EXPECT_EQ(file.floor, (journal::Floor{store.bytes.size(), {n, 0, 0}}));
+    const std::size_t kept = journal::FloorSlotOffset(n);  // the slot the raise did not write
+    EXPECT_EQ(store.floor->substr(kept, journal::kFloorSlotBytes), before.substr(kept, journal::kFloorSlotBytes));
+  }
+  EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"R-1")).result, kRepeated);
+  EXPECT_EQ(store.floorWrites, 4) << "a refusal writes nothing";
+  EXPECT_EQ(store.floorMakes, 1) << "never made again";
+
+  MemoryStore other(store);
+  Book second(other);
+  second.Open();
+  EXPECT_EQ(other.floorWrites + other.floorMakes, 0) << "a floor that holds the journal is left as it is";
+  EXPECT_EQ(Post(second, Method::ProcesarPresup, Budget(45300)), 1);
+  EXPECT_EQ(journal::ReadFloorFile(*store.floor).sequence, 6u);
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"R-5")), 5);
+  EXPECT_EQ(FloorIn(store.floor), (journal::Floor{store.bytes.size(), {5, 0, 1}}));
+}
+
+// A record whose floor cannot be raised is in the journal and keeps its
+// number; the answer says so and so does the log. Nothing more is
+// journalled until the floor is raised, and no number is issued twice, in
+// this process or after a restart.
+TEST(BookFloor, AFloorThatCannotBeRaisedIsSaidAndNoNumberIsIssuedTwice) {
+  struct Case {
+    const char* what;
+    bool cancel;
+    std::size_t written;  // of the slot's bytes, before the failure
+  };
+  const Case cases[] = {
+      {"a post, the file cannot be opened", false, 0},
+      {"a post, the slot torn part way", false, 40},
+      {"a post, the slot written but its flush fails", false, std::string::npos},
+      {"a cancel, the slot torn part way", true, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store;
+    Book book(store);
+    book.Open();
+    Post(book, Method::Procesar, Accounting(u"F-1"));
+    Post(book, Method::Procesar, Accounting(u"F-2"));
+    store.floorWriteFails = c.written;
+    const Answer a = book.Process(Method::Procesar, c.cancel ? Cancel(2) : Accounting(u"F-3"));
+    EXPECT_EQ(a.result, kFloorNotRaised);
+    const std::string outcome = c.cancel ? "El comprobante 2 de Contabilidad quedó anulado en el diario"
+                                         : "El comprobante 3 de Contabilidad quedó registrado en el diario";
+    EXPECT_EQ(U8(a.log), outcome +
+                             ", pero no se pudo elevar el mínimo del diario (C:\\diario.minimo.txt): error de E/S. " +
+                             (c.cancel ? "La anulación está hecha" : "El comprobante existe") +
+                             "; no se registra ni se anula nada más hasta poder elevar el mínimo.");
+    EXPECT_EQ(a.error, a.log);
+    ASSERT_FALSE(store.notices.empty());
+    EXPECT_EQ(store.notices.back(), a.log) << "logged";
+    const std::string journalled = store.bytes;
+    EXPECT_EQ(RecordsIn(journalled), 3u);
+
+    // What would journal is refused while the floor cannot be raised; a
+    // repeat is still named.
+    for (const Request& r : {Accounting(u"F-4"), Cancel(1)}) {
+      const Answer later = book.Process(Method::Procesar, r);
+      EXPECT_EQ(later.result, kNotWritten);
+      EXPECT_EQ(U8(later.log),
+                "No se pudo elevar el mínimo del diario del servidor (C:\\diario.minimo.txt): error de E/S; no se "
+                "hizo nada");
+    }
+    EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"F-1")).result, kRepeated);
+    if (!c.cancel) {
+      EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"F-3")).result, kRepeated);
+    }
+    EXPECT_EQ(store.bytes, journalled);
+
+    // Once it can be raised, in this process or after a restart, numbering
+    // goes on after the record.
+    const std::int32_t next = c.cancel ? 3 : 4;
+    MemoryStore restarted(store);
+    Book again(restarted);
+    again.Open();
+    EXPECT_EQ(Post(again, Method::Procesar, Accounting(u"F-4")), next);
+    store.floorWriteFails.reset();
+    EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"F-5")), next + 1);
+    EXPECT_EQ(FloorIn(store.floor), (journal::Floor{store.bytes.size(), {next + 1, 0, 0}}));
+    EXPECT_EQ(RecordsIn(store.bytes), 5u);
+  }
+}
+
+TEST(BookFloor, ARestartWhileTheFloorStillFailsJournalsNothing) {
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  Post(book, Method::ProcesarCXP, CxP(20240131));
+  store.floorWriteFails = 0;
+  EXPECT_EQ(book.Process(Method::ProcesarCXP, CxP(20240201)).result, kFloorNotRaised);
+  const std::string journalled = store.bytes;
+
+  MemoryStore restarted(store);
+  restarted.floorWriteFails = 0;
+  Book again(restarted);
+  again.Open();
+  EXPECT_TRUE(again.IsOpen()) << U8(again.Problem());
+  EXPECT_EQ(again.Process(Method::ProcesarCXP, CxP(20240301)).result, kNotWritten);
+  EXPECT_EQ(again.Process(Method::ProcesarCXP, CxP(20240201)).result, kRepeated) << "the record was read back";
+  EXPECT_EQ(store.bytes, journalled);
+  ASSERT_EQ(restarted.notices.size(), 1u) << "said once";
+  EXPECT_NE(U8(restarted.notices[0]).find("No se pudo elevar el mínimo del diario"), std::string::npos);
+  restarted.floorWriteFails.reset();
+  EXPECT_EQ(Post(again, Method::ProcesarCXP, CxP(20240301)), 3);
+}
+
+// A raise torn at any byte, and the process gone: the next start finds the
+// other slot whole, raises the floor over the record into the torn slot,
+// and leaves the whole one as it was.
+TEST(BookFloor, ARaiseTornAtAnyByteIsTakenUpAtTheNextStart) {
+  const std::size_t slot = journal::EncodeFloorSlot(0, {}).size();
+  for (std::size_t n = 0; n < slot; ++n) {
+    SCOPED_TRACE("torn after " + std::to_string(n) + " bytes");
+    MemoryStore store;
+    Book book(store);
+    book.Open();
+    Post(book, Method::Procesar, Accounting(u"T-1"));
+    Post(book, Method::Procesar, Accounting(u"T-2"));
+    const std::uint64_t whole = journal::ReadFloorFile(*store.floor).sequence;
+    const std::size_t kept = journal::FloorSlotOffset(whole);
+    const std::string wholeSlot = store.floor->substr(kept, journal::kFloorSlotBytes);
+    store.floorWriteFails = n;
+    EXPECT_EQ(book.Process(Method::Procesar, Accounting(u"T-3")).result, kFloorNotRaised);
+
+    MemoryStore restarted(store);
+    Book again(restarted);
+    again.Open();
+    ASSERT_TRUE(again.IsOpen()) << U8(again.Problem());
+    EXPECT_EQ(FloorIn(store.floor), (journal::Floor{store.bytes.size(), {3, 0, 0}}));
+    EXPECT_EQ(store.floor->substr(kept, journal::kFloorSlotBytes), wholeSlot);
+    EXPECT_EQ(Post(again, Method::Procesar, Accounting(u"T-4")), 4);
+  }
+}
+
+// What was seen: on a full disk the floor could not be made anew beside the
+// old one, the posts were acknowledged, and once the disk was freed and the
+// journal cut back, number 5 was issued again. Written in place, the floor
+// needs no room: the record that fills the disk is under it.
+TEST(BookFloor, AFullDiskLeavesNoAcknowledgedRecordAboveTheFloor) {
+  MemoryStore store;
+  Book book(store);
+  book.Open();
+  for (std::int32_t n = 1; n <= 4; ++n) Post(book, Method::Procesar, Accounting(u"L-" + Decimal(n)));
+  const std::string fifth = journal::Encode(
+      {journal::Verb::Post, "Procesar", 5, {"I4:0", "DATE:45292", "DATE:45322.75", "I4:12", "BSTR:L-5", "BSTR:N"}});
+  store.room = fifth.size();
+  EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"L-5")), 5);
+  EXPECT_EQ(FloorIn(store.floor), (journal::Floor{store.bytes.size(), {5, 0, 0}}));
+  const std::string five = store.bytes;
+  const Answer full = book.Process(Method::Procesar, Accounting(u"L-6"));
+  EXPECT_EQ(full.result, kNotWritten);
+  EXPECT_NE(U8(full.log).find("disco lleno"), std::string::npos) << U8(full.log);
+  EXPECT_EQ(store.bytes, five);
+
+  // The disk freed, the journal cut back to four records.
+  MemoryStore restarted(store);
+  restarted.room.reset();
+  restarted.bytes.resize(five.size() - fifth.size());
+  Book again(restarted);
+  again.Open();
+  const Answer a = again.Process(Method::Procesar, Accounting(u"L-6"));
+  EXPECT_EQ(a.result, kJournalDamaged);
+  EXPECT_NE(U8(a.log).find("debe tener al menos " + std::to_string(five.size())), std::string::npos) << U8(a.log);
+}
+
+// A floor's file is made once: when there is none, and in place of one of
+// the previous format (which it converts). On a full disk that waits: the
+// old floor stays as it was and nothing is journalled until there is room.
+TEST(BookFloor, AFloorToBeMadeWaitsForRoomAndIsMadeOnce) {
+  const History h = MakeHistory(false);
+  struct Case {
+    const char* what;
+    std::optional<std::string> floor;
+    const char* refusal;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {"a journal without its floor", std::nullopt, "No se pudo crear el mínimo",
+       "El diario no tenía su mínimo; se toma el diario como está"},
+      {"a floor of the previous format", journal::EncodeFloorLine(FloorIn(h.floor)), "No se pudo convertir el mínimo",
+       "Se convirtió el mínimo del diario (C:\\diario.minimo.txt) del formato anterior"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryStore store(h.bytes);
+    store.floor = c.floor;
+    store.room = 100;
+    Book book(store);
+    book.Open();
+    EXPECT_TRUE(book.IsOpen()) << U8(book.Problem());
+    const Answer a = book.Process(Method::Procesar, Accounting(u"NEW"));
+    EXPECT_EQ(a.result, kNotWritten);
+    EXPECT_EQ(U8(a.log), std::string(c.refusal) + " del diario del servidor (C:\\diario.minimo.txt): disco lleno; no se hizo nada");
+    EXPECT_EQ(store.bytes, h.bytes);
+    EXPECT_EQ(store.floor, c.floor) << "the old floor is left as it was";
+
+    store.room.reset();
+    EXPECT_EQ(Post(book, Method::Procesar, Accounting(u"NEW")), 5);
+    EXPECT_EQ(FloorIn(store.floor), (journal::Floor{store.bytes.size(), {5, 3, 3}}));
+    ASSERT_FALSE(store.notices.empty());
+    EXPECT_NE(U8(store.notices.back()).find(c.notice), std::string::npos) << U8(store.notices.back());
+
+    MemoryStore later(store);
+    Book next(later);
+    next.Open();
+    EXPECT_EQ(Post(next, Method::Procesar, Accounting(u"NEXT")), 6);
+    EXPECT_EQ(later.floorMakes, 0);
+    EXPECT_EQ(later.floorWrites, 1);
+  }
+}
+
+// What killed servers left beside the journal is removed at start, while
+// the journal is held: no server writes such a file without holding it.
+TEST(BookFloor, LeftoversAreRemovedAtStartUnderTheLock) {
+  MemoryStore store;
+  store.leftovers = {u"C:\\diario.minimo.txt.4242.tmp"};
+  Book book(store);
+  book.Open();
+  EXPECT_TRUE(store.leftovers.empty());
+  EXPECT_TRUE(store.leftoversRemovedLocked);
+  ASSERT_FALSE(store.notices.empty());
+  EXPECT_EQ(U8(store.notices[0]),
+            "Se borró C:\\diario.minimo.txt.4242.tmp, que dejó un servidor que terminó sin acabar de escribirlo");
+}
+
 // Two server processes over one journal, taking turns call by call: each
 // reads what the other appended before it answers.
 TEST(BookShared, ServersThatShareTheJournalNeverIssueANumberTwice) {
@@ -522,10 +779,7 @@ TEST(BookShared, ServersThatShareTheJournalNeverIssueANumberTwice) {
   EXPECT_EQ(Post(b, Method::ProcesarPresup, Budget(45300)), 1);
   EXPECT_EQ(a.Process(Method::ProcesarPresup, Budget(45300)).result, kRepeated);
   EXPECT_EQ(RecordsIn(first.bytes), 5u);
-  journal::Floor floor;
-  ASSERT_TRUE(first.floor && journal::DecodeFloor(*first.floor, floor));
-  EXPECT_EQ(floor.length, first.bytes.size());
-  EXPECT_EQ(floor.last, (std::array<std::int32_t, 3>{3, 0, 1}));
+  EXPECT_EQ(FloorIn(first.floor), (journal::Floor{first.bytes.size(), {3, 0, 1}}));
 
   // One of them dies mid-write: the other cuts the torn record off at its
   // next call and goes on.
@@ -624,9 +878,7 @@ TEST(BookRestart, TheEarlierServersJournalGoesOn) {
   // It had no floor: the server took it as it was, said so, and keeps one.
   ASSERT_FALSE(store.notices.empty());
   EXPECT_NE(U8(store.notices[0]).find("El diario no tenía su mínimo"), std::string::npos);
-  journal::Floor floor;
-  ASSERT_TRUE(store.floor && journal::DecodeFloor(*store.floor, floor));
-  EXPECT_EQ(floor.length, store.bytes.size());
+  EXPECT_EQ(FloorIn(store.floor).length, store.bytes.size());
 }
 
 }  // namespace

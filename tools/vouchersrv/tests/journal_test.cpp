@@ -181,20 +181,108 @@ TEST(JournalFormat, AReadGoesOnWhereTheLastOneEnded) {
   EXPECT_EQ(rest.problemRecord, 4u);
 }
 
-TEST(JournalFormat, TheFloorReadsBackAndEveryChangedByteIsFound) {
+// The previous server's floor, one line rewritten whole: still read.
+TEST(FloorFile, ThePreviousLineReadsBackAndEveryChangedByteIsFound) {
   const Floor floor{1234567, {7, 0, 2147483647}};
-  const std::string bytes = EncodeFloor(floor);
+  const std::string bytes = EncodeFloorLine(floor);
   EXPECT_EQ(WithoutChecks(bytes), "MINIMO\t1234567\t7\t0\t2147483647\r\n");
   Floor read;
-  ASSERT_TRUE(DecodeFloor(bytes, read));
-  EXPECT_EQ(read.length, floor.length);
-  EXPECT_EQ(read.last, floor.last);
+  ASSERT_TRUE(DecodeFloorLine(bytes, read));
+  EXPECT_EQ(read, floor);
+  const FloorFile file = ReadFloorFile(bytes);
+  EXPECT_EQ(file.format, FloorFile::Format::OneLine);
+  EXPECT_EQ(file.floor, floor);
   for (std::size_t at = 0; at < bytes.size(); ++at) {
     std::string changed = bytes;
     changed[at] ^= 0x01;
-    EXPECT_FALSE(DecodeFloor(changed, read)) << "byte " << at;
+    EXPECT_FALSE(DecodeFloorLine(changed, read)) << "byte " << at;
+    EXPECT_EQ(ReadFloorFile(changed).format, FloorFile::Format::Damaged) << "byte " << at;
   }
-  for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(DecodeFloor(bytes.substr(0, n), read)) << "cut " << n;
+  for (std::size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(DecodeFloorLine(bytes.substr(0, n), read)) << "cut " << n;
+}
+
+// The file with one slot written over, as a raise writes it.
+std::string WithSlot(std::string file, std::uint64_t sequence, const Floor& floor) {
+  const std::string slot = EncodeFloorSlot(sequence, floor);
+  file.replace(FloorSlotOffset(sequence), slot.size(), slot);
+  return file;
+}
+
+TEST(FloorFile, TheWholeSlotWithTheHigherSequenceIsTheFloor) {
+  const Floor older{1000, {6, 0, 2}}, newer{1234567, {7, 0, 2147483647}};
+  EXPECT_EQ(WithoutChecks(EncodeFloorSlot(12, newer)),
+            "MINIMO\t00000000000000000012\t00000000000001234567\t0000000007\t0000000000\t2147483647\r\n");
+  const std::string made = NewFloorFile(older);
+  ASSERT_EQ(made.size(), kFloorFileBytes);
+  EXPECT_EQ(made.substr(kFloorSlotBytes - 3, 11), " \r\nMINIMO\t0") << "each slot padded to its end";
+  EXPECT_TRUE(made.ends_with(" \r\n"));
+
+  const std::string raised = WithSlot(made, 2, newer);
+  std::string newerChanged = raised;
+  newerChanged[30] ^= 0x01;
+  std::string bothChanged = newerChanged;
+  bothChanged[kFloorSlotBytes + 30] ^= 0x01;
+  std::string oddInSlot0 = made;
+  const std::string odd = EncodeFloorSlot(3, newer);
+  oddInSlot0.replace(0, odd.size(), odd);
+  using Format = FloorFile::Format;
+  struct Case {
+    const char* what;
+    std::string file;
+    Format format;
+    Floor floor;
+    std::uint64_t sequence;
+  };
+  const Case cases[] = {
+      {"as first made: both slots hold it", made, Format::Slots, older, 1},
+      {"raised once, into slot 0", raised, Format::Slots, newer, 2},
+      {"raised twice, into slot 1", WithSlot(raised, 3, older), Format::Slots, older, 3},
+      {"the newer slot changed: the other one counts", newerChanged, Format::Slots, older, 1},
+      {"both slots changed", bothChanged, Format::Damaged, {}, 0},
+      {"an odd sequence in slot 0 is no slot of its own", oddInSlot0, Format::Slots, older, 1},
+      {"a byte short", made.substr(0, made.size() - 1), Format::Damaged, {}, 0},
+      {"a byte more", made + " ", Format::Damaged, {}, 0},
+      {"empty", "", Format::Damaged, {}, 0},
+      {"a slot's record alone", EncodeFloorSlot(2, newer), Format::Damaged, {}, 0},
+      {"the previous server's line", EncodeFloorLine(newer), Format::OneLine, newer, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FloorFile file = ReadFloorFile(c.file);
+    EXPECT_EQ(file.format, c.format);
+    if (c.format == Format::Damaged) continue;
+    EXPECT_EQ(file.floor, c.floor);
+    EXPECT_EQ(file.sequence, c.sequence);
+  }
+
+  // A changed byte anywhere in the newer slot's record leaves the older one.
+  const std::size_t record = EncodeFloorSlot(2, newer).size();
+  for (std::size_t at = 0; at < record; ++at) {
+    std::string changed = raised;
+    changed[at] ^= 0x04;
+    const FloorFile file = ReadFloorFile(changed);
+    EXPECT_EQ(file.format, Format::Slots) << "byte " << at;
+    EXPECT_EQ(file.sequence, 1u) << "byte " << at;
+    EXPECT_EQ(file.floor, older) << "byte " << at;
+  }
+}
+
+// A raise torn at any byte, by a crash or a failing disk: the floor is the
+// other slot's, or the new one when every byte that differs got there.
+TEST(FloorFile, ARaiseTornAtAnyByteLeavesTheOtherSlot) {
+  const Floor older{1000, {6, 0, 2}}, newer{1090, {7, 0, 2}};
+  const std::string before = WithSlot(NewFloorFile(older), 2, older);  // slot 0 holds 2, slot 1 holds 1
+  const std::string slot = EncodeFloorSlot(3, newer);
+  for (std::size_t n = 0; n <= slot.size(); ++n) {
+    SCOPED_TRACE("torn after " + std::to_string(n) + " bytes");
+    std::string torn = before;
+    torn.replace(FloorSlotOffset(3), n, slot.substr(0, n));
+    const bool whole = torn.compare(FloorSlotOffset(3), slot.size(), slot) == 0;
+    const FloorFile file = ReadFloorFile(torn);
+    ASSERT_EQ(file.format, FloorFile::Format::Slots);
+    EXPECT_EQ(file.sequence, whole ? 3u : 2u);
+    EXPECT_EQ(file.floor, whole ? newer : older);
+  }
 }
 
 TEST(JournalFormat, LinesOfTheEarlierServer) {

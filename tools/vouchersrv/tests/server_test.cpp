@@ -404,6 +404,173 @@ TEST_F(ServerTest, ADamagedRecordStopsEveryAnswerUntilRepaired) {
   }
 }
 
+// The floor's file, and the floor a journal's records ask for.
+std::wstring FloorPath() { return Beside(L"diario.minimo.txt"); }
+
+vouchersrv::journal::Floor FloorOfJournal(const std::string& bytes) {
+  const Scan scan = vouchersrv::journal::Read(bytes);
+  vouchersrv::journal::Floor floor{scan.end.offset, {}};
+  const char* const methods[] = {"Procesar", "ProcesarCXP", "ProcesarPresup"};
+  for (const auto& r : scan.records)
+    for (std::size_t i = 0; i < 3; ++i)
+      if (r.verb == vouchersrv::journal::Verb::Post && r.method == methods[i]) floor.last[i] = r.number;
+  return floor;
+}
+
+// The fault test of the floor against the real process: another process
+// holds the floor's file open for reading only, so no server can write it
+// (as a failing disk would refuse the write). The post is journalled and
+// answered as such a failure, and logged; nothing more is journalled until
+// the floor can be raised, across a restart too; then numbering goes on
+// after the record.
+TEST_F(ServerTest, AFloorThatCannotBeRaisedIsSaidAndNoNumberIsIssuedTwice) {
+  const std::int32_t first = Post(L"Procesar", AccountingPost(fw::FromUtf8("PISO-1-" + Serial())));
+  const KeptJournal kept(*this);
+  DeleteFileW(Beside(L"servidor.log").c_str());
+  const fw::String doc = fw::FromUtf8("PISO-2-" + Serial());
+  const std::string withRecord = kept.Journal() + AltaLine("Procesar", first + 1, AccountingFields(doc));
+  {
+    os::win32::UniqueFile held(
+        CreateFileW(FloorPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    const Reply r = Call(L"Procesar", AccountingPost(doc));
+    EXPECT_EQ(r.result, 8);
+    const std::string says = "El comprobante " + std::to_string(first + 1) +
+                             " de Contabilidad quedó registrado en el diario, pero no se pudo elevar el mínimo del "
+                             "diario (";
+    EXPECT_EQ(U8(r.log).rfind(says, 0), 0u) << U8(r.log);
+    EXPECT_NE(U8(r.log).find("El comprobante existe"), std::string::npos) << U8(r.log);
+    EXPECT_EQ(r.error, r.log);
+    EXPECT_EQ(ReadJournal(), withRecord);
+    EXPECT_NE(ReadBytes(Beside(L"servidor.log")).find(says), std::string::npos) << "logged";
+
+    for (int restart = 0; restart < 2; ++restart) {
+      SCOPED_TRACE(restart ? "after a restart" : "in the same process");
+      const Reply later = Call(L"Procesar", AccountingPost(u"PISO-3"));
+      EXPECT_EQ(later.result, 5);
+      EXPECT_EQ(U8(later.log).rfind("No se pudo elevar el mínimo del diario del servidor (", 0), 0u) << U8(later.log);
+      EXPECT_EQ(Call(L"Procesar", AccountingPost(doc)).result, 2) << "the record counts";
+      EXPECT_EQ(ReadJournal(), withRecord) << "nothing more journalled";
+      ASSERT_TRUE(StopServer());
+    }
+  }
+  EXPECT_EQ(Post(L"Procesar", AccountingPost(u"PISO-3")), first + 2);
+  const std::string journal = ReadJournal();
+  const std::string floor = ReadBytes(FloorPath());
+  const vouchersrv::journal::FloorFile file = vouchersrv::journal::ReadFloorFile(floor);
+  EXPECT_EQ(floor.size(), vouchersrv::journal::kFloorFileBytes);
+  EXPECT_EQ(file.format, vouchersrv::journal::FloorFile::Format::Slots);
+  EXPECT_EQ(file.floor, FloorOfJournal(journal));
+}
+
+// A floor the previous server wrote, one line renamed over the last, is
+// read and then converted once into the file of two slots.
+TEST_F(ServerTest, AFloorOfThePreviousFormatIsReadAndConvertedOnce) {
+  Post(L"Procesar", AccountingPost(fw::FromUtf8("ANTERIOR-1-" + Serial())));
+  const KeptJournal kept(*this);
+  const vouchersrv::journal::Floor floor = FloorOfJournal(kept.Journal());
+  ASSERT_TRUE(WriteBytes(FloorPath(), vouchersrv::journal::EncodeFloorLine(floor)));
+  DeleteFileW(Beside(L"servidor.log").c_str());
+  EXPECT_NE(JournalCommandOutput().find("# El mínimo del diario tiene el formato anterior"), std::string::npos);
+
+  const std::int32_t number = Post(L"Procesar", AccountingPost(fw::FromUtf8("ANTERIOR-2-" + Serial())));
+  EXPECT_EQ(number, floor.last[0] + 1);
+  const std::string made = ReadBytes(FloorPath());
+  EXPECT_EQ(made.size(), vouchersrv::journal::kFloorFileBytes);
+  EXPECT_EQ(vouchersrv::journal::ReadFloorFile(made).floor, FloorOfJournal(ReadJournal()));
+  EXPECT_NE(ReadBytes(Beside(L"servidor.log")).find("Se convirtió el mínimo del diario"), std::string::npos);
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(Beside(L"diario.minimo.txt.*.tmp").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a temporary file left: " << U8(fw::String(
+                                                 reinterpret_cast<const char16_t*>(found.cFileName)));
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+
+  // One the journal does not hold is refused as before.
+  ASSERT_TRUE(StopServer());
+  vouchersrv::journal::Floor longer = FloorOfJournal(ReadJournal());
+  ++longer.length;
+  ASSERT_TRUE(WriteBytes(FloorPath(), vouchersrv::journal::EncodeFloorLine(longer)));
+  const Reply r = Call(L"Procesar", AccountingPost(u"ANTERIOR-3"));
+  EXPECT_EQ(r.result, 7);
+  EXPECT_NE(U8(r.log).find("debe tener al menos " + std::to_string(longer.length)), std::string::npos) << U8(r.log);
+}
+
+FILETIME StartOf(HANDLE process) {
+  FILETIME created{}, unused{};
+  GetProcessTimes(process, &created, &unused, &unused, &unused);
+  return created;
+}
+
+// A floor's temporary file of a server killed mid-way is removed at the
+// next start; one that a live server could be writing is left until that
+// server has ended. The processes of the server's program are started
+// suspended: they run, and never touch the journal.
+TEST_F(ServerTest, AStartRemovesTheTemporaryFilesNoLiveServerCanBeWriting) {
+  ASSERT_TRUE(StopServer());
+  DWORD ended = 0;
+  {
+    const os::win32::UniqueKernelHandle p = os::win32::StartProcess(L"cmd.exe /c exit 0", {.creationFlags = CREATE_NO_WINDOW});
+    ASSERT_TRUE(p);
+    ended = GetProcessId(p.get());
+    ASSERT_EQ(WaitForExit(p, 60000), 0u);
+  }
+  auto suspended = [] {
+    return os::win32::StartProcess(Quoted(BinFolder() + L"\\vouchersrv.exe") + L" /Ping",
+                                   {.creationFlags = CREATE_SUSPENDED | CREATE_NO_WINDOW});
+  };
+  const os::win32::UniqueKernelHandle live = suspended(), later = suspended();
+  ASSERT_TRUE(live && later);
+  const FILETIME laterStart = StartOf(later.get());
+  FILETIME beforeLater = laterStart;  // an hour before it
+  const ULONGLONG hour = 36000000000ULL;
+  const ULONGLONG t = ((static_cast<ULONGLONG>(laterStart.dwHighDateTime) << 32) | laterStart.dwLowDateTime) - hour;
+  beforeLater.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  beforeLater.dwLowDateTime = static_cast<DWORD>(t);
+
+  auto name = [](const std::wstring& id) { return Beside((L"diario.minimo.txt." + id + L".tmp").c_str()); };
+  struct Case {
+    const char* what;
+    std::wstring path;
+    const FILETIME* written;  // none: now
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a process that has ended", name(std::to_wstring(ended)), nullptr, true},
+      {"the server's program, running since before the file was written", name(std::to_wstring(GetProcessId(live.get()))),
+       nullptr, false},
+      {"the server's program, started after the file was written: the id given again",
+       name(std::to_wstring(GetProcessId(later.get()))), &beforeLater, true},
+      {"another program that runs: this test", name(std::to_wstring(GetCurrentProcessId())), nullptr, true},
+      {"a name that gives no process", name(L"x1"), nullptr, false},
+  };
+  for (const Case& c : cases) {
+    os::win32::UniqueFile f(CreateFileW(c.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    DWORD written = 0;
+    ASSERT_TRUE(f && WriteFile(f.get(), "MINIMO", 6, &written, nullptr)) << c.what;
+    if (c.written) {
+      ASSERT_TRUE(SetFileTime(f.get(), nullptr, nullptr, c.written)) << c.what;
+    }
+  }
+  DeleteFileW(Beside(L"servidor.log").c_str());
+  EXPECT_EQ(Call(L"Procesar", ArrayOf({I4(1), I4(999999)})).result, 3);
+  const std::string log = ReadBytes(Beside(L"servidor.log"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool there = GetFileAttributesW(c.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    EXPECT_EQ(there, !c.removed);
+    const std::string file = U8(fw::String(c.path.begin(), c.path.end()));
+    EXPECT_EQ(log.find("Se borró " + file + ", que dejó un servidor") != std::string::npos, c.removed) << log;
+  }
+
+  // Once that server has ended, the next start removes its file.
+  ASSERT_TRUE(TerminateProcess(live.get(), 1) && TerminateProcess(later.get(), 1));
+  WaitForSingleObject(live.get(), 30000);
+  ASSERT_TRUE(StopServer());
+  EXPECT_EQ(Call(L"Procesar", ArrayOf({I4(1), I4(999999)})).result, 3);
+  EXPECT_EQ(GetFileAttributesW(cases[1].path.c_str()), INVALID_FILE_ATTRIBUTES);
+  for (const Case& c : cases) DeleteFileW(c.path.c_str());
+}
+
 // Each activation comes when the server is about to leave: it gets the
 // running server or starts a new one, never a failed call. Wine 8 keeps one
 // window of its own: its activation service hands a client the class's

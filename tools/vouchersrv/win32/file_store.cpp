@@ -51,6 +51,56 @@ OVERLAPPED LockPlace() {
   return place;
 }
 
+// "diario.minimo.txt.<id>.tmp": the floor's temporary file of process <id>.
+String FloorTemporaryOf(const String& floor, DWORD pid) { return floor + u"." + Decimal(pid) + u".tmp"; }
+
+// The id in "diario.minimo.txt.<id>.tmp"; false for any other name.
+bool TemporaryOwner(const String& name, const String& floorName, DWORD& pid) {
+  const String head = floorName + u".", tail = u".tmp";
+  if (name.size() <= head.size() + tail.size() || name.size() > head.size() + tail.size() + 10) return false;
+  if (CompareStringOrdinal(W(name), static_cast<int>(head.size()), W(head), static_cast<int>(head.size()), TRUE) !=
+          CSTR_EQUAL ||
+      CompareStringOrdinal(W(name) + name.size() - tail.size(), static_cast<int>(tail.size()), W(tail),
+                           static_cast<int>(tail.size()), TRUE) != CSTR_EQUAL)
+    return false;
+  std::uint64_t id = 0;
+  for (std::size_t i = head.size(); i < name.size() - tail.size(); ++i) {
+    if (name[i] < u'0' || name[i] > u'9') return false;
+    id = id * 10 + static_cast<std::uint64_t>(name[i] - u'0');
+  }
+  if (id > 0xFFFFFFFFu) return false;
+  pid = static_cast<DWORD>(id);
+  return true;
+}
+
+String FileNameOf(const String& path) { return path.substr(path.find_last_of(u"\\/") + 1); }
+
+// File times on some file systems are coarse (FAT's: 2 s).
+constexpr ULONGLONG kFileTimeSlack = 2ULL * 10000000ULL;
+
+ULONGLONG Ticks(const FILETIME& t) { return (static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// Could the process the name gives be writing the file? Only if it still
+// runs, started before the file was last written (a later process given
+// the same id cannot have written it) and is this server's program (as
+// another server sharing the journal would be). When it cannot be told,
+// it could.
+bool CouldBeItsWriter(DWORD pid, const FILETIME& written) {
+  Handle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  if (WaitForSingleObject(process.get(), 0) == WAIT_OBJECT_0) return false;
+  FILETIME created{}, unused{};
+  if (GetProcessTimes(process.get(), &created, &unused, &unused, &unused) &&
+      Ticks(created) > Ticks(written) + kFileTimeSlack)
+    return false;
+  wchar_t image[MAX_PATH], own[MAX_PATH];
+  DWORD size = MAX_PATH;
+  if (!QueryFullProcessImageNameW(process.get(), 0, image, &size) || !GetModuleFileNameW(nullptr, own, MAX_PATH))
+    return true;
+  const String theirs = FileNameOf(FromWide(image)), ours = FileNameOf(FromWide(own));
+  return CompareStringOrdinal(W(theirs), -1, W(ours), -1, TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 String DefaultJournalPath() { return LocalAppData() + u"\\VoucherSrv\\diario.txt"; }
@@ -187,9 +237,10 @@ bool FileStore::ReadFloor(std::string& bytes, bool& exists, String& why) {
 }
 
 // Into a file of this process's own, then renamed over the floor: a floor is
-// never half written.
-bool FileStore::WriteFloor(std::string_view bytes, String& why) {
-  const String temporary = FloorPath() + u"." + Decimal(GetCurrentProcessId()) + u".tmp";
+// never half made. Only its first making, and the conversion of one of the
+// previous format, come here; raises write in place.
+bool FileStore::MakeFloor(std::string_view bytes, String& why) {
+  const String temporary = FloorTemporaryOf(FloorPath(), GetCurrentProcessId());
   {
     Handle file(CreateFileW(W(temporary), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file || !WriteAll(file.get(), bytes) || !FlushFileBuffers(file.get())) {
@@ -203,6 +254,58 @@ bool FileStore::WriteFloor(std::string_view bytes, String& why) {
   Fail(why);
   DeleteFileW(W(temporary));
   return false;
+}
+
+// Opened by name at each raise, so that the operator can delete or replace
+// the floor while the server runs; a process that holds it for a moment (a
+// backup, a copy) is waited for, as for the journal.
+bool FileStore::WriteFloorAt(std::uint64_t offset, std::string_view bytes, String& why) {
+  const DWORD start = GetTickCount();
+  Handle file;
+  for (;;) {
+    file.reset(CreateFileW(W(FloorPath()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) break;
+    const DWORD code = GetLastError();
+    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
+        GetTickCount() - start > kWaitForOtherProcessMs) {
+      why = ErrorText(code);
+      return false;
+    }
+    Sleep(50);
+  }
+  LARGE_INTEGER size{}, at{};
+  if (!GetFileSizeEx(file.get(), &size)) return Fail(why);
+  if (offset + bytes.size() > static_cast<std::uint64_t>(size.QuadPart)) {
+    why = u"tiene " + Decimal(size.QuadPart) + u" bytes y no se alarga en su lugar";
+    return false;
+  }
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return (SetFilePointerEx(file.get(), at, nullptr, FILE_BEGIN) && WriteAll(file.get(), bytes) &&
+          FlushFileBuffers(file.get())) ||
+         Fail(why);
+}
+
+// A floor's temporary file is written only while its writer holds the
+// journal, and removed by it when it fails: one found now was left by a
+// process that ended mid-way. One whose process could still be its writer
+// is left, to be removed once that process has ended.
+std::vector<String> FileStore::RemoveLeftovers() {
+  std::vector<String> removed;
+  const String folder = Folder(path_), floorName = FileNameOf(FloorPath());
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(W(FloorPath() + u".*.tmp"), &found);
+  if (search == INVALID_HANDLE_VALUE) return removed;
+  do {
+    const String name = FromWide(found.cFileName);
+    DWORD pid = 0;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !TemporaryOwner(name, floorName, pid) ||
+        CouldBeItsWriter(pid, found.ftLastWriteTime))
+      continue;
+    if (DeleteFileW(W(folder + u"\\" + name))) removed.push_back(folder + u"\\" + name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return removed;
 }
 
 void FileStore::Notice(const String& line) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/vouchersrv/book.h"
 #include "tools/vouchersrv/win32/system.h"
@@ -43,7 +44,9 @@ class FileStore final : public JournalStore {
   bool Truncate(std::uint64_t size, String& why) override;
   bool KeepAside(std::uint64_t offset, std::string_view tail, String& why) override;
   bool ReadFloor(std::string& bytes, bool& exists, String& why) override;
-  bool WriteFloor(std::string_view bytes, String& why) override;
+  bool MakeFloor(std::string_view file, String& why) override;
+  bool WriteFloorAt(std::uint64_t offset, std::string_view bytes, String& why) override;
+  std::vector<String> RemoveLeftovers() override;
   void Notice(const String& line) override;
   String JournalPath() const override { return path_; }
   String AsidePath() const override { return AsidePathOf(path_); }

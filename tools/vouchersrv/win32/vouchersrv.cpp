@@ -214,14 +214,20 @@ std::string JournalNotes(const String& path, bool read, const std::string& bytes
     notes += "# No se puede leer el diario " + Utf8(path) + "\r\n";
   const journal::Scan scan = journal::Read(bytes);
   std::string floorBytes;
-  journal::Floor floor;
   if (ReadShared(FloorPathOf(path), floorBytes)) {
-    if (!journal::DecodeFloor(floorBytes, floor))
+    const journal::FloorFile floor = journal::ReadFloorFile(floorBytes);
+    if (floor.format == journal::FloorFile::Format::Damaged)
       notes += "# El mínimo del diario (" + Utf8(FloorPathOf(path)) + ") está dañado\r\n";
-    else if (scan.ending != journal::Scan::Ending::Damaged && scan.end.offset < floor.length)
+    else if (scan.ending != journal::Scan::Ending::Damaged && scan.end.offset < floor.floor.length)
       notes += "# El diario tiene " + Count(scan.end.offset) + " bytes de registros completos y debe tener al menos " +
-               Count(floor.length) + " (" + Utf8(FloorPathOf(path)) +
+               Count(floor.floor.length) + " (" + Utf8(FloorPathOf(path)) +
                "); el servidor no atiende solicitudes hasta que se repare\r\n";
+    else if (scan.ending != journal::Scan::Ending::Damaged && scan.end.offset > floor.floor.length)
+      notes += "# El mínimo del diario (" + Utf8(FloorPathOf(path)) + ") cubre " + Count(floor.floor.length) +
+               " de sus " + Count(scan.end.offset) + " bytes de registros completos; el servidor lo elevará antes " +
+               "de escribir otro registro\r\n";
+    if (floor.format == journal::FloorFile::Format::OneLine)
+      notes += "# El mínimo del diario tiene el formato anterior; el servidor lo convertirá al iniciar\r\n";
   }
   if (scan.ending == journal::Scan::Ending::TornTail)
     notes += "# Registro incompleto al final del diario: " + Count(bytes.size() - scan.problemAt) +
