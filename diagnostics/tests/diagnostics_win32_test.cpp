@@ -188,6 +188,25 @@ TEST(Win32StartChild, StartWithCredentialsOnTheCommandLine) {
   StartAndStopInDebugMode(password == u"-" ? fw::String() : password);
 }
 
+// Runs this program again on the command line given, as a host started it,
+// running only the child case named; its own options go by the environment
+// (variable = value), since its command line is the host's. The child's
+// exit code.
+DWORD RunChild(const wchar_t* line, const wchar_t* filter, const wchar_t* variable, const wchar_t* value) {
+  wchar_t exe[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, exe, MAX_PATH);
+  SetEnvironmentVariableW(variable, value);
+  SetEnvironmentVariableW(L"GTEST_FILTER", filter);
+  SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
+  const os::win32::UniqueKernelHandle child = os::win32::StartProcess(line, {.program = exe});
+  const DWORD startError = GetLastError();
+  SetEnvironmentVariableW(variable, nullptr);
+  SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
+  SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
+  EXPECT_TRUE(child) << "CreateProcessW failed: " << startError;
+  return child ? os::win32::WaitForExit(child, 120000) : ~0u;
+}
+
 // Run as a child process by the test below: the start gets the password the
 // command line carries, in the fifth place, quoted as a program in C quotes
 // it.
@@ -200,8 +219,6 @@ TEST(Win32StartChild, StartWithAQuotedPassword) {
 // Quotes, backslashes, blanks and letters beyond ASCII: the framework reads
 // another copy of the password than the host did, and the log shows neither.
 TEST(Win32Start, AQuotedPasswordIsMaskedHoweverTheHostQuotedIt) {
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
   struct Case {
     const wchar_t* password;
     const wchar_t* quoted;  // as it stands in the line
@@ -217,16 +234,8 @@ TEST(Win32Start, AQuotedPasswordIsMaskedHoweverTheHostQuotedIt) {
     std::error_code ec;
     std::filesystem::remove(Native(WorkLog()), ec);
     const std::wstring line = std::wstring(LR"("C:\Host\Host.exe" srv01 ana 12 usuario )") + c.quoted + L" fin";
-    SetEnvironmentVariableW(L"VZ_DIAG_QUOTED", c.password);
-    SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.StartWithAQuotedPassword");
-    SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
-    const os::win32::UniqueKernelHandle child = os::win32::StartProcess(line.c_str(), {.program = exe});
-    const DWORD startError = GetLastError();
-    SetEnvironmentVariableW(L"VZ_DIAG_QUOTED", nullptr);
-    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
-    SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
-    ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
-    ASSERT_EQ(os::win32::WaitForExit(child, 120000), 0u) << "the child's test failed";
+    ASSERT_EQ(RunChild(line.c_str(), L"Win32StartChild.StartWithAQuotedPassword", L"VZ_DIAG_QUOTED", c.password), 0u)
+        << "the child's test failed";
     const std::string bytes = ReadBytes(Native(WorkLog()));
     EXPECT_NE(bytes.find("[14:07:09]ParamStr(5)********\r\n"), std::string::npos) << bytes;
     EXPECT_EQ(bytes.find(fw::ToUtf8(os::win32::FromWide(c.password))), std::string::npos) << bytes;
@@ -237,24 +246,14 @@ TEST(Win32Start, AQuotedPasswordIsMaskedHoweverTheHostQuotedIt) {
 // The host's command line carries the password also when the start got none
 // or another one: the log never shows it.
 TEST(Win32Start, TheHostsCommandLineIsTracedAndItsPasswordMasked) {
-  wchar_t exe[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, exe, MAX_PATH);
   for (const wchar_t* startPassword : {L"secreto", L"-", L"otra"}) {
     SCOPED_TRACE(fw::ToUtf8(os::win32::FromWide(startPassword)));
     std::error_code ec;
     std::filesystem::remove(Native(WorkLog()), ec);
-    // The child's own options go by the environment: its command line is the
-    // host's.
-    SetEnvironmentVariableW(L"VZ_DIAG_CHILD", startPassword);
-    SetEnvironmentVariableW(L"GTEST_FILTER", L"Win32StartChild.*");
-    SetEnvironmentVariableW(L"GTEST_BRIEF", L"1");
-    const os::win32::UniqueKernelHandle child = os::win32::StartProcess(kHostCommandLine, {.program = exe});
-    const DWORD startError = GetLastError();
-    SetEnvironmentVariableW(L"VZ_DIAG_CHILD", nullptr);
-    SetEnvironmentVariableW(L"GTEST_FILTER", nullptr);
-    SetEnvironmentVariableW(L"GTEST_BRIEF", nullptr);
-    ASSERT_TRUE(child) << "CreateProcessW failed: " << startError;
-    ASSERT_EQ(os::win32::WaitForExit(child, 120000), 0u) << "the child's test failed";
+    ASSERT_EQ(RunChild(kHostCommandLine, L"Win32StartChild.StartWithCredentialsOnTheCommandLine", L"VZ_DIAG_CHILD",
+                       startPassword),
+              0u)
+        << "the child's test failed";
     const std::string bytes = ReadBytes(Native(WorkLog()));
     EXPECT_EQ(bytes, SevenLines("usuario", "********"));
     EXPECT_EQ(bytes.find("secreto"), std::string::npos);

@@ -14,6 +14,7 @@
 #include "framework/strings.h"
 #include "platform/file_io.h"
 #include "platform/os.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/testing.h"
 
@@ -46,25 +47,12 @@ io::Failure FailureOf(int err) {
 // the save sees it.
 std::map<std::string, bool> gRefusals;
 
+using posix::Descriptor;
+
 const bool* Refusal(StringView path) {
   const auto it = gRefusals.find(PosixPath(path));
   return it == gRefusals.end() ? nullptr : &it->second;
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 class PosixOutput final : public io::OutputFile {
  public:

@@ -14,6 +14,7 @@
 
 #include "framework/text.h"
 #include "platform/os.h"
+#include "platform/posix/descriptor.h"
 #include "platform/posix/paths.h"
 
 namespace os {
@@ -22,19 +23,7 @@ namespace {
 
 String ErrorText(int err) { return fw::FromUtf8(std::strerror(err)); }
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using posix::Descriptor;
 
 class FlockLock final : public FileLock {
  public:
@@ -52,7 +41,7 @@ FileBytes Read(StringView path, std::size_t limit, bool start) {
   FileBytes out;
   Descriptor fd(::open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st{};
-  if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0) {
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
     out.failure = ErrorText(errno);
     return out;
   }
@@ -68,7 +57,7 @@ FileBytes Read(StringView path, std::size_t limit, bool start) {
   out.bytes.resize(start ? limit : limit + 1);
   std::size_t got = 0;
   while (got < out.bytes.size()) {
-    const ssize_t n = ::read(fd.Get(), out.bytes.data() + got, out.bytes.size() - got);
+    const ssize_t n = ::read(fd.get(), out.bytes.data() + got, out.bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       out.failure = ErrorText(errno);
