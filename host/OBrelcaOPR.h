@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "framework/automation.h"
-#include "framework/controls.h"
+#include "framework/fields.h"
 #include "framework/strings.h"
 
 namespace host {

@@ -1,7 +1,13 @@
+// The control models of every family, and what they share: ownership,
+// event dispatch, anchoring and the names screen readers announce.
 #include <gtest/gtest.h>
 
+#include "framework/accessible_name.h"
+#include "framework/containers.h"
 #include "framework/exception.h"
+#include "framework/fields.h"
 #include "framework/headless_ui.h"
+#include "framework/panes.h"
 
 namespace fw::tests {
 namespace {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "framework/accessible_name.h"
+#include "framework/fields.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
 #include "peers/win32/pictures.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fields.h"
 #include "framework/forms.h"
 #include "peers/win32/ui_win32.h"
 #include "testkit/win32/plugin_host.h"

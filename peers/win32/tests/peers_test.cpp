@@ -7,9 +7,13 @@
 
 #include <stdexcept>
 
+#include "framework/containers.h"
 #include "framework/convert.h"
 #include "framework/exception.h"
+#include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/panes.h"
+#include "framework/save_dialog.h"
 #include "host/OBrelcaOPR.h"
 #include "testkit/win32/win_test_util.h"
 
