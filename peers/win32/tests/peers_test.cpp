@@ -5,7 +5,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "framework/containers.h"
 #include "framework/convert.h"
@@ -21,6 +24,7 @@ using namespace fw;
 using testkit::win32::FindByName;
 using testkit::win32::PaintedBackground;
 using testkit::win32::Pump;
+using testkit::win32::PumpUntil;
 using testkit::win32::TextOf;
 
 namespace {
@@ -289,6 +293,114 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
   EXPECT_TRUE(style & WS_VSCROLL);
   EXPECT_TRUE(style & WS_HSCROLL);
   EXPECT_TRUE(style & ES_READONLY);
+}
+
+// What the screen shows of h, its frame and scroll bars included
+// (0x00RRGGBB, row by row).
+std::vector<DWORD> WindowPixels(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const int w = r.right - r.left, ht = r.bottom - r.top;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -ht;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const os::win32::ScopedWindowDc screen(nullptr);
+  const os::win32::UniqueDc mem(CreateCompatibleDC(screen.get()));
+  const os::win32::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  std::vector<DWORD> pixels;
+  if (!bmp) return pixels;
+  const os::win32::ScopedSelect selected(mem.get(), bmp.get());
+  BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
+  for (DWORD& px : pixels) px &= 0xFFFFFF;
+  return pixels;
+}
+
+// A parent that gives its read-only edit the memo's colours.
+LRESULT CALLBACK MemoColoursProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CTLCOLORSTATIC) {
+    SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
+    SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// The visible log shows what a plain EDIT control with its styles, size and
+// font shows once both have painted, given each line by the same two
+// messages: the last line in view, the scroll bars where the text is.
+TEST_F(PeersTest, TheVisibleMemoShowsWhatAPlainEditShows) {
+  HWND mem = Find(L"Mem");
+  SetFocus(Find(L"Ok"));  // no caret blinks in either
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = MemoColoursProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VzPeersTestMemoColours";
+  RegisterClassW(&wc);
+  RECT at, form;
+  GetWindowRect(mem, &at);
+  GetWindowRect(hwnd_, &form);
+  const os::win32::UniqueWindow holder(CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
+                                                       form.right + 8, form.top, at.right - at.left,
+                                                       at.bottom - at.top, hwnd_, nullptr, wc.hInstance, nullptr));
+  HWND plain = CreateWindowExW(static_cast<DWORD>(GetWindowLongW(mem, GWL_EXSTYLE)), WC_EDITW, L"",
+                               static_cast<DWORD>(GetWindowLongW(mem, GWL_STYLE)) & ~WS_TABSTOP, 0, 0,
+                               at.right - at.left, at.bottom - at.top, holder.get(), nullptr, wc.hInstance, nullptr);
+  SendMessageW(plain, WM_SETFONT, SendMessageW(mem, WM_GETFONT, 0, 0), FALSE);
+  SendMessageW(plain, EM_SETLIMITTEXT, 0, 0);
+  ShowWindow(holder.get(), SW_SHOWNOACTIVATE);
+  auto both = [&](const std::wstring& line) {
+    form_->Mem->Lines().Add(String(line.begin(), line.end()));
+    const LRESULT end = GetWindowTextLengthW(plain);
+    SendMessageW(plain, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(plain, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>((line + L"\r\n").c_str()));
+  };
+  auto lines = [&](int from, int count, bool paintEach) {
+    for (int i = from; i < from + count; ++i) {
+      both(L"12/03/2024 10:15:00 linea " + std::to_wstring(i));
+      if (paintEach) Pump(1);
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"a line into the empty log", [&] { lines(0, 1, true); }},
+      {"lines painted one by one, past the view", [&] { lines(1, 15, true); }},
+      {"a run of lines painted once", [&] { lines(16, 30, false); }},
+      {"a line wider than the view", [&] { both(std::wstring(200, L'W')); }},
+      {"the person scrolled to the top, then a line",
+       [&] {
+         for (HWND h : {mem, plain}) SendMessageW(h, WM_VSCROLL, SB_TOP, 0);
+         lines(46, 1, false);
+       }},
+      {"cleared",
+       [&] {
+         form_->Mem->Lines().Clear();
+         SetWindowTextW(plain, L"");
+       }},
+      {"a line after the clear", [&] { lines(47, 1, false); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(TextOf(mem), TextOf(plain));
+    EXPECT_EQ(SendMessageW(mem, EM_GETFIRSTVISIBLELINE, 0, 0), SendMessageW(plain, EM_GETFIRSTVISIBLELINE, 0, 0));
+    for (int bar : {SB_VERT, SB_HORZ}) {
+      SCROLLINFO a = {sizeof a, SIF_ALL}, b = {sizeof b, SIF_ALL};
+      GetScrollInfo(mem, bar, &a);
+      GetScrollInfo(plain, bar, &b);
+      EXPECT_EQ(std::make_pair(a.nMax, a.nPos), std::make_pair(b.nMax, b.nPos)) << (bar == SB_VERT ? "vertical" : "horizontal");
+    }
+    const bool same = PumpUntil([&] { return WindowPixels(mem) == WindowPixels(plain); }, 5000);
+    EXPECT_TRUE(same) << "the memo's window does not show what the plain control's shows";
+  }
 }
 
 TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
