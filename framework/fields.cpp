@@ -1,5 +1,7 @@
 #include "framework/fields.h"
 
+#include <algorithm>
+
 #include "framework/strings.h"
 
 namespace fw {
@@ -113,7 +115,8 @@ void ComboBox::UserSelect(int i) {
 
 void ComboBox::UserSetText(String text) {
   text_ = std::move(text);
-  ChooseItem(-1);
+  const auto& items = Items();
+  ChooseItem(static_cast<int>(std::find(items.begin(), items.end(), text_) - items.begin()));
   Changed();
 }
 

@@ -89,8 +89,11 @@ class ComboBox : public ItemChooser {
 
   EventHandler OnChange;
 
+  // The user picked item i from the list.
   void UserSelect(int i);
-  // Typing into the box leaves no item chosen.
+  // The user typed the box's text: a text that is exactly an item's chooses
+  // that item (the first such), as picking it would; any other leaves none
+  // chosen. Code's SetText never chooses.
   void UserSetText(String text);
 
  private:

@@ -179,6 +179,7 @@ class ComboPeer : public WinPeer {
       if (i >= 0) combo_.UserSelect(i);
     } else if (code == CBN_EDITCHANGE) {
       combo_.UserSetText(NativeWindow(hwnd_).Text());
+      ShowTypedChoice();
     } else if (code == CBN_KILLFOCUS) {
       // Its edit part keeps its selection drawn when the focus goes (Wine
       // leaves the selection in place): the highlight would read as a
@@ -233,6 +234,19 @@ class ComboPeer : public WinPeer {
     for (const auto& item : combo_.Items()) combo.AddString(item);
     updating_ = false;
     ShowState();
+  }
+  // Typing leaves the control with no item chosen (CB_GETCURSEL -1), also
+  // when the text is an item's; it is given the model's choice. Only the
+  // list is told: CB_SETCURSEL would put the item's text into the edit part
+  // again and select it all under the person's typing.
+  void ShowTypedChoice() {
+    if (!hwnd_) return;  // the change's handler may have closed the window
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(hwnd_, &info) || !info.hwndList) return;
+    updating_ = true;
+    SendMessageW(info.hwndList, LB_SETCURSEL, static_cast<WPARAM>(combo_.ChosenItem()), 0);
+    updating_ = false;
   }
   void ShowState() {
     updating_ = true;

@@ -450,6 +450,88 @@ TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
   EXPECT_EQ(start, end) << "the text stays selected after the focus left";
 }
 
+// Keys through the system's input queue, as a person presses them: they
+// take the hooks and the dialog manager's path to the focused window once
+// this thread's messages are pumped.
+void Press(WORD vk, bool shift = false) {
+  std::vector<INPUT> in;
+  auto key = [&](WORD k, bool down) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    in.push_back(i);
+  };
+  if (shift) key(VK_SHIFT, true);
+  key(vk, true);
+  key(vk, false);
+  if (shift) key(VK_SHIFT, false);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// Each character by the key the keyboard layout gives it.
+void TypeKeys(const std::wstring& text) {
+  for (wchar_t c : text) {
+    const SHORT scan = VkKeyScanW(c);
+    ASSERT_NE(scan, -1) << "no key for " << static_cast<int>(c);
+    Press(LOBYTE(scan), (HIBYTE(scan) & 1) != 0);
+  }
+}
+
+// What is sent is what the box shows: after each of the person's actions
+// the model's chosen item, the control's (CB_GETCURSEL) and the edit's text
+// agree. Typed text that is exactly an item's chooses it, any other none.
+TEST_F(PeersTest, TypedOrPickedTheComboReportsTheChoiceItShows) {
+  form_->sheets[0]->SetTabShown(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND cmb = Find(L"Cmb");
+  SetForegroundWindow(hwnd_);
+  SetFocus(cmb);
+  Pump();
+  ASSERT_EQ(form_->Cmb->ChosenItem(), -1) << "the code's text chooses nothing";
+  ASSERT_EQ(SendMessageW(cmb, CB_GETCURSEL, 0, 0), CB_ERR);
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+    int chosen;
+    const wchar_t* text;
+  } steps[] = {
+      {"an item's text typed over the selected text", [] { TypeKeys(L"Otros"); }, 1, L"Otros"},
+      {"typing on: no item, and every key kept", [] { TypeKeys(L"x"); }, -1, L"Otrosx"},
+      {"erased back to the item's text", [] { Press(VK_BACK); }, 1, L"Otros"},
+      {"picked from the list", [] { Press(VK_F4); Press(VK_UP); Press(VK_RETURN); }, 0, L"Nomina"},
+      {"a text of no item typed over the chosen one",
+       [] {
+         Press(VK_HOME);
+         Press(VK_END, true);
+         TypeKeys(L"Varios");
+       },
+       -1, L"Varios"},
+      {"an item typed over a text of none",
+       [] {
+         Press(VK_HOME);
+         Press(VK_END, true);
+         TypeKeys(L"Nomina");
+       },
+       0, L"Nomina"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.keys();
+    const bool settled = PumpUntil(
+        [&] {
+          return TextOf(cmb) == s.text && form_->Cmb->ChosenItem() == s.chosen &&
+                 !SendMessageW(cmb, CB_GETDROPPEDSTATE, 0, 0);
+        },
+        10000);
+    EXPECT_TRUE(settled) << "the box did not come to show the step's text with its choice";
+    EXPECT_EQ(TextOf(cmb), s.text);
+    EXPECT_EQ(form_->Cmb->Text(), String(s.text, s.text + wcslen(s.text)));
+    EXPECT_EQ(form_->Cmb->ChosenItem(), s.chosen);
+    EXPECT_EQ(SendMessageW(cmb, CB_GETCURSEL, 0, 0), s.chosen) << "CB_GETCURSEL";
+  }
+}
+
 TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
   std::wstring text;
   bool icon = false;
