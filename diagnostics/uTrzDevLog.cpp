@@ -5,7 +5,7 @@
 
 #include "diagnostics/uTrzDateTimeHelper.h"
 #include "diagnostics/uTrzUtils.h"
-#include "framework/controls.h"
+#include "framework/menus.h"
 #include "framework/forms.h"
 #include "platform/os.h"
 

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "framework/containers.h"
 #include "framework/exception.h"
+#include "framework/fields.h"
 #include "framework/headless_ui.h"
 #include "framework/reading_order.h"
 

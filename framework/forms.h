@@ -8,9 +8,13 @@
 #include <optional>
 #include <vector>
 
-#include "framework/controls.h"
+#include "framework/control.h"
+#include "framework/convert.h"
 
 namespace fw {
+
+class MainMenu;
+class SaveDialog;
 
 class Form : public WindowedControl {
  public:

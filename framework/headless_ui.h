@@ -13,6 +13,7 @@
 
 #include "framework/components.h"
 #include "framework/forms.h"
+#include "framework/save_dialog.h"
 
 namespace fw {
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "framework/fields.h"
+
 namespace fw {
 
 std::vector<Control*> ReadingOrder(std::vector<Control*> cs) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "framework/controls.h"
+#include "framework/control.h"
 
 namespace fw {
 

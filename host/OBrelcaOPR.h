@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/automation.h"
-#include "framework/controls.h"
+#include "framework/fields.h"
 #include "framework/strings.h"
 
 namespace host {

@@ -4,7 +4,12 @@
 
 #include <memory>
 
+#include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/menus.h"
+#include "framework/panes.h"
+#include "framework/pictures.h"
+#include "framework/save_dialog.h"
 #include "framework/strings.h"
 #include "host/OBrelcaOPR.h"
 

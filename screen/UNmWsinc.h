@@ -2,6 +2,8 @@
 #pragma once
 
 #include "framework/automation.h"
+#include "framework/containers.h"
+#include "framework/fields.h"
 #include "host/Ugnproce.h"
 #include "screen/doubts.h"
 #include "screen/request_kinds.h"

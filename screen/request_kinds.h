@@ -10,7 +10,8 @@
 #include <span>
 #include <vector>
 
-#include "framework/controls.h"
+#include "framework/containers.h"
+#include "framework/fields.h"
 #include "remote/voucher_service.h"
 
 namespace screen {

@@ -7,8 +7,9 @@
 
 #include "diagnostics/uTrzDevLog.h"
 #include "diagnostics/uTrzUtils.h"
-#include "framework/controls.h"
+#include "framework/convert.h"
 #include "framework/exception.h"
+#include "framework/menus.h"
 #include "testkit/scratch.h"
 
 namespace diagnostics::tests {

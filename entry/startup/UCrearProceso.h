@@ -1,7 +1,7 @@
 // Start, resize and stop of the plug-in, as the exports run them.
 #pragma once
 
-#include "framework/controls.h"
+#include "framework/control.h"
 #include "host/Ugnproce.h"
 
 namespace entry {

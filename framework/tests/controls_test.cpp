@@ -1,7 +1,13 @@
+// The control models of every family, and what they share: ownership,
+// event dispatch, anchoring and the names screen readers announce.
 #include <gtest/gtest.h>
 
+#include "framework/accessible_name.h"
+#include "framework/containers.h"
 #include "framework/exception.h"
+#include "framework/fields.h"
 #include "framework/headless_ui.h"
+#include "framework/panes.h"
 
 namespace fw::tests {
 namespace {
@@ -50,6 +56,52 @@ TEST(Edit, TypedCharactersPassTheFilterAndTheLimit) {
   edit->TypeChar(8);
   EXPECT_EQ(edit->Text(), u"12");
   EXPECT_EQ(changes, 4);
+}
+
+// What the box shows and which item it sends agree: typed text that is
+// exactly an item's chooses it, any other chooses none; code's text never
+// chooses. Each row starts from a choice other than the one it expects.
+TEST(Combo, TypedTextChoosesTheItemItIsExactlyAndCodesTextNever) {
+  enum class By { Code, Typing, Picking };
+  const struct {
+    const char* what;
+    int startItem;  // chosen before; -1: the text below set by code
+    By by;
+    const char16_t* text;  // typed or set; unused when picking
+    int pick;
+    int chosen;
+    const char16_t* shown;
+  } cases[] = {
+      {"code's text that is an item", 1, By::Code, u"Nomina", 0, -1, u"Nomina"},
+      {"typed item", 0, By::Typing, u"Otros", 0, 1, u"Otros"},
+      {"typed item, none chosen before", -1, By::Typing, u"Nomina", 0, 0, u"Nomina"},
+      {"typed over a chosen item, no item", 1, By::Typing, u"Varios", 0, -1, u"Varios"},
+      {"typed part of an item", 1, By::Typing, u"Otro", 0, -1, u"Otro"},
+      {"typed in other case", 1, By::Typing, u"otros", 0, -1, u"otros"},
+      {"typed with a blank after", 1, By::Typing, u"Otros ", 0, -1, u"Otros "},
+      {"typed with a blank before", 1, By::Typing, u" Otros", 0, -1, u" Otros"},
+      {"typed empty", 1, By::Typing, u"", 0, -1, u""},
+      {"typed twice-listed item: the first", 0, By::Typing, u"Todos", 0, 2, u"Todos"},
+      {"picked from the list", -1, By::Picking, nullptr, 1, 1, u"Otros"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Component owner(nullptr);
+    auto* box = Make<ComboBox>(&owner, u"c");
+    box->SetItems({u"Nomina", u"Otros", u"Todos", u"Todos"});
+    if (c.startItem >= 0) box->SetChosenItem(c.startItem);
+    else box->SetText(u"Nomina");
+    int changes = 0;
+    box->OnChange = [&](Object*) { ++changes; };
+    switch (c.by) {
+      case By::Code: box->SetText(c.text); break;
+      case By::Typing: box->UserSetText(c.text); break;
+      case By::Picking: box->UserSelect(c.pick); break;
+    }
+    EXPECT_EQ(box->ChosenItem(), c.chosen);
+    EXPECT_EQ(box->Text(), c.shown);
+    EXPECT_EQ(changes, c.by == By::Code ? 0 : 1) << "the person's change runs OnChange once, code's never";
+  }
 }
 
 TEST(PageControl, HidingTheActiveTabMovesToTheFirstShowingOne) {

@@ -2,7 +2,10 @@
 // very small, and the form's tab order.
 #include <gtest/gtest.h>
 
+#include "framework/containers.h"
+#include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/panes.h"
 
 namespace fw::tests {
 namespace {

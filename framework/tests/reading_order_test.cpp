@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "framework/fields.h"
+
 namespace fw::tests {
 namespace {
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "framework/containers.h"
+#include "framework/panes.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
 #include "peers/win32/pane_peers.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "framework/controls.h"
+#include "framework/control.h"
 #include "framework/convert.h"
 
 namespace peers::win32 {

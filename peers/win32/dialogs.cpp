@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <string>
 
+#include "framework/accessible_name.h"
 #include "peers/win32/form_peer.h"
 #include "peers/win32/visual_styles.h"
 #include "platform/win32/wide.h"

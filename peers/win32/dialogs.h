@@ -2,8 +2,8 @@
 // user sees.
 #pragma once
 
-#include "framework/controls.h"
 #include "framework/forms.h"
+#include "framework/save_dialog.h"
 #include "framework/text.h"
 
 namespace peers::win32 {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "framework/accessible_name.h"
+#include "framework/fields.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
 #include "peers/win32/pictures.h"
@@ -177,6 +179,7 @@ class ComboPeer : public WinPeer {
       if (i >= 0) combo_.UserSelect(i);
     } else if (code == CBN_EDITCHANGE) {
       combo_.UserSetText(NativeWindow(hwnd_).Text());
+      ShowTypedChoice();
     } else if (code == CBN_KILLFOCUS) {
       // Its edit part keeps its selection drawn when the focus goes (Wine
       // leaves the selection in place): the highlight would read as a
@@ -232,6 +235,19 @@ class ComboPeer : public WinPeer {
     updating_ = false;
     ShowState();
   }
+  // Typing leaves the control with no item chosen (CB_GETCURSEL -1), also
+  // when the text is an item's; it is given the model's choice. Only the
+  // list is told: CB_SETCURSEL would put the item's text into the edit part
+  // again and select it all under the person's typing.
+  void ShowTypedChoice() {
+    if (!hwnd_) return;  // the change's handler may have closed the window
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetComboBoxInfo(hwnd_, &info) || !info.hwndList) return;
+    updating_ = true;
+    SendMessageW(info.hwndList, LB_SETCURSEL, static_cast<WPARAM>(combo_.ChosenItem()), 0);
+    updating_ = false;
+  }
   void ShowState() {
     updating_ = true;
     NativeCombo(hwnd_).SetCurSel(combo_.ChosenItem());
@@ -242,6 +258,32 @@ class ComboPeer : public WinPeer {
   ComboBox& combo_;
   bool updating_ = false;
 };
+
+// A scroll bar's state, to tell whether a change moved it; a window without
+// that bar reads as absent.
+struct BarState {
+  bool present = false;
+  int min = 0, max = 0, page = 0, pos = 0;
+  bool operator==(const BarState&) const = default;
+};
+
+BarState ReadBar(HWND h, int bar) {
+  SCROLLINFO si = {};
+  si.cbSize = sizeof si;
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (!GetScrollInfo(h, bar, &si)) return {};
+  return {true, si.nMin, si.nMax, static_cast<int>(si.nPage), si.nPos};
+}
+
+// The bar (OBJID_VSCROLL, OBJID_HSCROLL) is drawn again at the window's next
+// paint, the rest of its frame left alone.
+void InvalidateBar(HWND h, LONG bar) {
+  SCROLLBARINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetScrollBarInfo(h, bar, &info)) return;
+  MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&info.rcScrollBar), 2);
+  RedrawWindow(h, &info.rcScrollBar, nullptr, RDW_INVALIDATE | RDW_FRAME);
+}
 
 // The run log. Lines are appended at the end of the text, wherever the user
 // left the caret; the text is never rewritten.
@@ -280,11 +322,32 @@ class MemoPeer : public WinPeer {
   }
 
  private:
+  // The edit control redraws both scroll bars at once on every change,
+  // moved or not: under Wine and Xvfb nearly all of a line's cost (a plain
+  // control with the memo's styles, about 30 ms a line; without the bars,
+  // 2). So the line goes in while the window does not draw, and what changed
+  // (the text, and a bar only when it moved) is drawn at the next paint,
+  // once for all the lines that came before it.
   void Append(const String& line) {
+    const std::wstring text = os::win32::WideCopy(line) + L"\r\n";
+    if (!IsWindowVisible(hwnd_)) {
+      AppendAtEnd(text);
+      return;
+    }
+    const BarState vert = ReadBar(hwnd_, SB_VERT), horz = ReadBar(hwnd_, SB_HORZ);
+    // Wine's edit control drops WM_SETREDRAW sent to it; the system's own
+    // handler, asked directly, takes WS_VISIBLE away and gives it back.
+    DefWindowProcW(hwnd_, WM_SETREDRAW, FALSE, 0);
+    AppendAtEnd(text);
+    DefWindowProcW(hwnd_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(hwnd_, nullptr, TRUE);
+    if (ReadBar(hwnd_, SB_VERT) != vert) InvalidateBar(hwnd_, OBJID_VSCROLL);
+    if (ReadBar(hwnd_, SB_HORZ) != horz) InvalidateBar(hwnd_, OBJID_HSCROLL);
+  }
+  void AppendAtEnd(const std::wstring& text) const {
     const NativeEdit edit(hwnd_);
     const LRESULT end = GetWindowTextLengthW(hwnd_);
     edit.SetSel(end, end);
-    const std::wstring text = os::win32::WideCopy(line) + L"\r\n";
     edit.ReplaceSel(text.c_str());
   }
   Memo& memo_;

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/menus.h"
 #include "peers/win32/messages.h"
 #include "peers/win32/support.h"
 #include "platform/win32/owners.h"

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "framework/panes.h"
 #include "peers/win32/peer.h"
 
 namespace peers::win32 {

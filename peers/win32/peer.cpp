@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "framework/accessible_name.h"
+#include "framework/fields.h"
 #include "peers/win32/accessibility.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"

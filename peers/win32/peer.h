@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "framework/controls.h"
+#include "framework/control.h"
 #include "peers/win32/messages.h"
 #include "peers/win32/support.h"
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "framework/pictures.h"
 #include "peers/win32/visual_styles.h"
 #include "platform/win32/owners.h"
 

@@ -8,7 +8,7 @@
 
 #include <exception>
 
-#include "framework/controls.h"
+#include "framework/control.h"
 #include "framework/forms.h"
 
 namespace peers::win32 {

@@ -136,23 +136,24 @@ TEST_P(Accept, ResultIsConvertedToAnInteger) {
 }
 
 // The letter follows the chosen item: none at start, while the box shows
-// "Nomina", and none again once the person types over the choice.
-TEST_P(Accept, PayrollTypeLetterFollowsTheItemNotTheText) {
+// "Nomina" (as the screen starts); an item picked or typed as it stands in
+// the list sends its letter; an empty box sends none. A text that is no item
+// is refused (check 21), so what goes is never other than what shows.
+TEST_P(Accept, PayrollTypeLetterFollowsTheChosenItem) {
   FillAccountingFields(screen());
   ASSERT_EQ(screen().TextOf(u"CmbTipo"), u"Nomina");
   struct Case {
-    int item;  // -1: as the screen starts, -2: text typed
+    int item;             // -1: as the screen starts; else picked from the list
+    const char16_t* typed;  // typed instead, when set
     const char16_t* letter;
-  } cases[] = {{-1, u""}, {0, u"N"}, {1, u"A"}, {2, u"P"}, {3, u"S"}, {4, u"O"}, {5, u"T"}, {-2, u""}};
+  } cases[] = {{-1, nullptr, u""}, {0, nullptr, u"N"}, {1, nullptr, u"A"}, {2, nullptr, u"P"},
+               {3, nullptr, u"S"},  {4, nullptr, u"O"}, {5, nullptr, u"T"}, {-1, u"Todos", u"T"},
+               {-1, u"Seg. Social", u"S"}, {-1, u"", u""}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.item);
+    SCOPED_TRACE(c.typed ? fw::ToUtf8(c.typed) : std::to_string(c.item));
     server().calls.clear();
-    if (c.item >= 0) {
-      EXPECT_TRUE(screen().Select(u"CmbTipo", c.item));
-    }
-    if (c.item == -2) {
-      EXPECT_TRUE(screen().Type(u"CmbTipo", u"Todos"));
-    }
+    if (c.item >= 0) EXPECT_TRUE(screen().Select(u"CmbTipo", c.item));
+    if (c.typed) EXPECT_TRUE(screen().Type(u"CmbTipo", c.typed));
     const Pressed p = PressAccept(face());
     EXPECT_EQ(p.box.kind, BoxKind::Information) << fw::ToUtf8(p.box.text);
     ASSERT_EQ(server().calls.size(), 1u);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "entry/datamodule/DNmWsinc.h"
+#include "framework/accessible_name.h"
 #include "platform/os.h"
 #include "screen/tests/headless_screen.h"
 

@@ -2,7 +2,8 @@
 // the screen through the peers against the same controls made by plain
 // Win32 calls (the classes, styles, texts, fonts, items and tips the peers
 // made, read back from their windows); appending run-log lines to a visible
-// memo: first thousand against last thousand; what a message and a window
+// memo, painted line by line, against the same lines sent to a plain EDIT
+// control beside it, and in runs painted once; what a message and a window
 // property cost the peers' windows. Figures only; nothing is asserted.
 #include <windows.h>
 #include <commctrl.h>
@@ -14,8 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "framework/fields.h"
 #include "framework/forms.h"
 #include "peers/win32/ui_win32.h"
+#include "platform/win32/wide.h"
 #include "testkit/win32/plugin_host.h"
 #include "testkit/win32/win_test_util.h"
 
@@ -243,6 +246,8 @@ void PrintMessageCosts(HWND owner) {
               plain, inFront, subclassed, prop);
 }
 
+// The run log's form: the memo, and a save button whose state follows it
+// on every change, as the screen's does.
 class MemoForm : public fw::Form {
  public:
   explicit MemoForm(fw::Component* owner) : Form(owner) {
@@ -253,9 +258,58 @@ class MemoForm : public fw::Form {
     Memo->SetBounds(8, 8, 760, 300);
     Memo->SetReadOnly(true);
     Memo->SetScrollBars(fw::ScrollBars::Both);
+    Save = fw::Make<fw::PushButton>(this, u"BitBtnSave");
+    Save->SetParent(this);
+    Save->SetBounds(8, 316, 100, 28);
+    Save->SetCaption(u"Guardar");
+    Save->SetEnabled(false);
+    Memo->OnChange = [this](fw::Object*) { Save->SetEnabled(!Memo->IsEmpty()); };
   }
   fw::Memo* Memo;
+  fw::PushButton* Save;
 };
+
+// An EDIT control made directly with CreateWindowEx in a plain top-level
+// window below the form: the memo's styles, size and font, no limit.
+class PlainEdit {
+ public:
+  PlainEdit(HWND memo, HWND owner, DWORD dropStyles = 0) {
+    RECT at;
+    GetWindowRect(memo, &at);
+    const int w = at.right - at.left, h = at.bottom - at.top;
+    RECT r{0, 0, w + 16, h + 16};
+    AdjustWindowRectEx(&r, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    top_ = CreateWindowExW(0, L"VzBenchForm", L"plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 600, r.right - r.left,
+                           r.bottom - r.top, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const DWORD style = static_cast<DWORD>(GetWindowLongW(memo, GWL_STYLE)) & ~dropStyles;
+    edit_ = CreateWindowExW(static_cast<DWORD>(GetWindowLongW(memo, GWL_EXSTYLE)), WC_EDITW, L"", style, 8, 8, w, h, top_,
+                            reinterpret_cast<HMENU>(100), GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(edit_, WM_SETFONT, SendMessageW(memo, WM_GETFONT, 0, 0), FALSE);
+    SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
+  }
+  ~PlainEdit() { DestroyWindow(top_); }
+  HWND Hwnd() const { return edit_; }
+  // What the memo's peer sends for a line.
+  void Add(const std::wstring& line) const {
+    const LRESULT end = GetWindowTextLengthW(edit_);
+    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(end), end);
+    const std::wstring text = line + L"\r\n";
+    SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+
+ private:
+  HWND top_, edit_;
+};
+
+std::wstring LogLine(int i) {
+  return L"23/12/2024 10:15:00 Ejecutando el proceso de anulaci\u00f3n, l\u00ednea " + std::to_wstring(i);
+}
+
+double Sum(const std::vector<double>& v, std::size_t from, std::size_t count) {
+  double sum = 0;
+  for (std::size_t i = from; i < from + count; ++i) sum += v[i];
+  return sum;
+}
 
 }  // namespace
 
@@ -326,7 +380,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (startOnly) return 0;
 
-  // The run log: each line shown as it is written.
+  // The run log: each line shown as it is written, in the memo and in a
+  // plain EDIT control beside it, a hundred lines each in turn.
   fw::SetUi(&peers::win32::NativeUi());
   fw::Application().SetHandle(reinterpret_cast<fw::NativeHandle>(host.Tasks()));
   auto* form = new MemoForm(&fw::Application());
@@ -336,25 +391,70 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   ShowWindow(hwnd, SW_SHOW);
   testkit::win32::Pump();
-  const int n = 10000;
-  std::vector<double> per(n);
-  for (int i = 0; i < n; ++i) {
-    fw::String line = u"23/12/2024 10:15:00 Ejecutando el proceso de anulación, línea " + fw::IntegerToText(i);
+  HWND memo = reinterpret_cast<HWND>(form->Memo->Peer()->Handle());
+  const PlainEdit edit(memo, host.Tasks());
+  testkit::win32::Pump();
+  auto toMemo = [&](int i) { form->Memo->Lines().Add(os::win32::FromWide(LogLine(i))); };
+  auto toPlain = [&](int i) { edit.Add(LogLine(i)); };
+  const int n = 5000, block = 100;
+  std::vector<double> memoMs(n), plainMs(n);
+  for (int at = 0; at < n; at += block) {
+    for (int i = at; i < at + block; ++i) {
+      const auto t0 = Clock::now();
+      toMemo(i);
+      UpdateWindow(memo);
+      memoMs[static_cast<std::size_t>(i)] = Ms(Clock::now() - t0);
+    }
+    testkit::win32::Pump(1);
+    for (int i = at; i < at + block; ++i) {
+      const auto t0 = Clock::now();
+      toPlain(i);
+      UpdateWindow(edit.Hwnd());
+      plainMs[static_cast<std::size_t>(i)] = Ms(Clock::now() - t0);
+    }
+    testkit::win32::Pump(1);
+  }
+  const double memoFirst = Sum(memoMs, 0, 1000) / 1000, memoLast = Sum(memoMs, n - 1000, 1000) / 1000;
+  const double plainFirst = Sum(plainMs, 0, 1000) / 1000, plainLast = Sum(plainMs, n - 1000, 1000) / 1000;
+  std::printf("memo, visible, painted each line: first 1000 lines %.3f ms/line, last 1000 lines %.3f ms/line, "
+              "ratio %.2f\n", memoFirst, memoLast, memoLast / memoFirst);
+  std::printf("plain EDIT, same styles, same messages, painted each line: first 1000 lines %.3f ms/line, last 1000 "
+              "lines %.3f ms/line, ratio %.2f\n", plainFirst, plainLast, plainLast / plainFirst);
+  std::printf("ratio memo/plain, %d lines each: %.2f\n", n, Sum(memoMs, 0, n) / Sum(plainMs, 0, n));
+  std::printf("memo holds %d characters, the plain EDIT %d\n", GetWindowTextLengthW(memo),
+              GetWindowTextLengthW(edit.Hwnd()));
+  std::fflush(stdout);
+
+  // Lines that come in runs, as a press writes them, painted once a run.
+  auto inRuns = [&](auto add, HWND window, int from) {
+    const int lines = 1000, run = 10;
     const auto t0 = Clock::now();
-    form->Memo->Lines().Add(std::move(line));
-    UpdateWindow(reinterpret_cast<HWND>(form->Memo->Peer()->Handle()));
-    per[static_cast<std::size_t>(i)] = Ms(Clock::now() - t0);
-    if (i % 100 == 0) testkit::win32::Pump(1);
+    for (int i = 0; i < lines; i += run) {
+      for (int k = 0; k < run; ++k) add(from + i + k);
+      UpdateWindow(window);
+    }
+    const double ms = Ms(Clock::now() - t0) / lines;
+    testkit::win32::Pump(1);
+    return ms;
+  };
+  const double memoRuns = inRuns(toMemo, memo, n), plainRuns = inRuns(toPlain, edit.Hwnd(), n);
+  std::printf("in runs of 10 lines, painted once a run: memo %.3f ms/line, plain EDIT %.3f ms/line, ratio %.2f\n",
+              memoRuns, plainRuns, memoRuns / plainRuns);
+
+  // Where the plain control's time goes: the same control without its two
+  // scroll bars.
+  {
+    const PlainEdit bare(memo, host.Tasks(), WS_HSCROLL | WS_VSCROLL);
+    testkit::win32::Pump();
+    const int lines = 500;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < lines; ++i) {
+      bare.Add(LogLine(i));
+      UpdateWindow(bare.Hwnd());
+    }
+    std::printf("plain EDIT without its scroll bars, painted each line: %.3f ms/line\n",
+                Ms(Clock::now() - t0) / lines);
   }
-  double first = 0, last = 0;
-  for (int i = 0; i < 1000; ++i) {
-    first += per[static_cast<std::size_t>(i)];
-    last += per[static_cast<std::size_t>(n - 1000 + i)];
-  }
-  std::printf("memo, visible: first 1000 lines %.3f ms/line, last 1000 lines %.3f ms/line, ratio %.2f\n",
-              first / 1000, last / 1000, last / first);
-  std::printf("memo holds %d characters\n",
-              GetWindowTextLengthW(reinterpret_cast<HWND>(form->Memo->Peer()->Handle())));
   delete form;
   return 0;
 }

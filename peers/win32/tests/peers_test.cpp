@@ -5,11 +5,18 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "framework/containers.h"
 #include "framework/convert.h"
 #include "framework/exception.h"
+#include "framework/fields.h"
 #include "framework/forms.h"
+#include "framework/panes.h"
+#include "framework/save_dialog.h"
 #include "host/OBrelcaOPR.h"
 #include "testkit/win32/win_test_util.h"
 
@@ -17,6 +24,7 @@ using namespace fw;
 using testkit::win32::FindByName;
 using testkit::win32::PaintedBackground;
 using testkit::win32::Pump;
+using testkit::win32::PumpUntil;
 using testkit::win32::TextOf;
 
 namespace {
@@ -287,6 +295,114 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
   EXPECT_TRUE(style & ES_READONLY);
 }
 
+// What the screen shows of h, its frame and scroll bars included
+// (0x00RRGGBB, row by row).
+std::vector<DWORD> WindowPixels(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const int w = r.right - r.left, ht = r.bottom - r.top;
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -ht;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  const os::win32::ScopedWindowDc screen(nullptr);
+  const os::win32::UniqueDc mem(CreateCompatibleDC(screen.get()));
+  const os::win32::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  std::vector<DWORD> pixels;
+  if (!bmp) return pixels;
+  const os::win32::ScopedSelect selected(mem.get(), bmp.get());
+  BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
+  GdiFlush();
+  const DWORD* p = static_cast<const DWORD*>(bits);
+  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
+  for (DWORD& px : pixels) px &= 0xFFFFFF;
+  return pixels;
+}
+
+// A parent that gives its read-only edit the memo's colours.
+LRESULT CALLBACK MemoColoursProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CTLCOLORSTATIC) {
+    SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOW));
+    SetTextColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_WINDOWTEXT));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+// The visible log shows what a plain EDIT control with its styles, size and
+// font shows once both have painted, given each line by the same two
+// messages: the last line in view, the scroll bars where the text is.
+TEST_F(PeersTest, TheVisibleMemoShowsWhatAPlainEditShows) {
+  HWND mem = Find(L"Mem");
+  SetFocus(Find(L"Ok"));  // no caret blinks in either
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = MemoColoursProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"VzPeersTestMemoColours";
+  RegisterClassW(&wc);
+  RECT at, form;
+  GetWindowRect(mem, &at);
+  GetWindowRect(hwnd_, &form);
+  const os::win32::UniqueWindow holder(CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
+                                                       form.right + 8, form.top, at.right - at.left,
+                                                       at.bottom - at.top, hwnd_, nullptr, wc.hInstance, nullptr));
+  HWND plain = CreateWindowExW(static_cast<DWORD>(GetWindowLongW(mem, GWL_EXSTYLE)), WC_EDITW, L"",
+                               static_cast<DWORD>(GetWindowLongW(mem, GWL_STYLE)) & ~WS_TABSTOP, 0, 0,
+                               at.right - at.left, at.bottom - at.top, holder.get(), nullptr, wc.hInstance, nullptr);
+  SendMessageW(plain, WM_SETFONT, SendMessageW(mem, WM_GETFONT, 0, 0), FALSE);
+  SendMessageW(plain, EM_SETLIMITTEXT, 0, 0);
+  ShowWindow(holder.get(), SW_SHOWNOACTIVATE);
+  auto both = [&](const std::wstring& line) {
+    form_->Mem->Lines().Add(String(line.begin(), line.end()));
+    const LRESULT end = GetWindowTextLengthW(plain);
+    SendMessageW(plain, EM_SETSEL, static_cast<WPARAM>(end), end);
+    SendMessageW(plain, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>((line + L"\r\n").c_str()));
+  };
+  auto lines = [&](int from, int count, bool paintEach) {
+    for (int i = from; i < from + count; ++i) {
+      both(L"12/03/2024 10:15:00 linea " + std::to_wstring(i));
+      if (paintEach) Pump(1);
+    }
+  };
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } steps[] = {
+      {"a line into the empty log", [&] { lines(0, 1, true); }},
+      {"lines painted one by one, past the view", [&] { lines(1, 15, true); }},
+      {"a run of lines painted once", [&] { lines(16, 30, false); }},
+      {"a line wider than the view", [&] { both(std::wstring(200, L'W')); }},
+      {"the person scrolled to the top, then a line",
+       [&] {
+         for (HWND h : {mem, plain}) SendMessageW(h, WM_VSCROLL, SB_TOP, 0);
+         lines(46, 1, false);
+       }},
+      {"cleared",
+       [&] {
+         form_->Mem->Lines().Clear();
+         SetWindowTextW(plain, L"");
+       }},
+      {"a line after the clear", [&] { lines(47, 1, false); }},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.act();
+    EXPECT_EQ(TextOf(mem), TextOf(plain));
+    EXPECT_EQ(SendMessageW(mem, EM_GETFIRSTVISIBLELINE, 0, 0), SendMessageW(plain, EM_GETFIRSTVISIBLELINE, 0, 0));
+    for (int bar : {SB_VERT, SB_HORZ}) {
+      SCROLLINFO a = {sizeof a, SIF_ALL}, b = {sizeof b, SIF_ALL};
+      GetScrollInfo(mem, bar, &a);
+      GetScrollInfo(plain, bar, &b);
+      EXPECT_EQ(std::make_pair(a.nMax, a.nPos), std::make_pair(b.nMax, b.nPos)) << (bar == SB_VERT ? "vertical" : "horizontal");
+    }
+    const bool same = PumpUntil([&] { return WindowPixels(mem) == WindowPixels(plain); }, 5000);
+    EXPECT_TRUE(same) << "the memo's window does not show what the plain control's shows";
+  }
+}
+
 TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
   form_->sheets[0]->SetTabShown(true);
   form_->Pages->SetActivePage(form_->sheets[0]);
@@ -332,6 +448,88 @@ TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
   ASSERT_NE(GetFocus(), GetWindow(cmb, GW_CHILD)) << "Tab left the combo";
   const auto [start, end] = selection();
   EXPECT_EQ(start, end) << "the text stays selected after the focus left";
+}
+
+// Keys through the system's input queue, as a person presses them: they
+// take the hooks and the dialog manager's path to the focused window once
+// this thread's messages are pumped.
+void Press(WORD vk, bool shift = false) {
+  std::vector<INPUT> in;
+  auto key = [&](WORD k, bool down) {
+    INPUT i = {};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    in.push_back(i);
+  };
+  if (shift) key(VK_SHIFT, true);
+  key(vk, true);
+  key(vk, false);
+  if (shift) key(VK_SHIFT, false);
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// Each character by the key the keyboard layout gives it.
+void TypeKeys(const std::wstring& text) {
+  for (wchar_t c : text) {
+    const SHORT scan = VkKeyScanW(c);
+    ASSERT_NE(scan, -1) << "no key for " << static_cast<int>(c);
+    Press(LOBYTE(scan), (HIBYTE(scan) & 1) != 0);
+  }
+}
+
+// What is sent is what the box shows: after each of the person's actions
+// the model's chosen item, the control's (CB_GETCURSEL) and the edit's text
+// agree. Typed text that is exactly an item's chooses it, any other none.
+TEST_F(PeersTest, TypedOrPickedTheComboReportsTheChoiceItShows) {
+  form_->sheets[0]->SetTabShown(true);
+  form_->Pages->SetActivePage(form_->sheets[0]);
+  HWND cmb = Find(L"Cmb");
+  SetForegroundWindow(hwnd_);
+  SetFocus(cmb);
+  Pump();
+  ASSERT_EQ(form_->Cmb->ChosenItem(), -1) << "the code's text chooses nothing";
+  ASSERT_EQ(SendMessageW(cmb, CB_GETCURSEL, 0, 0), CB_ERR);
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+    int chosen;
+    const wchar_t* text;
+  } steps[] = {
+      {"an item's text typed over the selected text", [] { TypeKeys(L"Otros"); }, 1, L"Otros"},
+      {"typing on: no item, and every key kept", [] { TypeKeys(L"x"); }, -1, L"Otrosx"},
+      {"erased back to the item's text", [] { Press(VK_BACK); }, 1, L"Otros"},
+      {"picked from the list", [] { Press(VK_F4); Press(VK_UP); Press(VK_RETURN); }, 0, L"Nomina"},
+      {"a text of no item typed over the chosen one",
+       [] {
+         Press(VK_HOME);
+         Press(VK_END, true);
+         TypeKeys(L"Varios");
+       },
+       -1, L"Varios"},
+      {"an item typed over a text of none",
+       [] {
+         Press(VK_HOME);
+         Press(VK_END, true);
+         TypeKeys(L"Nomina");
+       },
+       0, L"Nomina"},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.keys();
+    const bool settled = PumpUntil(
+        [&] {
+          return TextOf(cmb) == s.text && form_->Cmb->ChosenItem() == s.chosen &&
+                 !SendMessageW(cmb, CB_GETDROPPEDSTATE, 0, 0);
+        },
+        10000);
+    EXPECT_TRUE(settled) << "the box did not come to show the step's text with its choice";
+    EXPECT_EQ(TextOf(cmb), s.text);
+    EXPECT_EQ(form_->Cmb->Text(), String(s.text, s.text + wcslen(s.text)));
+    EXPECT_EQ(form_->Cmb->ChosenItem(), s.chosen);
+    EXPECT_EQ(SendMessageW(cmb, CB_GETCURSEL, 0, 0), s.chosen) << "CB_GETCURSEL";
+  }
 }
 
 TEST_F(PeersTest, AnErrorInAHandlerShowsTheErrorBox) {
