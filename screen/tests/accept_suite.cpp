@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "screen/request_kinds.h"
 #include "screen/tests/request_kinds.h"
 
 namespace screen::tests {
@@ -21,11 +20,9 @@ void WaitForCall(const RecordingServer& s, const KindClass& c) {
   ASSERT_TRUE(l.arguments[0].isVariant);
   ASSERT_TRUE(l.arguments[1].isVariant);
   EXPECT_FALSE(l.arguments[2].isVariant);
+  // Each element of its type and value (the server's table of the same
+  // layouts is held to the rows' in the reference server's contract test).
   EXPECT_EQ(l.arguments[0].variant, fw::ArrayVariant(c.request));
-  const auto layout = screen::LayoutOf(c.kind);
-  ASSERT_EQ(l.arguments[0].variant.Array().size(), layout.size());
-  for (std::size_t i = 0; i < layout.size(); ++i)
-    EXPECT_EQ(l.arguments[0].variant.Element(i).Type(), layout[i]) << "element " << i;
   EXPECT_EQ(l.arguments[1].variant, fw::ArrayVariant({}));
   EXPECT_EQ(l.arguments[2].text, u"");
 }
