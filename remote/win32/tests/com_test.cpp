@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <cstdio>
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "framework/exception.h"
 #include "framework/headless_ui.h"
+#include "framework/scope_exit.h"
 #include "framework/trace.h"
 #include "platform/win32/com_owners.h"
 #include "platform/win32/owners.h"
@@ -32,6 +35,30 @@ using namespace testkit::win32;
 
 std::string U8(const String& s) { return fw::ToUtf8(s); }
 
+// The voucher service's call as the screen makes it: the request, never
+// read back; the response, of which the first `leading` elements as text;
+// the error text, a BSTR.
+struct Answer {
+  std::int32_t result = -1;
+  Variant response;
+  String error;
+  String Log() const { return response.Element(0).AsText(); }
+};
+Answer CallService(fw::AutomationObject& server, fw::StringView method, VariantArray request, std::size_t leading = 1,
+                   std::any tag = {}) {
+  const fw::Argument args[] = {
+      {fw::ArrayVariant(std::move(request)), false, fw::ReadBack::Nothing},
+      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, leading},
+      {Variant(String()), true},
+  };
+  fw::Reply reply = server.Invoke(method, args, std::move(tag));
+  if (reply.arguments.size() != 3) throw std::logic_error("not one argument back for each argument");
+  EXPECT_TRUE(reply.arguments[0].IsEmpty()) << "an argument read back for nothing was read";
+  EXPECT_EQ(reply.result.Type(), fw::VariantType::Integer);
+  EXPECT_EQ(reply.arguments[2].Type(), fw::VariantType::String);
+  return {reply.result.AsInteger(), std::move(reply.arguments[1]), reply.arguments[2].AsText()};
+}
+
 class ComTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { ASSERT_TRUE(RegisterServer()) << "vouchersrv /RegServer failed"; }
@@ -41,18 +68,8 @@ class ComTest : public ::testing::Test {
   }
   void TearDown() override { SetServerMode(L""); }
 
-  struct Reply {
-    std::int32_t result = -1;
-    Variant response;
-    String error = u"(untouched)";
-  };
-  Reply Call(const String& method, VariantArray request) {
-    Variant req = fw::ArrayVariant(std::move(request));
-    Reply r;
-    r.response = fw::ArrayVariant({});
-    r.error.clear();
-    r.result = remote::Invoke(connection.DispatchInterface(), method, req, r.response, r.error);
-    return r;
+  Answer Call(const String& method, VariantArray request) {
+    return CallService(connection.DispatchInterface(), method, std::move(request));
   }
 
   // The lines the journal gained since `before`.
@@ -96,9 +113,9 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.method));
     const std::string before = ReadJournal();
-    Reply post = Call(c.method, c.request);
+    Answer post = Call(c.method, c.request);
     ASSERT_EQ(post.result, 0) << U8(post.error);
-    const String log = remote::ResponseLog(post.response);
+    const String log = post.Log();
     const std::int32_t number = NumberIn(log);
     ASSERT_GT(number, 0) << U8(log);
     EXPECT_TRUE(post.error.empty()) << U8(post.error);
@@ -113,21 +130,21 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
 
     // The same request again is refused and leaves the journal alone.
     const std::string afterPost = ReadJournal();
-    Reply again = Call(c.method, c.request);
+    Answer again = Call(c.method, c.request);
     EXPECT_NE(again.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(again.response)).find(std::to_string(number)), std::string::npos);
+    EXPECT_NE(U8(again.Log()).find(std::to_string(number)), std::string::npos);
     EXPECT_FALSE(again.error.empty());
     EXPECT_EQ(Gained(afterPost), "");
 
-    Reply cancel = Call(c.method, {1, number});
+    Answer cancel = Call(c.method, {1, number});
     EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
     EXPECT_EQ(Gained(afterPost), "ANULA\t" + U8(c.method) + "\t" + std::to_string(number) + "\r\n");
-    Reply twice = Call(c.method, {1, number});
+    Answer twice = Call(c.method, {1, number});
     EXPECT_NE(twice.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(twice.response)).find("anulado"), std::string::npos);
-    Reply unknown = Call(c.method, {1, 999999});
+    EXPECT_NE(U8(twice.Log()).find("anulado"), std::string::npos);
+    Answer unknown = Call(c.method, {1, 999999});
     EXPECT_NE(unknown.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(unknown.response)).find("no existe"), std::string::npos);
+    EXPECT_NE(U8(unknown.Log()).find("no existe"), std::string::npos);
   }
 }
 
@@ -148,9 +165,9 @@ TEST_F(ComTest, WrongLayoutsAreRefusedWithTextsAndNothingPosted) {
   const std::string before = ReadJournal();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Reply r = Call(c.method, c.request);
+    Answer r = Call(c.method, c.request);
     EXPECT_NE(r.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(r.response)).find("inválida"), std::string::npos);
+    EXPECT_NE(U8(r.Log()).find("inválida"), std::string::npos);
     EXPECT_FALSE(r.error.empty());
   }
   EXPECT_EQ(Gained(before), "");
@@ -165,56 +182,43 @@ TEST_F(ComTest, ResultIsConvertedToAnInteger) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(reinterpret_cast<const char16_t*>(c.mode)));
     SetServerMode(c.mode);
-    Variant req = fw::ArrayVariant({1, 999999});
-    Variant resp = fw::ArrayVariant({});
-    String error;
-    const fw::ByRef args[] = {{&req, nullptr}, {&resp, nullptr}, {nullptr, &error}};
+    const fw::Argument args[] = {{fw::ArrayVariant({1, 999999})}, {fw::ArrayVariant({})}, {String(), true}};
     if (c.raises) {
       EXPECT_THROW(connection.DispatchInterface().Invoke(remote::kProcesar, args), fw::Exception);
     } else {
-      const Variant result = connection.DispatchInterface().Invoke(remote::kProcesar, args);
+      const Variant result = connection.DispatchInterface().Invoke(remote::kProcesar, args).result;
       ASSERT_EQ(result.Type(), fw::VariantType::Integer);
       EXPECT_EQ(*result.Get<std::int32_t>(), 3);  // unknown voucher
     }
   }
 }
 
-TEST_F(ComTest, ResponseWithoutElementZeroRaisesWhenRead) {
+TEST_F(ComTest, AResponseWithoutElementZeroReadsAsNoTexts) {
   SetServerMode(L"sin-elemento-0");
-  Reply r = Call(remote::kProcesar, {1, 5});
+  Answer r = Call(remote::kProcesar, {1, 5});
   EXPECT_EQ(r.result, 0);
   ASSERT_TRUE(r.response.IsArray());
   EXPECT_TRUE(r.response.Array().empty());
-  EXPECT_THROW(remote::ResponseLog(r.response), fw::Exception);
 }
 
 TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
   SetServerMode(L"excepcion");
-  Variant req = fw::ArrayVariant({1, 5});
-  Variant resp = fw::ArrayVariant({});
-  String error = u"kept";
   try {
-    remote::Invoke(connection.DispatchInterface(), remote::kProcesarCXP, req, resp, error);
+    Call(remote::kProcesarCXP, {1, 5});
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     const std::string m = e.what();
     EXPECT_NE(m.find("ProcesarCXP"), std::string::npos) << m;
     EXPECT_NE(m.find("Fallo simulado del servidor de comprobantes"), std::string::npos) << m;
   }
-  // A failed call leaves the arguments as they were.
-  EXPECT_EQ(error, u"kept");
-  EXPECT_TRUE(resp.Array().empty());
   // The connection stays usable.
   SetServerMode(L"");
   EXPECT_EQ(Call(remote::kProcesarCXP, {1, 999999}).result, 3);
 }
 
 TEST_F(ComTest, UnknownMethodRaisesNamingIt) {
-  Variant req = fw::ArrayVariant({1, 5});
-  Variant resp = fw::ArrayVariant({});
-  String error;
   try {
-    remote::Invoke(connection.DispatchInterface(), u"ProcesarNomina", req, resp, error);
+    Call(u"ProcesarNomina", {1, 5});
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("ProcesarNomina"), std::string::npos) << e.what();
@@ -242,7 +246,7 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
   // SAFEARRAY left behind per call shows as megabytes.
   const String big(2000, u'x');
   auto call = [&] {
-    Reply r = Call(remote::kProcesar, {1, 999999, big});
+    const Answer r = Call(remote::kProcesar, {1, 999999, big});
     ASSERT_NE(r.result, 0);
   };
   for (int i = 0; i < 200; ++i) call();
@@ -295,7 +299,7 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
 
 // Given up in the headless stand-in's busy box, a call whose answer is the
 // server's error when it comes: the error reaches the connection through the
-// mailbox, with the request as it was sent, and the connection works again.
+// mailbox, with the caller's tag, and the connection works again.
 TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   fw::HeadlessUi ui;
   fw::ScopedUi scoped(ui);
@@ -305,7 +309,8 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   std::vector<fw::LateAnswer> late;
   connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
   SetServerMode(L"dormir=1500;excepcion");
-  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::CallAbandoned);
+  const VariantArray request{1, 999999};
+  EXPECT_THROW(CallService(connection.DispatchInterface(), remote::kProcesar, request, 1, request), fw::CallAbandoned);
   EXPECT_EQ(ui.busyBoxes, std::vector<String>{u"Procesar"});
   const DWORD until = GetTickCount() + 20000;
   while (late.empty() && GetTickCount() < until) {
@@ -316,7 +321,10 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   ASSERT_TRUE(late[0].error);
   EXPECT_NE(U8(fw::MessageOf(late[0].error)).find("Fallo simulado del servidor de comprobantes"), std::string::npos)
       << U8(fw::MessageOf(late[0].error));
-  EXPECT_EQ(late[0].variants[0], fw::ArrayVariant({1, 999999}));
+  const auto* tag = std::any_cast<VariantArray>(&late[0].tag);
+  ASSERT_NE(tag, nullptr) << "the tag did not come back";
+  EXPECT_EQ(*tag, request);
+  EXPECT_TRUE(late[0].reply.arguments.empty());
   SetServerMode(L"");
   EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
 }
@@ -364,7 +372,7 @@ TEST(ComErrors, OnlyATransportFailureThatSaysNothingRanIsPlain) {
 }
 
 // A server object in this process, behind the real activation and call
-// path, that answers with a response of the shape the test asks for.
+// path, that does with its arguments what the test asks.
 // A COM object that lives as long as the test: no reference counting.
 template <class I, const IID* Iid>
 class Fixed : public I {
@@ -379,7 +387,8 @@ class Fixed : public I {
 
 class ShapeServer : public Fixed<IDispatch, &IID_IDispatch> {
  public:
-  std::function<void(VARIANT&)> answer;
+  // Gets the arguments first to last, as they came; its code is the call's.
+  std::function<HRESULT(const std::vector<VARIANT*>& args)> answer;
 
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
     *n = 0;
@@ -392,15 +401,24 @@ class ShapeServer : public Fixed<IDispatch, &IID_IDispatch> {
   }
   HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
                                    UINT*) override {
-    if (p->cArgs != 3 || V_VT(&p->rgvarg[1]) != (VT_BYREF | VT_VARIANT)) return DISP_E_BADPARAMCOUNT;
-    VARIANT& response = *V_VARIANTREF(&p->rgvarg[1]);
-    VariantClear(&response);
-    answer(response);
+    std::vector<VARIANT*> args;
+    for (UINT i = p->cArgs; i-- > 0;) args.push_back(&p->rgvarg[i]);
     V_VT(result) = VT_I4;
     V_I4(result) = 0;
-    return S_OK;
+    return answer(args);
   }
 };
+
+// The voucher service's response filled by `fill`, the rest left alone.
+std::function<HRESULT(const std::vector<VARIANT*>&)> Respond(std::function<void(VARIANT&)> fill) {
+  return [fill = std::move(fill)](const std::vector<VARIANT*>& args) {
+    if (args.size() != 3 || V_VT(args[1]) != (VT_BYREF | VT_VARIANT)) return DISP_E_BADPARAMCOUNT;
+    VARIANT& response = *V_VARIANTREF(args[1]);
+    VariantClear(&response);
+    fill(response);
+    return S_OK;
+  };
+}
 
 class ShapeFactory : public Fixed<IClassFactory, &IID_IClassFactory> {
  public:
@@ -448,6 +466,7 @@ template <class T>
 auto Plain(T value) {
   return [value](void* slot) { *static_cast<T*>(slot) = value; };
 }
+const auto kNone = [](void*) {};
 
 void Hold(VARIANT& v, SAFEARRAY* a) {
   VARTYPE vt = VT_EMPTY;
@@ -455,6 +474,16 @@ void Hold(VARIANT& v, SAFEARRAY* a) {
   V_VT(&v) = VT_ARRAY | vt;
   V_ARRAY(&v) = a;
 }
+
+// A HeadlessUi that runs `atWait` as each call's wait begins.
+class WatchingUi : public fw::HeadlessUi {
+ public:
+  std::function<void()> atWait;
+  fw::WaitEnd WaitForServer(const fw::ServerWait& wait) override {
+    if (atWait) atWait();
+    return HeadlessUi::WaitForServer(wait);
+  }
+};
 
 class ComShapes : public ::testing::Test {
  protected:
@@ -470,19 +499,20 @@ class ComShapes : public ::testing::Test {
     CoRevokeClassObject(cookie_);
     apartment_.reset();
   }
-  // The response's element 0 as the library reads it; nullopt when the
-  // read raises.
-  std::optional<String> Element0(std::function<void(VARIANT&)> answer, std::string* error = nullptr) {
-    server_.answer = std::move(answer);
-    Variant req = fw::ArrayVariant({1, 5});
-    Variant resp = fw::ArrayVariant({});
-    String text;
+  // The response as the library reads it with `leading` texts; the error
+  // when the read raises.
+  struct Read {
+    Variant texts = u"(not read)";
+    std::string error;
+  };
+  Read ReadResponse(std::function<void(VARIANT&)> fill, std::size_t leading) {
+    server_.answer = Respond(std::move(fill));
     try {
-      EXPECT_EQ(remote::Invoke(connection_.DispatchInterface(), remote::kProcesar, req, resp, text), 0);
-      return remote::ResponseLog(resp);
+      const Answer a = CallService(connection_.DispatchInterface(), remote::kProcesar, {1, 5}, leading);
+      EXPECT_EQ(a.result, 0);
+      return {a.response, {}};
     } catch (const fw::Exception& e) {
-      if (error) *error = e.what();
-      return std::nullopt;
+      return {u"(not read)", e.what()};
     }
   }
 
@@ -493,69 +523,220 @@ class ComShapes : public ::testing::Test {
   host::ServerConnection connection_{nullptr};
 };
 
-TEST_F(ComShapes, ElementZeroOfEveryArrayTheContractAllows) {
-  static SAFEARRAY* byReference = nullptr;
+Variant TextArray(std::initializer_list<const char16_t*> texts) {
+  VariantArray a;
+  for (const char16_t* t : texts) a.push_back(Variant(t));
+  return fw::ArrayVariant(std::move(a));
+}
+
+TEST_F(ComShapes, LeadingTextsOfEveryArrayTheContractAllows) {
+  static SAFEARRAY* variantsByReference =
+      ArrayOf(VT_VARIANT, 0, {VarText(L"por referencia"), VarOf<LONGLONG>(VT_I8, 9)});
+  static SAFEARRAY* stringsByReference = ArrayOf(VT_BSTR, -1, {Text(L"antes"), Text(L"cero")});
+  static SAFEARRAY* noArray = nullptr;
+  const auto byReference = [](VARTYPE vt, SAFEARRAY** a) {
+    return [vt, a](VARIANT& v) {
+      V_VT(&v) = VT_BYREF | VT_ARRAY | vt;
+      V_ARRAYREF(&v) = a;
+    };
+  };
+  const auto strings = [](VARIANT& v) { Hold(v, ArrayOf(VT_BSTR, 0, {Text(L"uno"), Text(L"dos")})); };
+  const auto wide = [](VARIANT& v) {
+    Hold(v, ArrayOf(VT_VARIANT, 0,
+                    {VarText(L"log"), VarOf<LONGLONG>(VT_I8, 1LL << 40), VarOf<ULONG>(VT_UI4, 4000000000u),
+                     VarOf<ULONGLONG>(VT_UI8, ~0ULL)}));
+  };
+  const auto objectSecond = [](VARIANT& v) {
+    Hold(v, ArrayOf(VT_VARIANT, 0, {VarText(L"log"), VarOf<IUnknown*>(VT_UNKNOWN, nullptr)}));
+  };
+  const auto objects = [](VARIANT& v) { Hold(v, ArrayOf(VT_UNKNOWN, 0, {kNone})); };
+  const auto square = [](VARIANT& v) {
+    SAFEARRAYBOUND bounds[] = {{2, 0}, {2, 0}};
+    Hold(v, SafeArrayCreate(VT_VARIANT, 2, bounds));
+  };
   struct Case {
     const char* what;
-    std::function<void(VARIANT&)> answer;
-    std::optional<std::string> element0;  // nullopt: the "no element 0" error
+    std::function<void(VARIANT&)> fill;
+    std::size_t leading;
+    Variant texts;                // as read
+    const char* error = nullptr;  // the read raises this instead
   };
   const Case cases[] = {
-      {"strings", [](VARIANT& v) { Hold(v, ArrayOf(VT_BSTR, 0, {Text(L"uno"), Text(L"dos")})); }, "uno"},
-      {"variants with 64-bit and unsigned later elements",
+      {"strings, none asked", strings, 0, TextArray({})},
+      {"strings, the first", strings, 1, TextArray({u"uno"})},
+      {"strings, more asked than held", strings, 3, TextArray({u"uno", u"dos"})},
+      {"variants of 64-bit and unsigned integers, as digits", wide, 4,
+       TextArray({u"log", u"1099511627776", u"4000000000", u"18446744073709551615"})},
+      {"an element without text after those asked is never looked at", objectSecond, 1, TextArray({u"log"})},
+      {"an element without text among those asked", objectSecond, 2, {}, "no se puede leer: Tipo de variante"},
+      {"variants by reference", byReference(VT_VARIANT, &variantsByReference), 2, TextArray({u"por referencia", u"9"})},
+      {"strings by reference, lower bound below 0", byReference(VT_BSTR, &stringsByReference), 1,
+       TextArray({u"antes"})},
+      {"no array by reference", byReference(VT_VARIANT, &noArray), 1, TextArray({})},
+      {"one-based", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 1, {VarText(L"uno"), VarText(L"dos")})); }, 2,
+       TextArray({u"uno", u"dos"})},
+      {"32-bit integers from lower bound 5, more asked than held",
+       [](VARIANT& v) { Hold(v, ArrayOf(VT_I4, 5, {Plain<LONG>(-7), Plain<LONG>(8)})); }, 9, TextArray({u"-7", u"8"})},
+      {"unsigned", [](VARIANT& v) { Hold(v, ArrayOf(VT_UI4, 0, {Plain<ULONG>(4000000000u)})); }, 1,
+       TextArray({u"4000000000"})},
+      {"Booleans",
        [](VARIANT& v) {
-         Hold(v, ArrayOf(VT_VARIANT, 0,
-                         {VarText(L"log"), VarOf<LONGLONG>(VT_I8, 1LL << 40), VarOf<ULONG>(VT_UI4, 4000000000u),
-                          VarOf<ULONGLONG>(VT_UI8, ~0ULL)}));
+         Hold(v, ArrayOf(VT_BOOL, 0, {Plain<VARIANT_BOOL>(VARIANT_TRUE), Plain<VARIANT_BOOL>(VARIANT_FALSE)}));
        },
-       "log"},
-      {"by reference",
-       [](VARIANT& v) {
-         if (!byReference) byReference = ArrayOf(VT_VARIANT, 0, {VarText(L"por referencia"), VarOf<LONGLONG>(VT_I8, 9)});
-         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_VARIANT;
-         V_ARRAYREF(&v) = &byReference;
-       },
-       "por referencia"},
-      {"strings by reference, lower bound below 0",
-       [](VARIANT& v) {
-         static SAFEARRAY* a = ArrayOf(VT_BSTR, -1, {Text(L"antes"), Text(L"cero")});
-         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_BSTR;
-         V_ARRAYREF(&v) = &a;
-       },
-       "cero"},
-      {"64-bit element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<LONGLONG>(VT_I8, 1LL << 40)})); },
-       "1099511627776"},
-      {"array of unsigned", [](VARIANT& v) { Hold(v, ArrayOf(VT_UI4, 0, {Plain<ULONG>(4000000000u)})); }, "4000000000"},
-      {"array of 32-bit integers", [](VARIANT& v) { Hold(v, ArrayOf(VT_I4, 0, {Plain<LONG>(-7), Plain<LONG>(8)})); },
-       "-7"},
-      {"double element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<double>(VT_R8, 2.5)})); },
-       U8(fw::DoubleToText(2.5))},
-      {"empty element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {[](void*) {}})); }, ""},
-      {"one-based: index 0 outside the bounds",
-       [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 1, {VarText(L"uno"), VarText(L"dos")})); }, std::nullopt},
-      {"empty array", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {})); }, std::nullopt},
+       2, TextArray({u"-1", u"0"})},
+      {"a double", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<double>(VT_R8, 2.5)})); }, 1,
+       fw::ArrayVariant({fw::DoubleToText(2.5)})},
+      {"dates", [](VARIANT& v) { Hold(v, ArrayOf(VT_DATE, 0, {Plain<DATE>(45292.5)})); }, 1,
+       fw::ArrayVariant({fw::DateTimeToText(45292.5)})},
+      {"an empty element", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {kNone})); }, 1, TextArray({u""})},
+      {"an empty array", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {})); }, 1, TextArray({})},
+      {"a text, no array", [](VARIANT& v) { VarText(L"hola")(&v); }, 1, TextArray({})},
+      {"objects, none asked", objects, 0, TextArray({})},
+      {"objects", objects, 1, {}, "no admitido en los elementos de la respuesta: arreglo de 13"},
+      {"two dimensions, none asked", square, 0, TextArray({})},
+      {"two dimensions", square, 1, {}, "no es un arreglo de una dimensión"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string error;
-    const std::optional<String> got = Element0(c.answer, &error);
-    if (c.element0) {
-      ASSERT_TRUE(got.has_value()) << error;
-      EXPECT_EQ(U8(*got), *c.element0);
+    const Read got = ReadResponse(c.fill, c.leading);
+    if (c.error) {
+      EXPECT_NE(got.error.find(c.error), std::string::npos) << got.error;
     } else {
-      EXPECT_FALSE(got.has_value()) << U8(*got);
-      EXPECT_NE(error.find("fuera de los límites"), std::string::npos) << error;
+      EXPECT_EQ(got.error, "");
+      EXPECT_EQ(got.texts, c.texts);
     }
   }
 }
 
 TEST_F(ComShapes, AnElementZeroWithoutTextNamesTheMethodAndTheServer) {
-  std::string error;
-  EXPECT_FALSE(Element0([](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<IUnknown*>(VT_UNKNOWN, nullptr)})); },
-                        &error));
-  EXPECT_NE(error.find("Procesar"), std::string::npos) << error;
-  EXPECT_NE(error.find("Prueba.Formas"), std::string::npos) << error;
-  EXPECT_NE(error.find("resultado 0"), std::string::npos) << error;
+  const Read got =
+      ReadResponse([](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<IUnknown*>(VT_UNKNOWN, nullptr)})); }, 1);
+  EXPECT_NE(got.error.find("Procesar"), std::string::npos) << got.error;
+  EXPECT_NE(got.error.find("Prueba.Formas"), std::string::npos) << got.error;
+  EXPECT_NE(got.error.find("resultado 0"), std::string::npos) << got.error;
+}
+
+// Each argument goes by reference as it was given: a variant, or a BSTR of
+// its text. Each comes back as its ReadBack asks: whole, as the server left
+// it; or, read for nothing, never looked at, even when it holds what no
+// conversion takes.
+TEST_F(ComShapes, EachArgumentGoesByReferenceAndComesBackAsItsReadBackAsks) {
+  std::vector<VARTYPE> types;
+  std::vector<Variant> came;
+  server_.answer = [&](const std::vector<VARIANT*>& args) {
+    for (VARIANT* a : args) {
+      types.push_back(V_VT(a));
+      came.push_back(remote::win32::FromVariant(*a));
+    }
+    if (args.size() != 5) return DISP_E_BADPARAMCOUNT;
+    VARIANT& whole = *V_VARIANTREF(args[0]);
+    VariantClear(&whole);
+    Hold(whole, ArrayOf(VT_VARIANT, 0, {VarOf<LONG>(VT_I4, 7), VarText(L"siete")}));
+    SysFreeString(*V_BSTRREF(args[1]));
+    *V_BSTRREF(args[1]) = SysAllocString(L"después");
+    VARIANT& ignored = *V_VARIANTREF(args[2]);
+    VariantClear(&ignored);
+    VarOf<IUnknown*>(VT_UNKNOWN, nullptr)(&ignored);
+    SysFreeString(*V_BSTRREF(args[3]));
+    *V_BSTRREF(args[3]) = SysAllocString(L"no leído");
+    return S_OK;  // the fifth left as it came
+  };
+  const Variant sent = fw::ArrayVariant({1, String(u"uno"), 2.5});
+  const fw::Argument args[] = {
+      {sent},
+      {String(u"antes"), true},
+      {String(u"x"), false, fw::ReadBack::Nothing},
+      {String(u"y"), true, fw::ReadBack::Nothing},
+      {AutomationDate{45292.25}},
+  };
+  const fw::Reply reply = connection_.DispatchInterface().Invoke(remote::kProcesar, args);
+  const VARTYPE variant = VT_BYREF | VT_VARIANT, bstr = VT_BYREF | VT_BSTR;
+  EXPECT_EQ(types, (std::vector<VARTYPE>{variant, bstr, variant, bstr, variant}));
+  EXPECT_EQ(came, (std::vector<Variant>{sent, String(u"antes"), String(u"x"), String(u"y"), AutomationDate{45292.25}}));
+  EXPECT_EQ(reply.result, Variant(0));
+  EXPECT_EQ(reply.arguments, (std::vector<Variant>{fw::ArrayVariant({7, String(u"siete")}), String(u"después"),
+                                                   Variant(), Variant(), AutomationDate{45292.25}}));
+}
+
+// Given up, a call is still out until its answer comes; the answer then
+// reaches the connection with the caller's tag as it was given, and the
+// next call goes out.
+TEST_F(ComShapes, AGivenUpCallIsStillOutUntilItsLateAnswerBringsItsTagBack) {
+  WatchingUi ui;
+  fw::ScopedUi scoped(ui);
+  connection_.Open();
+  connection_.BusyDelayMs = 50;
+  ui.busyAnswers = {true};
+  // The server answers once the test lets it, or after a bound that only
+  // turns a hang into a failure.
+  const os::win32::UniqueKernelHandle go(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const fw::ScopeExit letGo([&go] { SetEvent(go.get()); });
+  server_.answer = Respond([&go](VARIANT& response) {
+    WaitForSingleObject(go.get(), 30000);
+    Hold(response, ArrayOf(VT_BSTR, 0, {Text(L"tarde"), Text(L"dos"), Text(L"tres")}));
+  });
+  std::vector<std::optional<fw::CallStillOut>> atWaits;
+  ui.atWait = [&] { atWaits.push_back(connection_.StillOut()); };
+  std::vector<fw::LateAnswer> late;
+  std::optional<fw::CallStillOut> whenHeard = fw::CallStillOut{};
+  connection_.OnLateAnswer = [&](const fw::LateAnswer& a) {
+    late.push_back(a);
+    whenHeard = connection_.StillOut();
+  };
+
+  EXPECT_FALSE(connection_.StillOut()) << "before the call";
+  struct Tag {
+    std::shared_ptr<int> identity;
+    VariantArray request;
+  };
+  const Tag tag{std::make_shared<int>(7), {0, 42}};
+  const fw::DateTime before = fw::Now();
+  EXPECT_THROW(CallService(connection_.DispatchInterface(), remote::kProcesar, tag.request, 2, tag), fw::CallAbandoned);
+  const fw::DateTime after = fw::Now();
+  ASSERT_EQ(atWaits.size(), 1u);
+  EXPECT_FALSE(atWaits[0]) << "still out while the call was waited for";
+  const std::optional<fw::CallStillOut> out = connection_.StillOut();
+  ASSERT_TRUE(out) << "given up and not answered, yet not still out";
+  EXPECT_EQ(out->method, remote::kProcesar);
+  EXPECT_GE(out->leftAt, before);
+  EXPECT_LE(out->leftAt, after);
+
+  // Meanwhile a call is refused at once: nothing goes out, nothing waits.
+  try {
+    CallService(connection_.DispatchInterface(), remote::kProcesar, {1, 5});
+    ADD_FAILURE() << "a call went out behind the one still out";
+  } catch (const fw::CallOutcomeUnknown& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const fw::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("aún no ha respondido a la llamada a Procesar"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(atWaits.size(), 1u) << "the refused call waited";
+
+  SetEvent(go.get());
+  const DWORD until = GetTickCount() + 20000;
+  while (late.empty() && GetTickCount() < until) {
+    ui.RunPosted();
+    Sleep(10);
+  }
+  ASSERT_EQ(late.size(), 1u) << "no late answer";
+  EXPECT_FALSE(whenHeard) << "still out when its answer was heard";
+  EXPECT_FALSE(connection_.StillOut()) << "after its answer";
+  EXPECT_EQ(late[0].method, remote::kProcesar);
+  EXPECT_EQ(late[0].leftAt, out->leftAt);
+  EXPECT_FALSE(late[0].error);
+  const Tag* back = std::any_cast<Tag>(&late[0].tag);
+  ASSERT_NE(back, nullptr) << "the tag did not come back";
+  EXPECT_EQ(back->identity, tag.identity);
+  EXPECT_EQ(back->request, tag.request);
+  EXPECT_EQ(late[0].reply.result, Variant(0));
+  EXPECT_EQ(late[0].reply.arguments, (std::vector<Variant>{Variant(), TextArray({u"tarde", u"dos"}), String()}));
+
+  server_.answer = Respond([](VARIANT& v) { Hold(v, ArrayOf(VT_BSTR, 0, {Text(L"otra")})); });
+  EXPECT_EQ(CallService(connection_.DispatchInterface(), remote::kProcesar, {1, 5}).Log(), u"otra");
+  // It waited to reach the server again, then for the call: nothing still out.
+  EXPECT_EQ(atWaits.size(), 3u);
+  for (std::size_t i = 1; i < atWaits.size(); ++i) EXPECT_FALSE(atWaits[i]) << "wait " << i;
 }
 
 // Owners and conversions, in process.
@@ -620,10 +801,8 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
       try {
         host::ServerConnection connection(nullptr);
         Identify(connection);
-        Variant req = fw::ArrayVariant({1, 999999});
-        Variant resp = fw::ArrayVariant({});
-        String error;
-        if (remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
+        if (CallService(connection.DispatchInterface(), remote::kProcesar, {1, 999999}).result != 3)
+          failure = "bad result";
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -666,9 +845,9 @@ TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
-  Reply first = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
+  Answer first = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
   ASSERT_EQ(first.result, 0);
-  const std::int32_t number = NumberIn(remote::ResponseLog(first.response));
+  const std::int32_t number = NumberIn(first.Log());
 
   {
     const os::win32::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
@@ -689,18 +868,16 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   VZ_TODO_WINE("Wine 8 keeps a killed server's class object in rpcss and answers this process's next activation "
                "with REGDB_E_CLASSNOTREG; a process started afterwards reaches a new server") {
     try {
-      Reply cancel = Call(remote::kProcesarPresup, {1, number});
+      Answer cancel = Call(remote::kProcesarPresup, {1, number});
       EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
-      Reply next = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
+      Answer next = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
       ASSERT_EQ(next.result, 0);
-      EXPECT_GT(NumberIn(remote::ResponseLog(next.response)), number);
+      EXPECT_GT(NumberIn(next.Log()), number);
 
       host::ServerConnection fresh(nullptr);
       Identify(fresh);
-      Variant req = fw::ArrayVariant({1, number});
-      Variant resp = fw::ArrayVariant({});
-      String error;
-      EXPECT_EQ(remote::Invoke(fresh.DispatchInterface(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+      EXPECT_EQ(CallService(fresh.DispatchInterface(), remote::kProcesarPresup, {1, number}).result,
+                4);  // already cancelled
     } catch (const fw::Exception& e) {
       FAIL() << "no new server: " << e.what();
     }
