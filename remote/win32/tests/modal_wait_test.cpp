@@ -11,22 +11,16 @@
 #include "peers/win32/server_wait.h"
 #include "peers/win32/ui_win32.h"
 #include "remote/voucher_service.h"
+#include "remote/win32/tests/service_call.h"
 #include "testkit/win32/com_fixture.h"
 
 namespace {
 
 using namespace testkit::win32;
 
-// The voucher service's call as the screen makes it: the request, never
-// read back; the first element of the response as text; the error text, a
-// BSTR. The result, once it answered.
-std::int32_t CallService(fw::AutomationObject& server, const fw::VariantArray& request, std::any tag = {}) {
-  const fw::Argument args[] = {
-      {fw::ArrayVariant(request), false, fw::ReadBack::Nothing},
-      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, 1},
-      {fw::Variant(fw::String()), true},
-  };
-  return server.Invoke(remote::kProcesar, args, std::move(tag)).result.AsInteger();
+// The result of the voucher service's call, once it answered.
+std::int32_t CallService(fw::AutomationObject& server, fw::VariantArray request, std::any tag = {}) {
+  return remote::win32::tests::CallService(server, remote::kProcesar, std::move(request), 1, std::move(tag)).result;
 }
 
 // The calls wait as the plug-in's do: through the Windows user interface.
