@@ -18,10 +18,10 @@ namespace fw {
 // What the caller reads of a by-reference argument once the call returns.
 enum class ReadBack {
   Whole,         // every element, converted back
-  Nothing,       // left as the caller passed it
+  Nothing,       // an empty variant: what the callee left is never looked at
   LeadingTexts,  // an array of the first `leading` elements (from the array's
-                 // own lower bound) as text, as many as there are; the other
-                 // elements are never looked at
+                 // own lower bound) as text, as many as there are (none when
+                 // the value holds no array); the others are never looked at
 };
 
 // One by-reference argument: what goes in, how it is passed, and what of it

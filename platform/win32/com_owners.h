@@ -8,13 +8,15 @@
 //   release()  gives up ownership and returns the raw value;
 //   receive()  the address for an out-parameter; the owner must be empty.
 // adopt(x) takes ownership of x; copy(x) leaves x with the caller and owns a
-// duplicate. Do not hand a borrowed BSTR or VARIANT to adopt.
+// duplicate. Do not hand a borrowed BSTR or VARIANT to adopt. Beside them,
+// the check after a COM call (RaiseIfFailed).
 #pragma once
 
 #include <windows.h>
 #include <oleauto.h>
 
 #include <cassert>
+#include <concepts>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -27,6 +29,18 @@
 namespace os::win32 {
 
 using os::win32::FromWide;
+
+// The check after a COM call: nothing when hr is a success code; otherwise
+// raises fw::Exception with the text, or what failure(hr) makes (an
+// exception object, built only then).
+inline void RaiseIfFailed(HRESULT hr, fw::StringView text) {
+  if (FAILED(hr)) throw fw::Exception(fw::String(text));
+}
+template <class Failure>
+  requires std::invocable<Failure&, HRESULT>
+void RaiseIfFailed(HRESULT hr, Failure&& failure) {
+  if (FAILED(hr)) throw failure(hr);
+}
 
 class ScopedBstr : public os::win32::Unique<BSTR, &SysFreeString> {
  public:
@@ -71,8 +85,8 @@ class ScopedVariant {
   // Deep copy (VariantCopy: a BSTR or SAFEARRAY is duplicated).
   static ScopedVariant copy(const VARIANT& v) {
     ScopedVariant s;
-    const HRESULT hr = VariantCopy(&s.v_, const_cast<VARIANT*>(&v));
-    if (FAILED(hr)) throw fw::Exception(u"No se puede copiar una variante de automatización");
+    RaiseIfFailed(VariantCopy(&s.v_, const_cast<VARIANT*>(&v)),
+                  u"No se puede copiar una variante de automatización");
     return s;
   }
 
@@ -108,7 +122,7 @@ class ScopedSafeArray : public os::win32::Unique<SAFEARRAY*, &SafeArrayDestroy> 
   static ScopedSafeArray adopt(SAFEARRAY* a) { return ScopedSafeArray(a); }
   static ScopedSafeArray copy(SAFEARRAY* a) {
     ScopedSafeArray s;
-    if (a && FAILED(SafeArrayCopy(a, s.receive()))) throw fw::Exception(u"No se puede copiar un arreglo de automatización");
+    if (a) RaiseIfFailed(SafeArrayCopy(a, s.receive()), u"No se puede copiar un arreglo de automatización");
     return s;
   }
   // A one-dimensional, zero-based array of n empty VARIANTs.
@@ -127,8 +141,8 @@ class VariantArrayLock {
     VARTYPE vt = VT_EMPTY;
     if (!a_ || SafeArrayGetDim(a_) != 1 || FAILED(SafeArrayGetVartype(a_, &vt)) || vt != VT_VARIANT)
       throw fw::Exception(u"El arreglo de automatización no es un arreglo de variantes de una dimensión");
-    if (FAILED(SafeArrayAccessData(a_, reinterpret_cast<void**>(&data_))))
-      throw fw::Exception(u"No se puede leer el arreglo de automatización");
+    RaiseIfFailed(SafeArrayAccessData(a_, reinterpret_cast<void**>(&data_)),
+                  u"No se puede leer el arreglo de automatización");
     count_ = a_->rgsabound[0].cElements;
   }
   ~VariantArrayLock() { SafeArrayUnaccessData(a_); }

@@ -9,22 +9,11 @@
 
 #include "framework/automation.h"
 #include "framework/forms.h"
-#include "platform/win32/com_owners.h"
+#include "platform/win32/owners.h"
+#include "remote/win32/com_session.h"
 #include "remote/win32/com_worker.h"
 
 namespace remote::win32 {
-
-// The protection asked of every proxy: packet privacy, and the server may
-// identify the caller but not act as the caller.
-inline constexpr DWORD kAuthnLevel = RPC_C_AUTHN_LEVEL_PKT_PRIVACY;
-inline constexpr DWORD kImpLevel = RPC_C_IMP_LEVEL_IDENTIFY;
-
-// What CoQueryProxyBlanket reads back from the proxy.
-struct Blanket {
-  HRESULT hr = E_FAIL;
-  DWORD authnLevel = 0;
-  DWORD impLevel = 0;
-};
 
 class DispatchObject : public fw::AutomationObject, public std::enable_shared_from_this<DispatchObject> {
  public:
@@ -37,27 +26,28 @@ class DispatchObject : public fw::AutomationObject, public std::enable_shared_fr
   ~DispatchObject() override;
 
   // On the worker: GetIDsOfNames for the name, then Invoke as a method with
-  // every argument by reference (the first argument last in rgvarg). What
-  // the server changed comes back as each argument's ReadBack asks; the
-  // result comes back as an Integer (VariantChangeType to VT_I4). A failed
-  // call raises fw::Exception naming the method, the server and the cause,
-  // and leaves the arguments as they were. When the server has gone away
-  // the interface is dropped and the next call connects anew (the failed
-  // call itself is never repeated); a failure after the call went out that
-  // leaves open whether the server ran it raises fw::CallOutcomeUnknown.
-  // When the person stops waiting, raises fw::CallAbandoned; the worker is
-  // left to receive the answer, which goes to the connection's OnLateAnswer
-  // (from the GUI thread's loop, once no handler runs), and until it has
-  // come every call raises at once that the server has not answered yet.
-  fw::Variant Invoke(fw::StringView method, std::span<const fw::ByRef> args) override;
+  // every argument by reference (the first argument last in rgvarg), each
+  // converted once to a VARIANT here. What the server left in each comes
+  // back in the reply as its ReadBack asks; the result comes back as an
+  // Integer (VariantChangeType to VT_I4). A failed call raises
+  // fw::Exception naming the method, the server and the cause. When the
+  // server has gone away the interface is dropped and the next call
+  // connects anew (the failed call itself is never repeated); a failure
+  // after the call went out that leaves open whether the server ran it
+  // raises fw::CallOutcomeUnknown. When the person stops waiting, raises
+  // fw::CallAbandoned; the worker is left to receive the answer, which goes
+  // with the tag to the connection's OnLateAnswer (from the GUI thread's
+  // loop, once no handler runs), and until it has come the call is
+  // StillOut and every call raises at once that the server has not
+  // answered yet.
+  fw::Reply Invoke(fw::StringView method, std::span<const fw::Argument> args, std::any tag = {}) override;
+  std::optional<fw::CallStillOut> StillOut() const override { return stillOut_; }
 
   // Tests: the blanket of the worker's proxy.
   Blanket QueryBlanket();
   // Releases the interface on the worker (waiting a moment for that) and
   // lets the worker go; the next call starts anew.
   void Drop();
-
-  struct Session;
 
  private:
   // What a call left unanswered brings back, read on the worker once it ends.
@@ -72,17 +62,14 @@ class DispatchObject : public fw::AutomationObject, public std::enable_shared_fr
   void Leave(DWORD waitMs);
   static constexpr DWORD kReleaseWaitMs = 2000;
 
-  struct Abandoned {
-    fw::String method;
-    fw::DateTime leftAt;
-  };
-
   const fw::ConnectionSettings& connection_;
   std::shared_ptr<Worker> worker_;
   std::shared_ptr<Session> session_;  // touched by the worker only, released there
-  bool connected_ = false;            // as the last job left it
-  std::optional<Abandoned> abandoned_;  // a call given up whose answer has not come
-  std::unique_ptr<fw::Mailbox> mailbox_;  // for late answers, opened at the first
+  // Set when the worker's job ends (one job at a time); shared with the jobs.
+  std::shared_ptr<os::win32::UniqueKernelHandle> done_;
+  bool connected_ = false;                    // as the last job left it
+  std::optional<fw::CallStillOut> stillOut_;  // a call given up whose answer has not come
+  std::unique_ptr<fw::Mailbox> mailbox_;      // for late answers, opened at the first
 };
 
 // Drops every live DispatchObject (run at stop).

@@ -131,51 +131,64 @@ VARTYPE ElementType(SAFEARRAY* array) {
   return VT_EMPTY;
 }
 
+bool Readable(VARTYPE vt) {
+  switch (vt) {
+    case VT_VARIANT: case VT_BSTR:
+    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
+    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL: return true;
+    default: return false;
+  }
+}
+
+// Element `index` of an array of vt (Readable), copied into `element`.
+HRESULT ReadElement(SAFEARRAY* array, VARTYPE vt, LONG index, ScopedVariant& element) {
+  VARIANT* v = element.get();
+  if (vt == VT_VARIANT) return SafeArrayGetElement(array, &index, v);
+  if (vt == VT_BSTR) {
+    BSTR text = nullptr;
+    const HRESULT hr = SafeArrayGetElement(array, &index, &text);
+    if (SUCCEEDED(hr)) {
+      V_BSTR(v) = text;  // a copy, now owned here
+      V_VT(v) = VT_BSTR;
+    }
+    return hr;
+  }
+  // A plain scalar: the element is copied into the value's union.
+  if (SafeArrayGetElemsize(array) > sizeof(V_UI8(v))) return E_UNEXPECTED;
+  const HRESULT hr = SafeArrayGetElement(array, &index, &V_UI8(v));
+  if (SUCCEEDED(hr)) V_VT(v) = vt;
+  return hr;
+}
+
 }  // namespace
 
-fw::Variant FirstElementText(const VARIANT& value) {
+fw::Variant LeadingTexts(const VARIANT& value, std::size_t count) {
   const VARIANT* v = &value;
-  while (V_VT(v) == (VT_BYREF | VT_VARIANT)) {
-    if (!V_VARIANTREF(v)) return fw::Variant();
-    v = V_VARIANTREF(v);
-  }
-  if (!(V_VT(v) & VT_ARRAY)) return fw::Variant();
-  SAFEARRAY* array = V_VT(v) & VT_BYREF ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
-  if (!array) return fw::ArrayVariant({});
+  while (v && V_VT(v) == (VT_BYREF | VT_VARIANT)) v = V_VARIANTREF(v);
+  SAFEARRAY* array = nullptr;
+  if (v && (V_VT(v) & VT_ARRAY)) array = V_VT(v) & VT_BYREF ? (V_ARRAYREF(v) ? *V_ARRAYREF(v) : nullptr) : V_ARRAY(v);
+  if (!array || count == 0) return fw::ArrayVariant({});
   if (SafeArrayGetDim(array) != 1) throw fw::Exception(u"La respuesta no es un arreglo de una dimensión");
   LONG lower = 0, upper = -1;
-  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) || lower > 0 ||
-      upper < 0)
+  if (FAILED(SafeArrayGetLBound(array, 1, &lower)) || FAILED(SafeArrayGetUBound(array, 1, &upper)) || upper < lower)
     return fw::ArrayVariant({});
-  LONG index = 0;
+  const auto held = static_cast<std::size_t>(static_cast<long long>(upper) - lower + 1);
+  const std::size_t n = count < held ? count : held;
   const VARTYPE vt = ElementType(array);
-  ScopedVariant element;
-  switch (vt) {
-    case VT_VARIANT:
-      if (FAILED(SafeArrayGetElement(array, &index, element.get())))
-        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
-      break;
-    case VT_BSTR: {
-      BSTR text = nullptr;
-      if (FAILED(SafeArrayGetElement(array, &index, &text)))
-        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
-      V_BSTR(element.get()) = text;  // a copy, now owned here
-      V_VT(element.get()) = VT_BSTR;
-      break;
-    }
-    case VT_I1: case VT_UI1: case VT_I2: case VT_UI2: case VT_I4: case VT_UI4: case VT_INT: case VT_UINT:
-    case VT_I8: case VT_UI8: case VT_R4: case VT_R8: case VT_CY: case VT_DATE: case VT_BOOL:
-      // A plain scalar: the element is copied into the value's union.
-      if (SafeArrayGetElemsize(array) > sizeof(V_UI8(element.get())) ||
-          FAILED(SafeArrayGetElement(array, &index, &V_UI8(element.get()))))
-        throw fw::Exception(u"No se puede leer el elemento 0 de la respuesta");
-      V_VT(element.get()) = vt;
-      break;
-    default:
-      throw fw::Exception(u"Tipo de variante no admitido en el elemento 0 de la respuesta: arreglo de " +
-                          fw::IntegerToText(vt));
+  if (!Readable(vt))
+    throw fw::Exception(u"Tipo de variante no admitido en los elementos de la respuesta: arreglo de " +
+                        fw::IntegerToText(vt));
+  fw::VariantArray texts;
+  texts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    ScopedVariant element;
+    RaiseIfFailed(ReadElement(array, vt, lower + static_cast<LONG>(i), element), [i](HRESULT) {
+      return fw::Exception(u"No se puede leer el elemento " + fw::IntegerToText(static_cast<std::int32_t>(i)) +
+                           u" de la respuesta");
+    });
+    texts.push_back(fw::Variant(TextOf(*element.get())));
   }
-  return fw::ArrayVariant({fw::Variant(TextOf(*element.get()))});
+  return fw::ArrayVariant(std::move(texts));
 }
 
 }  // namespace remote::win32

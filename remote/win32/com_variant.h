@@ -2,6 +2,8 @@
 // where the two meet.
 #pragma once
 
+#include <cstddef>
+
 #include "framework/variant.h"
 #include "platform/win32/com_owners.h"
 
@@ -10,6 +12,7 @@ namespace remote::win32 {
 // COM's owners come from the platform.
 using os::win32::ComPtr;
 using os::win32::FromWide;
+using os::win32::RaiseIfFailed;
 using os::win32::ScopedBstr;
 using os::win32::ScopedSafeArray;
 using os::win32::ScopedVariant;
@@ -24,14 +27,15 @@ ScopedVariant ToVariant(const fw::Variant& value);
 // becomes a zero-based Array. Raises fw::Exception for any other type.
 fw::Variant FromVariant(const VARIANT& value);
 
-// What a caller that reads only element 0 gets back: a one-element array of
-// element 0 as text, from an array of any element type, also by reference,
-// taken at index 0 of the array's own bounds; an empty array when index 0 is
-// outside them; Empty when the value holds no array. No other element is
-// looked at. Element 0 converts as FromVariant and the framework's text
+// What a caller that reads only the leading elements gets back: an array
+// of the first `count` elements as text, counted from the array's own lower
+// bound, as many as the array holds (none when the value holds no array),
+// from a one-dimensional array of any element type, also by reference. No
+// other element is looked at, and with a count of 0 not even the array's
+// shape. An element converts as FromVariant and the framework's text
 // conversion do; integers the framework has no type for become their
-// digits. Raises fw::Exception when element 0 has no text (an object, an
-// error code, a nested array).
-fw::Variant FirstElementText(const VARIANT& value);
+// digits. Raises fw::Exception when an element read has no text (an object,
+// an error code, a nested array).
+fw::Variant LeadingTexts(const VARIANT& value, std::size_t count);
 
 }  // namespace remote::win32

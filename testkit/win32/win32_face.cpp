@@ -67,33 +67,27 @@ class RecordingDispatch : public testkit::win32::StaticServer<IDispatch> {
         method = methods_[static_cast<std::size_t>(id) - 1];
       }
       if (!object) return E_UNEXPECTED;
+      // Each argument as it came, read back whole: the object says what it
+      // left in each.
       const std::size_t n = params->cArgs;
-      std::vector<fw::Variant> variants(n);
-      std::vector<fw::String> strings(n);
-      std::vector<fw::ByRef> args(n);
+      std::vector<fw::Argument> args(n);
       for (std::size_t i = 0; i < n; ++i) {
-        VARIANT& arg = params->rgvarg[n - 1 - i];  // last to first
-        if (V_VT(&arg) == (VT_BYREF | VT_BSTR)) {
-          const BSTR text = *V_BSTRREF(&arg);
-          strings[i] = text ? os::win32::FromWide(text, SysStringLen(text)) : fw::String();
-          args[i].string = &strings[i];
-        } else {
-          variants[i] = FromVariant(arg);
-          args[i].variant = &variants[i];
-        }
+        const VARIANT& arg = params->rgvarg[n - 1 - i];  // last to first
+        args[i].bstr = V_VT(&arg) == (VT_BYREF | VT_BSTR);
+        args[i].value = FromVariant(arg);
       }
-      const fw::Variant answer = object->Invoke(method, args);
-      for (std::size_t i = 0; i < n; ++i) {
+      const fw::Reply reply = object->Invoke(method, args);
+      for (std::size_t i = 0; i < n && i < reply.arguments.size(); ++i) {
         VARIANT& arg = params->rgvarg[n - 1 - i];
         if (V_VT(&arg) == (VT_BYREF | VT_BSTR)) {
           SysFreeString(*V_BSTRREF(&arg));
-          *V_BSTRREF(&arg) = ScopedBstr::copy(strings[i]).release();
+          *V_BSTRREF(&arg) = ScopedBstr::copy(reply.arguments[i].AsText()).release();
         } else if (V_VT(&arg) == (VT_BYREF | VT_VARIANT)) {
           VariantClear(V_VARIANTREF(&arg));
-          *V_VARIANTREF(&arg) = ToVariant(variants[i]).release();
+          *V_VARIANTREF(&arg) = ToVariant(reply.arguments[i]).release();
         }
       }
-      if (result) *result = ToVariant(answer).release();
+      if (result) *result = ToVariant(reply.result).release();
       return S_OK;
     } catch (const fw::Exception& e) {
       if (exception) {

@@ -1,6 +1,7 @@
-// Windows only: one Procesar round trip through the library's path
-// (remote::Invoke over the COM layer: the connection's worker thread, the
-// GUI thread's wait, the protected proxy) against a raw IDispatch::Invoke of
+// Windows only: one Procesar round trip through the library's path (the
+// COM layer's automation object with the voucher service's three arguments:
+// the connection's worker thread, the GUI thread's wait, the protected
+// proxy) against a raw IDispatch::Invoke of
 // the same arguments on a proxy of the same server with the same blanket,
 // made from this thread as a host would, in one run; then 1,000 posts in a
 // row with the memory and handles of both processes.
@@ -37,13 +38,22 @@ double Now() {
 // refuses it as a repeat, so every timed call does the same work.
 const fw::String kDoc = u"BENCH-DOC";
 
+// The voucher service's call as the screen makes it: the request, never
+// read back; the response's element 0 as text; the error text, a BSTR.
+fw::Reply Post(fw::AutomationObject& server, fw::VariantArray request) {
+  const fw::Argument args[] = {
+      {fw::ArrayVariant(std::move(request)), false, fw::ReadBack::Nothing},
+      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, 1},
+      {fw::Variant(fw::String()), true},
+  };
+  return server.Invoke(remote::kProcesar, args);
+}
+
 std::int32_t LibraryCall(fw::AutomationObject& server) {
-  fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, kDoc, fw::String(u"N")});
-  fw::Variant resp = fw::ArrayVariant({});
-  fw::String error;
-  const std::int32_t r = remote::Invoke(server, remote::kProcesar, req, resp, error);
-  remote::ResponseLog(resp);
-  return r;
+  const fw::Reply reply =
+      Post(server, {0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, kDoc, fw::String(u"N")});
+  reply.arguments[1].Element(0).AsText();  // the log, as the screen reads it
+  return reply.result.AsInteger();
 }
 
 // The same call by hand: the SAFEARRAY built directly, by-reference
@@ -162,12 +172,10 @@ int main() {
   // 1,000 posts in a row, each a new voucher written to the journal.
   HANDLE srv = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, ServerPid());
   auto post = [&](int i) {
-    fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12,
-                                      kDoc + u"-" + fw::IntegerToText(GetTickCount()) + u"-" + fw::IntegerToText(i),
-                                      fw::String(u"N")});
-    fw::Variant resp = fw::ArrayVariant({});
-    fw::String error;
-    return remote::Invoke(server, remote::kProcesar, req, resp, error);
+    return Post(server, {0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12,
+                         kDoc + u"-" + fw::IntegerToText(GetTickCount()) + u"-" + fw::IntegerToText(i),
+                         fw::String(u"N")})
+        .result.AsInteger();
   };
   for (int i = 0; i < 100; ++i) post(-i - 1);
   const ProcessUse c0 = CurrentUse(), s0 = UseOf(srv);

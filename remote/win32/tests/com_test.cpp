@@ -1,8 +1,10 @@
 // Windows only: the COM layer against the reference voucher server, started
-// by COM in the test's Wine prefix.
+// by COM in the test's Wine prefix; its conversions, codes and apartment in
+// process (com_shapes_test.cpp: against a server object of this process).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -19,6 +21,7 @@
 #include "remote/win32/com_dispatch.h"
 #include "remote/win32/com_errors.h"
 #include "remote/win32/com_variant.h"
+#include "remote/win32/tests/service_call.h"
 #include "testkit/win32/com_fixture.h"
 #include "testkit/win32/wine_marks.h"
 
@@ -29,6 +32,8 @@ using fw::Variant;
 using fw::VariantArray;
 using fw::AutomationDate;
 using namespace testkit::win32;
+using remote::win32::tests::Answer;
+using remote::win32::tests::CallService;
 
 std::string U8(const String& s) { return fw::ToUtf8(s); }
 
@@ -41,18 +46,8 @@ class ComTest : public ::testing::Test {
   }
   void TearDown() override { SetServerMode(L""); }
 
-  struct Reply {
-    std::int32_t result = -1;
-    Variant response;
-    String error = u"(untouched)";
-  };
-  Reply Call(const String& method, VariantArray request) {
-    Variant req = fw::ArrayVariant(std::move(request));
-    Reply r;
-    r.response = fw::ArrayVariant({});
-    r.error.clear();
-    r.result = remote::Invoke(connection.DispatchInterface(), method, req, r.response, r.error);
-    return r;
+  Answer Call(const String& method, VariantArray request) {
+    return CallService(connection.DispatchInterface(), method, std::move(request));
   }
 
   // The lines the journal gained since `before`.
@@ -96,9 +91,9 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(U8(c.method));
     const std::string before = ReadJournal();
-    Reply post = Call(c.method, c.request);
+    Answer post = Call(c.method, c.request);
     ASSERT_EQ(post.result, 0) << U8(post.error);
-    const String log = remote::ResponseLog(post.response);
+    const String log = post.Log();
     const std::int32_t number = NumberIn(log);
     ASSERT_GT(number, 0) << U8(log);
     EXPECT_TRUE(post.error.empty()) << U8(post.error);
@@ -113,21 +108,21 @@ TEST_F(ComTest, EachMethodPostsTheTypedRequestAndCancelsIt) {
 
     // The same request again is refused and leaves the journal alone.
     const std::string afterPost = ReadJournal();
-    Reply again = Call(c.method, c.request);
+    Answer again = Call(c.method, c.request);
     EXPECT_NE(again.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(again.response)).find(std::to_string(number)), std::string::npos);
+    EXPECT_NE(U8(again.Log()).find(std::to_string(number)), std::string::npos);
     EXPECT_FALSE(again.error.empty());
     EXPECT_EQ(Gained(afterPost), "");
 
-    Reply cancel = Call(c.method, {1, number});
+    Answer cancel = Call(c.method, {1, number});
     EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
     EXPECT_EQ(Gained(afterPost), "ANULA\t" + U8(c.method) + "\t" + std::to_string(number) + "\r\n");
-    Reply twice = Call(c.method, {1, number});
+    Answer twice = Call(c.method, {1, number});
     EXPECT_NE(twice.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(twice.response)).find("anulado"), std::string::npos);
-    Reply unknown = Call(c.method, {1, 999999});
+    EXPECT_NE(U8(twice.Log()).find("anulado"), std::string::npos);
+    Answer unknown = Call(c.method, {1, 999999});
     EXPECT_NE(unknown.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(unknown.response)).find("no existe"), std::string::npos);
+    EXPECT_NE(U8(unknown.Log()).find("no existe"), std::string::npos);
   }
 }
 
@@ -148,9 +143,9 @@ TEST_F(ComTest, WrongLayoutsAreRefusedWithTextsAndNothingPosted) {
   const std::string before = ReadJournal();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Reply r = Call(c.method, c.request);
+    Answer r = Call(c.method, c.request);
     EXPECT_NE(r.result, 0);
-    EXPECT_NE(U8(remote::ResponseLog(r.response)).find("inválida"), std::string::npos);
+    EXPECT_NE(U8(r.Log()).find("inválida"), std::string::npos);
     EXPECT_FALSE(r.error.empty());
   }
   EXPECT_EQ(Gained(before), "");
@@ -165,56 +160,43 @@ TEST_F(ComTest, ResultIsConvertedToAnInteger) {
   for (const Case& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(reinterpret_cast<const char16_t*>(c.mode)));
     SetServerMode(c.mode);
-    Variant req = fw::ArrayVariant({1, 999999});
-    Variant resp = fw::ArrayVariant({});
-    String error;
-    const fw::ByRef args[] = {{&req, nullptr}, {&resp, nullptr}, {nullptr, &error}};
+    const fw::Argument args[] = {{fw::ArrayVariant({1, 999999})}, {fw::ArrayVariant({})}, {String(), true}};
     if (c.raises) {
       EXPECT_THROW(connection.DispatchInterface().Invoke(remote::kProcesar, args), fw::Exception);
     } else {
-      const Variant result = connection.DispatchInterface().Invoke(remote::kProcesar, args);
+      const Variant result = connection.DispatchInterface().Invoke(remote::kProcesar, args).result;
       ASSERT_EQ(result.Type(), fw::VariantType::Integer);
       EXPECT_EQ(*result.Get<std::int32_t>(), 3);  // unknown voucher
     }
   }
 }
 
-TEST_F(ComTest, ResponseWithoutElementZeroRaisesWhenRead) {
+TEST_F(ComTest, AResponseWithoutElementZeroReadsAsNoTexts) {
   SetServerMode(L"sin-elemento-0");
-  Reply r = Call(remote::kProcesar, {1, 5});
+  Answer r = Call(remote::kProcesar, {1, 5});
   EXPECT_EQ(r.result, 0);
   ASSERT_TRUE(r.response.IsArray());
   EXPECT_TRUE(r.response.Array().empty());
-  EXPECT_THROW(remote::ResponseLog(r.response), fw::Exception);
 }
 
 TEST_F(ComTest, ServerExceptionBecomesAnExceptionNamingMethodAndDescription) {
   SetServerMode(L"excepcion");
-  Variant req = fw::ArrayVariant({1, 5});
-  Variant resp = fw::ArrayVariant({});
-  String error = u"kept";
   try {
-    remote::Invoke(connection.DispatchInterface(), remote::kProcesarCXP, req, resp, error);
+    Call(remote::kProcesarCXP, {1, 5});
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     const std::string m = e.what();
     EXPECT_NE(m.find("ProcesarCXP"), std::string::npos) << m;
     EXPECT_NE(m.find("Fallo simulado del servidor de comprobantes"), std::string::npos) << m;
   }
-  // A failed call leaves the arguments as they were.
-  EXPECT_EQ(error, u"kept");
-  EXPECT_TRUE(resp.Array().empty());
   // The connection stays usable.
   SetServerMode(L"");
   EXPECT_EQ(Call(remote::kProcesarCXP, {1, 999999}).result, 3);
 }
 
 TEST_F(ComTest, UnknownMethodRaisesNamingIt) {
-  Variant req = fw::ArrayVariant({1, 5});
-  Variant resp = fw::ArrayVariant({});
-  String error;
   try {
-    remote::Invoke(connection.DispatchInterface(), u"ProcesarNomina", req, resp, error);
+    Call(u"ProcesarNomina", {1, 5});
     FAIL() << "no exception";
   } catch (const fw::Exception& e) {
     EXPECT_NE(std::string(e.what()).find("ProcesarNomina"), std::string::npos) << e.what();
@@ -242,7 +224,7 @@ TEST_F(ComTest, NoGrowthOverAThousandCalls) {
   // SAFEARRAY left behind per call shows as megabytes.
   const String big(2000, u'x');
   auto call = [&] {
-    Reply r = Call(remote::kProcesar, {1, 999999, big});
+    const Answer r = Call(remote::kProcesar, {1, 999999, big});
     ASSERT_NE(r.result, 0);
   };
   for (int i = 0; i < 200; ++i) call();
@@ -295,7 +277,7 @@ TEST_F(ComTest, TheProxyIsProtectedOrTheTraceSaysWhy) {
 
 // Given up in the headless stand-in's busy box, a call whose answer is the
 // server's error when it comes: the error reaches the connection through the
-// mailbox, with the request as it was sent, and the connection works again.
+// mailbox, with the caller's tag, and the connection works again.
 TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   fw::HeadlessUi ui;
   fw::ScopedUi scoped(ui);
@@ -305,7 +287,8 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   std::vector<fw::LateAnswer> late;
   connection.OnLateAnswer = [&late](const fw::LateAnswer& a) { late.push_back(a); };
   SetServerMode(L"dormir=1500;excepcion");
-  EXPECT_THROW(Call(remote::kProcesar, {1, 999999}), fw::CallAbandoned);
+  const VariantArray request{1, 999999};
+  EXPECT_THROW(CallService(connection.DispatchInterface(), remote::kProcesar, request, 1, request), fw::CallAbandoned);
   EXPECT_EQ(ui.busyBoxes, std::vector<String>{u"Procesar"});
   const DWORD until = GetTickCount() + 20000;
   while (late.empty() && GetTickCount() < until) {
@@ -316,7 +299,10 @@ TEST_F(ComTest, ALateErrorReachesTheConnectionThroughTheMailbox) {
   ASSERT_TRUE(late[0].error);
   EXPECT_NE(U8(fw::MessageOf(late[0].error)).find("Fallo simulado del servidor de comprobantes"), std::string::npos)
       << U8(fw::MessageOf(late[0].error));
-  EXPECT_EQ(late[0].variants[0], fw::ArrayVariant({1, 999999}));
+  const auto* tag = std::any_cast<VariantArray>(&late[0].tag);
+  ASSERT_NE(tag, nullptr) << "the tag did not come back";
+  EXPECT_EQ(*tag, request);
+  EXPECT_TRUE(late[0].reply.arguments.empty());
   SetServerMode(L"");
   EXPECT_EQ(Call(remote::kProcesar, {1, 999999}).result, 3);
 }
@@ -361,201 +347,6 @@ TEST(ComErrors, OnlyATransportFailureThatSaysNothingRanIsPlain) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(remote::win32::OutcomeUnknown(c.hr), c.unknown) << U8(remote::win32::ComErrorText(c.hr));
-}
-
-// A server object in this process, behind the real activation and call
-// path, that answers with a response of the shape the test asks for.
-// A COM object that lives as long as the test: no reference counting.
-template <class I, const IID* Iid>
-class Fixed : public I {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    *out = iid == IID_IUnknown || iid == *Iid ? static_cast<I*>(this) : nullptr;
-    return *out ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-};
-
-class ShapeServer : public Fixed<IDispatch, &IID_IDispatch> {
- public:
-  std::function<void(VARIANT&)> answer;
-
-  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* n) override {
-    *n = 0;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID* id) override {
-    *id = 1;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS* p, VARIANT* result, EXCEPINFO*,
-                                   UINT*) override {
-    if (p->cArgs != 3 || V_VT(&p->rgvarg[1]) != (VT_BYREF | VT_VARIANT)) return DISP_E_BADPARAMCOUNT;
-    VARIANT& response = *V_VARIANTREF(&p->rgvarg[1]);
-    VariantClear(&response);
-    answer(response);
-    V_VT(result) = VT_I4;
-    V_I4(result) = 0;
-    return S_OK;
-  }
-};
-
-class ShapeFactory : public Fixed<IClassFactory, &IID_IClassFactory> {
- public:
-  explicit ShapeFactory(ShapeServer& s) : server_(s) {}
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-    return outer ? CLASS_E_NOAGGREGATION : server_.QueryInterface(iid, out);
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  ShapeServer& server_;
-};
-
-// A one-dimensional array of vt with the given lower bound; `fill` sets
-// each element through a VARIANT of that type.
-SAFEARRAY* ArrayOf(VARTYPE vt, LONG lower, std::vector<std::function<void(void*)>> fill) {
-  SAFEARRAYBOUND bound{static_cast<ULONG>(fill.size()), lower};
-  SAFEARRAY* a = SafeArrayCreate(vt, 1, &bound);
-  for (std::size_t i = 0; i < fill.size(); ++i) {
-    LONG index = lower + static_cast<LONG>(i);
-    void* slot = nullptr;
-    SafeArrayPtrOfIndex(a, &index, &slot);
-    fill[i](slot);
-  }
-  return a;
-}
-auto Text(const wchar_t* t) {
-  return [t](void* slot) { *static_cast<BSTR*>(slot) = SysAllocString(t); };
-}
-auto VarText(const wchar_t* t) {
-  return [t](void* slot) {
-    V_VT(static_cast<VARIANT*>(slot)) = VT_BSTR;
-    V_BSTR(static_cast<VARIANT*>(slot)) = SysAllocString(t);
-  };
-}
-template <class T>
-auto VarOf(VARTYPE vt, T value) {
-  return [vt, value](void* slot) {
-    VARIANT* v = static_cast<VARIANT*>(slot);
-    V_VT(v) = vt;
-    *reinterpret_cast<T*>(&V_UI8(v)) = value;
-  };
-}
-template <class T>
-auto Plain(T value) {
-  return [value](void* slot) { *static_cast<T*>(slot) = value; };
-}
-
-void Hold(VARIANT& v, SAFEARRAY* a) {
-  VARTYPE vt = VT_EMPTY;
-  SafeArrayGetVartype(a, &vt);
-  V_VT(&v) = VT_ARRAY | vt;
-  V_ARRAY(&v) = a;
-}
-
-class ComShapes : public ::testing::Test {
- protected:
-  static constexpr CLSID kClass = {0x6f1d2a31, 0x3c2b, 0x4e8a, {0x9a, 0x51, 0x7b, 0x0e, 0x21, 0x55, 0x4c, 0x90}};
-  void SetUp() override {
-    apartment_.emplace(COINIT_MULTITHREADED);
-    ASSERT_EQ(CoRegisterClassObject(kClass, &factory_, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie_), S_OK);
-    connection_.ServerGUID = u"{6F1D2A31-3C2B-4E8A-9A51-7B0E21554C90}";
-    connection_.ServerName = u"Prueba.Formas";
-  }
-  void TearDown() override {
-    connection_.Close();
-    CoRevokeClassObject(cookie_);
-    apartment_.reset();
-  }
-  // The response's element 0 as the library reads it; nullopt when the
-  // read raises.
-  std::optional<String> Element0(std::function<void(VARIANT&)> answer, std::string* error = nullptr) {
-    server_.answer = std::move(answer);
-    Variant req = fw::ArrayVariant({1, 5});
-    Variant resp = fw::ArrayVariant({});
-    String text;
-    try {
-      EXPECT_EQ(remote::Invoke(connection_.DispatchInterface(), remote::kProcesar, req, resp, text), 0);
-      return remote::ResponseLog(resp);
-    } catch (const fw::Exception& e) {
-      if (error) *error = e.what();
-      return std::nullopt;
-    }
-  }
-
-  std::optional<os::win32::Apartment> apartment_;
-  ShapeServer server_;
-  ShapeFactory factory_{server_};
-  DWORD cookie_ = 0;
-  host::ServerConnection connection_{nullptr};
-};
-
-TEST_F(ComShapes, ElementZeroOfEveryArrayTheContractAllows) {
-  static SAFEARRAY* byReference = nullptr;
-  struct Case {
-    const char* what;
-    std::function<void(VARIANT&)> answer;
-    std::optional<std::string> element0;  // nullopt: the "no element 0" error
-  };
-  const Case cases[] = {
-      {"strings", [](VARIANT& v) { Hold(v, ArrayOf(VT_BSTR, 0, {Text(L"uno"), Text(L"dos")})); }, "uno"},
-      {"variants with 64-bit and unsigned later elements",
-       [](VARIANT& v) {
-         Hold(v, ArrayOf(VT_VARIANT, 0,
-                         {VarText(L"log"), VarOf<LONGLONG>(VT_I8, 1LL << 40), VarOf<ULONG>(VT_UI4, 4000000000u),
-                          VarOf<ULONGLONG>(VT_UI8, ~0ULL)}));
-       },
-       "log"},
-      {"by reference",
-       [](VARIANT& v) {
-         if (!byReference) byReference = ArrayOf(VT_VARIANT, 0, {VarText(L"por referencia"), VarOf<LONGLONG>(VT_I8, 9)});
-         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_VARIANT;
-         V_ARRAYREF(&v) = &byReference;
-       },
-       "por referencia"},
-      {"strings by reference, lower bound below 0",
-       [](VARIANT& v) {
-         static SAFEARRAY* a = ArrayOf(VT_BSTR, -1, {Text(L"antes"), Text(L"cero")});
-         V_VT(&v) = VT_BYREF | VT_ARRAY | VT_BSTR;
-         V_ARRAYREF(&v) = &a;
-       },
-       "cero"},
-      {"64-bit element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<LONGLONG>(VT_I8, 1LL << 40)})); },
-       "1099511627776"},
-      {"array of unsigned", [](VARIANT& v) { Hold(v, ArrayOf(VT_UI4, 0, {Plain<ULONG>(4000000000u)})); }, "4000000000"},
-      {"array of 32-bit integers", [](VARIANT& v) { Hold(v, ArrayOf(VT_I4, 0, {Plain<LONG>(-7), Plain<LONG>(8)})); },
-       "-7"},
-      {"double element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<double>(VT_R8, 2.5)})); },
-       U8(fw::DoubleToText(2.5))},
-      {"empty element 0", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {[](void*) {}})); }, ""},
-      {"one-based: index 0 outside the bounds",
-       [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 1, {VarText(L"uno"), VarText(L"dos")})); }, std::nullopt},
-      {"empty array", [](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {})); }, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::string error;
-    const std::optional<String> got = Element0(c.answer, &error);
-    if (c.element0) {
-      ASSERT_TRUE(got.has_value()) << error;
-      EXPECT_EQ(U8(*got), *c.element0);
-    } else {
-      EXPECT_FALSE(got.has_value()) << U8(*got);
-      EXPECT_NE(error.find("fuera de los límites"), std::string::npos) << error;
-    }
-  }
-}
-
-TEST_F(ComShapes, AnElementZeroWithoutTextNamesTheMethodAndTheServer) {
-  std::string error;
-  EXPECT_FALSE(Element0([](VARIANT& v) { Hold(v, ArrayOf(VT_VARIANT, 0, {VarOf<IUnknown*>(VT_UNKNOWN, nullptr)})); },
-                        &error));
-  EXPECT_NE(error.find("Procesar"), std::string::npos) << error;
-  EXPECT_NE(error.find("Prueba.Formas"), std::string::npos) << error;
-  EXPECT_NE(error.find("resultado 0"), std::string::npos) << error;
 }
 
 // Owners and conversions, in process.
@@ -620,10 +411,8 @@ TEST(ComApartment, LeavesOnlyWhatItEntered) {
       try {
         host::ServerConnection connection(nullptr);
         Identify(connection);
-        Variant req = fw::ArrayVariant({1, 999999});
-        Variant resp = fw::ArrayVariant({});
-        String error;
-        if (remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error) != 3) failure = "bad result";
+        if (CallService(connection.DispatchInterface(), remote::kProcesar, {1, 999999}).result != 3)
+          failure = "bad result";
       } catch (const std::exception& e) {
         failure = e.what();
       }
@@ -666,9 +455,9 @@ TEST_F(ComServerDeath, AServerThatDiesInTheCallLeavesItsOutcomeUnknown) {
 
 TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
-  Reply first = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
+  Answer first = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
   ASSERT_EQ(first.result, 0);
-  const std::int32_t number = NumberIn(remote::ResponseLog(first.response));
+  const std::int32_t number = NumberIn(first.Log());
 
   {
     const os::win32::UniqueKernelHandle server(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerPid()));
@@ -689,18 +478,16 @@ TEST_F(ComServerDeath, KilledServerFailsOneCallThenTheConnectionIsMadeAnew) {
   VZ_TODO_WINE("Wine 8.0 and 10.0 keep a killed server's class object in rpcss and answer this process's next "
                "activation with REGDB_E_CLASSNOTREG; a process started afterwards reaches a new server") {
     try {
-      Reply cancel = Call(remote::kProcesarPresup, {1, number});
+      Answer cancel = Call(remote::kProcesarPresup, {1, number});
       EXPECT_EQ(cancel.result, 0) << U8(cancel.error);
-      Reply next = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
+      Answer next = Call(remote::kProcesarPresup, {0, AutomationDate{FreshBudgetDate()}});
       ASSERT_EQ(next.result, 0);
-      EXPECT_GT(NumberIn(remote::ResponseLog(next.response)), number);
+      EXPECT_GT(NumberIn(next.Log()), number);
 
       host::ServerConnection fresh(nullptr);
       Identify(fresh);
-      Variant req = fw::ArrayVariant({1, number});
-      Variant resp = fw::ArrayVariant({});
-      String error;
-      EXPECT_EQ(remote::Invoke(fresh.DispatchInterface(), remote::kProcesarPresup, req, resp, error), 4);  // already cancelled
+      EXPECT_EQ(CallService(fresh.DispatchInterface(), remote::kProcesarPresup, {1, number}).result,
+                4);  // already cancelled
     } catch (const fw::Exception& e) {
       FAIL() << "no new server: " << e.what();
     }

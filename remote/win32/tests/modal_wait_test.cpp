@@ -2,6 +2,7 @@
 // to the voucher server waits, and what the person sees meanwhile.
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -10,11 +11,17 @@
 #include "peers/win32/server_wait.h"
 #include "peers/win32/ui_win32.h"
 #include "remote/voucher_service.h"
+#include "remote/win32/tests/service_call.h"
 #include "testkit/win32/com_fixture.h"
 
 namespace {
 
 using namespace testkit::win32;
+
+// The result of the voucher service's call, once it answered.
+std::int32_t CallService(fw::AutomationObject& server, fw::VariantArray request, std::any tag = {}) {
+  return remote::win32::tests::CallService(server, remote::kProcesar, std::move(request), 1, std::move(tag)).result;
+}
 
 // The calls wait as the plug-in's do: through the Windows user interface.
 class NativeWait : public ::testing::Environment {
@@ -104,11 +111,8 @@ TEST(ModalWait, InputDuringACallIsDroppedAndEverythingElseRuns) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutW(form, kSent, 0, 0, SMTO_NORMAL, 3000, &ignored);
   });
-  fw::Variant req = fw::ArrayVariant({1, 999999});
-  fw::Variant resp = fw::ArrayVariant({});
-  fw::String error;
   g_inCall = true;
-  const std::int32_t result = remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error);
+  const std::int32_t result = CallService(connection.DispatchInterface(), {1, 999999});
   g_inCall = false;
   const HCURSOR after = GetCursor();
   user.join();
@@ -218,12 +222,7 @@ class BusyBox : public ::testing::Test {
     SetServerMode(L"");
     DestroyWindow(form);
   }
-  std::int32_t CancelUnknownVoucher() {
-    fw::Variant req = fw::ArrayVariant({1, 999999});
-    fw::Variant resp = fw::ArrayVariant({});
-    fw::String error;
-    return remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error);
-  }
+  std::int32_t CancelUnknownVoucher() { return CallService(connection.DispatchInterface(), {1, 999999}); }
   HWND form = nullptr;
   host::ServerConnection connection{nullptr};
 };
@@ -256,16 +255,13 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   const fw::String doc = u"ABANDONO-" + fw::IntegerToText(static_cast<int>(NextSerial()));
   SetServerMode(L"dormir=6000");
   BusyWatch watch(peers::win32::kBusyGiveUp, 1);
-  fw::Variant req = fw::ArrayVariant({0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, doc, fw::String(u"N")});
-  fw::Variant resp = fw::ArrayVariant({});
-  fw::String error = u"(untouched)";
-  EXPECT_THROW(remote::Invoke(connection.DispatchInterface(), remote::kProcesar, req, resp, error), fw::CallAbandoned);
+  const fw::VariantArray request{
+      0, fw::AutomationDate{45292.0}, fw::AutomationDate{45322.0}, 12, doc, fw::String(u"N")};
+  EXPECT_THROW(CallService(connection.DispatchInterface(), request, request), fw::CallAbandoned);
   watch.Stop();
   // The server still sleeps on the post.
   EXPECT_EQ(ReadJournal().find(fw::ToUtf8(doc), before.size()), std::string::npos)
       << "the wait did not end when the person gave up";
-  EXPECT_EQ(error, u"(untouched)");
-  EXPECT_TRUE(resp.Array().empty());
 
   // While the server has not answered it, a call says so at once and sends
   // nothing: it would only wait behind the first.
@@ -292,9 +288,14 @@ TEST_F(BusyBox, GivingUpEndsTheWaitAndNothingIsSentAgain) {
   ASSERT_EQ(late.size(), 1u) << "the late answer never came";
   EXPECT_EQ(late[0].method, remote::kProcesar);
   EXPECT_FALSE(late[0].error);
-  EXPECT_EQ(late[0].variants[0], req) << "the request as it was sent";
-  EXPECT_EQ(late[0].result, fw::Variant(0));
-  EXPECT_NE(fw::ToUtf8(remote::ResponseLog(late[0].variants[1])).find("registrado"), std::string::npos);
+  const auto* tag = std::any_cast<fw::VariantArray>(&late[0].tag);
+  ASSERT_NE(tag, nullptr) << "the tag did not come back";
+  EXPECT_EQ(*tag, request);
+  ASSERT_EQ(late[0].reply.arguments.size(), 3u);
+  EXPECT_EQ(late[0].reply.result, fw::Variant(0));
+  const fw::String log = late[0].reply.arguments[1].Element(0).AsText();
+  EXPECT_NE(fw::ToUtf8(log).find("registrado"), std::string::npos) << fw::ToUtf8(log);
+  EXPECT_EQ(late[0].reply.arguments[2], fw::Variant(fw::String())) << "no error text for a post";
   EXPECT_EQ(CancelUnknownVoucher(), 3);
   const std::string gained = ReadJournal().substr(before.size());
   std::size_t posts = 0;
