@@ -298,10 +298,14 @@ TEST_F(EndToEndWait, GivingUpAHungCallLeavesAnUnknownOutcomeAndNothingRepeated) 
       << U8(after.back());
   EXPECT_GT(paints, paintsAsked / 2) << "the host's window stopped painting during the wait";
 
-  // The server finishes the abandoned post by itself, once (its late answer
-  // reaches the run log); nothing sends it again, and the screen works.
+  // The server finishes the abandoned post by itself, once: its late answer
+  // reaches the run log and a box, read and closed as a person does;
+  // nothing sends it again, and the screen works.
   SetServerMode(L"");
-  loop.RunUntil([&] { return Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; });
+  BoxReader late(NotBusy, 0, 120000);
+  loop.RunUntil([&] { return late.Closed() && Count(screen_.Log(), u" - Respuesta tardía de la llamada") > 0; });
+  const BoxReader::Seen& told = late.Result();
+  EXPECT_NE(told.text.find(L" respondió: proceso terminado exitosamente."), std::wstring::npos) << U8(told.text);
   EXPECT_EQ(PostsOf(ReadJournal().substr(journal.size()), fields), 1u) << ReadJournal().substr(journal.size());
   EXPECT_EQ(Count(screen_.Log(), u"Nueva Invocación"), Count(after, u"Nueva Invocación"));
   ASSERT_TRUE(screen_.Choose(u"RdgOperacion", 1));
