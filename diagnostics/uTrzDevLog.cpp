@@ -190,26 +190,35 @@ struct Stretch {
   std::size_t begin, end;
 };
 
-// Where the password stands in the line: every stretch that reads as the
-// password, or as an argument that holds it, by either reading; also a run
-// of unquoted arguments that the password's blanks split.
+// Where the password stands in the line: the characters that are it, or that
+// read as it within an argument (as either reading decodes the line) or across a run of
+// arguments its blanks split, from its first character to its last.
 std::vector<Stretch> PasswordStretches(StringView line, StringView password) {
   std::vector<Stretch> found;
+  // As it stands, also where neither reading decodes it so.
   for (std::size_t at = line.find(password); at != StringView::npos; at = line.find(password, at + 1))
     found.push_back({at, at + password.size()});
   for (const auto& reading : {fw::SplitCommandLineSpans(line), fw::SplitCommandLineAsRuntime(line)}) {
     for (std::size_t i = 0; i < reading.size(); ++i) {
-      // The run counts where the password begins in its first argument and
-      // ends in its last.
+      // The run of arguments from i on, joined by blanks, and where each
+      // character of it stands in the line (a joining blank: its next one's).
       String joined;
+      std::vector<std::size_t> at;
       for (std::size_t j = i; j < reading.size() && joined.size() < 4 * password.size() + 8; ++j) {
-        joined += (j > i ? u" " : u"") + reading[j].text;
-        const std::size_t at = joined.find(password);
-        if (at == String::npos) continue;
-        if (at < reading[i].text.size() + (j == i ? 1 : 0) &&
-            at + password.size() > joined.size() - reading[j].text.size())
-          found.push_back({reading[i].begin, reading[j].end});
-        break;
+        if (j > i) {
+          joined += u' ';
+          at.push_back(reading[j].begin);
+        }
+        joined += reading[j].text;
+        at.insert(at.end(), reading[j].at.begin(), reading[j].at.end());
+        const std::size_t first = reading[i].text.size();
+        for (std::size_t p = joined.find(password); p != String::npos; p = joined.find(password, p + 1)) {
+          // A run counts where the password begins in its first argument
+          // and ends in its last; within one argument, anywhere.
+          const bool spans = j == i || (p < first && p + password.size() > joined.size() - reading[j].text.size());
+          if (spans && !at.empty()) found.push_back({at[p], at[p + password.size() - 1] + 1});
+        }
+        if (joined.find(password) != String::npos) break;
       }
     }
   }

@@ -25,6 +25,14 @@ std::vector<String> SplitLines(StringView text) {
   return lines;
 }
 
+namespace {
+// Appends a character read from raw position `from` of the line.
+void Put(ArgumentSpan& arg, char16_t c, std::size_t from) {
+  arg.text += c;
+  arg.at.push_back(from);
+}
+}  // namespace
+
 std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line) {
   std::vector<ArgumentSpan> args;
   std::size_t i = 0;
@@ -41,12 +49,13 @@ std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line) {
     arg.begin = i;
     while (i < line.size() && line[i] > u' ') {
       if (line[i] != u'"') {
-        arg.text += line[i++];
+        Put(arg, line[i], i);
+        ++i;
         continue;
       }
       const std::size_t close = line.find(u'"', i + 1);
       const std::size_t end = close == StringView::npos ? line.size() : close;
-      arg.text += line.substr(i + 1, end - i - 1);
+      for (std::size_t k = i + 1; k < end; ++k) Put(arg, line[k], k);
       i = close == StringView::npos ? end : close + 1;
     }
     arg.end = i;
@@ -70,10 +79,10 @@ std::vector<ArgumentSpan> SplitCommandLineAsRuntime(StringView line) {
     if (line[i] == u'"') {
       const std::size_t close = line.find(u'"', i + 1);
       const std::size_t end = close == StringView::npos ? line.size() : close;
-      arg.text = String(line.substr(i + 1, end - i - 1));
+      for (std::size_t k = i + 1; k < end; ++k) Put(arg, line[k], k);
       i = close == StringView::npos ? end : close + 1;
     } else {
-      while (i < line.size() && !blank(line[i])) arg.text += line[i++];
+      for (; i < line.size() && !blank(line[i]); ++i) Put(arg, line[i], i);
     }
     arg.end = i;
     args.push_back(std::move(arg));
@@ -85,25 +94,29 @@ std::vector<ArgumentSpan> SplitCommandLineAsRuntime(StringView line) {
     arg.begin = i;
     bool quoted = false;
     while (i < line.size() && (quoted || !blank(line[i]))) {
+      const std::size_t first = i;
       std::size_t slashes = 0;
       while (i < line.size() && line[i] == u'\\') {
         ++slashes;
         ++i;
       }
       if (i < line.size() && line[i] == u'"') {
-        arg.text.append(slashes / 2, u'\\');
+        for (std::size_t k = 0; k < slashes / 2; ++k) Put(arg, u'\\', first + 2 * k);
         if (slashes % 2) {
-          arg.text += u'"';
+          Put(arg, u'"', i);
         } else if (quoted && i + 1 < line.size() && line[i + 1] == u'"') {
-          arg.text += u'"';
+          Put(arg, u'"', i);
           ++i;
         } else {
           quoted = !quoted;
         }
         ++i;
       } else {
-        arg.text.append(slashes, u'\\');
-        if (i < line.size() && (quoted || !blank(line[i]))) arg.text += line[i++];
+        for (std::size_t k = 0; k < slashes; ++k) Put(arg, u'\\', first + k);
+        if (i < line.size() && (quoted || !blank(line[i]))) {
+          Put(arg, line[i], i);
+          ++i;
+        }
       }
     }
     arg.end = i;

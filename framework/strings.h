@@ -15,11 +15,12 @@ std::vector<String> SplitLines(StringView text);
 // piece even when empty: "a\r\n" gives "a" and "".
 std::vector<String> SplitAtBreaks(StringView text);
 
-// An argument of a command line, and the stretch of the line it was read
-// from: [begin, end).
+// An argument of a command line, the stretch of the line it was read from,
+// [begin, end), and where in the line each of its characters stands.
 struct ArgumentSpan {
   String text;
   std::size_t begin = 0, end = 0;
+  std::vector<std::size_t> at;
 };
 
 // The arguments of a command line as the framework reads it: characters up

@@ -301,6 +301,11 @@ TEST(TracedArgument, MasksThePasswordByItsPlaceHoweverTheLineQuotesIt) {
       {"not ASCII", u"h.exe a b c d \"contraseña€\"", u"contraseña€", u"********"},
       {"an empty password", u"h.exe a b c d usuario \"\"", u"", u"usuario"},
       {"no argument 5", u"h.exe a b", u"secreto", u""},
+      // A folder ending in a backslash: read as a program in C reads it, its
+      // closing quote is escaped and its argument runs on to the end.
+      {"after a folder the C runtime runs on", uR"("C:\Host.exe" "C:\Program Files\Host\" b c d usuario secreto)",
+       u"secreto", u"usuario"},
+      {"as it stands, though no reading decodes it so", uR"(h.exe a b c d "Zq8"Quote)", uR"(Zq8"Quote)", u"********"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(TracedArgument(c.line, 5, c.password), c.expected) << c.what;
