@@ -226,12 +226,12 @@ std::vector<Stretch> PasswordStretches(StringView line, StringView password) {
 }
 }  // namespace
 
-String TracedArgument(StringView pStLinea, int n, StringView pStPassword) {
-  const std::vector<fw::ArgumentSpan> args = fw::SplitCommandLineSpans(pStLinea);
+String TracedArgument(StringView pStLine, int n, StringView pStPassword) {
+  const std::vector<fw::ArgumentSpan> args = fw::SplitCommandLineSpans(pStLine);
   if (n < 0 || n >= static_cast<int>(args.size())) return String();
   const fw::ArgumentSpan& arg = args[static_cast<std::size_t>(n)];
   if (pStPassword.empty()) return arg.text;
-  for (const Stretch& s : PasswordStretches(pStLinea, pStPassword))
+  for (const Stretch& s : PasswordStretches(pStLine, pStPassword))
     if (arg.begin < s.end && s.begin < arg.end) return kMascara;
   return arg.text;
 }

@@ -79,7 +79,7 @@ class TrzDevLog : public fw::Component {
 // in the line as either reading puts it (the host, a program in C, may have
 // read the line by the C runtime's rules while the framework reads it by its
 // own, and the two copies of a quoted password differ).
-String TracedArgument(StringView pStLinea, int n, StringView pStPassword);
+String TracedArgument(StringView pStLine, int n, StringView pStPassword);
 // An argument in the password's place, whatever password the start got: the
 // mask when it holds anything, empty when it is empty. The mask is always
 // the same, so it tells nothing of the length.
