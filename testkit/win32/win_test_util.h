@@ -87,16 +87,9 @@ inline POINT OnScreen(HWND w, POINT p) {
   return p;
 }
 
-// What the screen shows of h's client area, pixel by pixel (0x00RRGGBB), and
-// where (area, in the screen's pixels).
-inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
-  RECT r;
-  GetClientRect(h, &r);
-  MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&r), 2);
-  // The screen's own pixels, where it shows the window.
-  const POINT from = OnScreen(h, {r.left, r.top}), to = OnScreen(h, {r.right, r.bottom});
-  r = {from.x, from.y, to.x, to.y};
-  if (area) *area = r;
+// What the screen shows in the rectangle (the screen's pixels), pixel by
+// pixel (0x00RRGGBB), row by row.
+inline std::vector<DWORD> ScreenPixels(const RECT& r) {
   const int w = r.right - r.left, ht = r.bottom - r.top;
   std::vector<DWORD> pixels;
   if (w <= 0 || ht <= 0) return pixels;
@@ -120,6 +113,27 @@ inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
   }
   for (DWORD& px : pixels) px &= 0xFFFFFF;
   return pixels;
+}
+
+// What the screen shows of h's client area, and where (area, in the
+// screen's pixels).
+inline std::vector<DWORD> ClientPixels(HWND h, RECT* area = nullptr) {
+  RECT r;
+  GetClientRect(h, &r);
+  MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&r), 2);
+  // The screen's own pixels, where it shows the window.
+  const POINT from = OnScreen(h, {r.left, r.top}), to = OnScreen(h, {r.right, r.bottom});
+  r = {from.x, from.y, to.x, to.y};
+  if (area) *area = r;
+  return ScreenPixels(r);
+}
+
+// What the screen shows of h, its frame and scroll bars included.
+inline std::vector<DWORD> WindowPixels(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  const POINT from = OnScreen(h, {r.left, r.top}), to = OnScreen(h, {r.right, r.bottom});
+  return ScreenPixels({from.x, from.y, to.x, to.y});
 }
 
 // The contrast ratio of two 0x00RRGGBB colours: 1 (equal) to 21.

@@ -26,6 +26,7 @@ using testkit::win32::PaintedBackground;
 using testkit::win32::Pump;
 using testkit::win32::PumpUntil;
 using testkit::win32::TextOf;
+using testkit::win32::WindowPixels;
 
 namespace {
 
@@ -293,33 +294,6 @@ TEST_F(PeersTest, MemoKeepsEveryLineAndAppendsAtTheEndWhereverTheCaretIs) {
   EXPECT_TRUE(style & WS_VSCROLL);
   EXPECT_TRUE(style & WS_HSCROLL);
   EXPECT_TRUE(style & ES_READONLY);
-}
-
-// What the screen shows of h, its frame and scroll bars included
-// (0x00RRGGBB, row by row).
-std::vector<DWORD> WindowPixels(HWND h) {
-  RECT r;
-  GetWindowRect(h, &r);
-  const int w = r.right - r.left, ht = r.bottom - r.top;
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -ht;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  const os::win32::ScopedWindowDc screen(nullptr);
-  const os::win32::UniqueDc mem(CreateCompatibleDC(screen.get()));
-  const os::win32::UniqueGdiObject bmp(CreateDIBSection(mem.get(), &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  std::vector<DWORD> pixels;
-  if (!bmp) return pixels;
-  const os::win32::ScopedSelect selected(mem.get(), bmp.get());
-  BitBlt(mem.get(), 0, 0, w, ht, screen.get(), r.left, r.top, SRCCOPY);
-  GdiFlush();
-  const DWORD* p = static_cast<const DWORD*>(bits);
-  pixels.assign(p, p + static_cast<std::size_t>(w) * ht);
-  for (DWORD& px : pixels) px &= 0xFFFFFF;
-  return pixels;
 }
 
 // A parent that gives its read-only edit the memo's colours.
