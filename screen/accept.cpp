@@ -43,7 +43,11 @@ String Shown(const FieldRow& f, const fw::Variant& v) {
     case FieldRow::Text:
     case FieldRow::PayrollLetter: break;
   }
-  return u"\"" + v.AsText() + u"\"";
+  // Quoted, so that blanks show.
+  String quoted(1, u'"');
+  quoted += v.AsText();
+  quoted += u'"';
+  return quoted;
 }
 
 String Render(const Pieces& text, const remote::Response& r) {
