@@ -1,6 +1,8 @@
 // The voucher transfer screen.
 #pragma once
 
+#include <optional>
+
 #include "framework/automation.h"
 #include "framework/containers.h"
 #include "framework/fields.h"
@@ -102,6 +104,9 @@ class TFrmNmWsinc : public host::TFrmFormaProcesos {
   // loop that can deliver a second press; that one must not post again.
   bool FRunning = false;
   Doubts FDoubts{DoubtsFile()};
+  // The host's own text of the status panel, taken before the first late
+  // answer is told there: a notice goes beside it, never in its place.
+  std::optional<String> FHostStatus;
 };
 
 extern TFrmNmWsinc* FrmNmWsinc;

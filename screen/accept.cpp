@@ -309,7 +309,9 @@ void TFrmNmWsinc::DCOMCnctionLateAnswer(const fw::LateAnswer& answer) {
   const String left = fw::DateTimeToText(answer.leftAt);
   const String line = u" - Respuesta tardía de la llamada que se dejó de esperar el " + left + u": ";
   auto tell = [&](const String& outcome, fw::MessageKind kind) {
-    PnlEstado->SetCaption(u"Respuesta tardía de la llamada a " + answer.method + u" del " + left + u": " + outcome);
+    if (!FHostStatus) FHostStatus = PnlEstado->Caption();
+    PnlEstado->SetCaption(*FHostStatus + (FHostStatus->empty() ? u"" : u"    ") + u"Respuesta tardía de la llamada a " +
+                          answer.method + u" del " + left + u": " + outcome);
     fw::ShowSimpleMessage(u"La llamada a " + answer.method + u" que se dejó de esperar el " + left +
                               u" respondió: " + outcome + u".",
                           kind);

@@ -162,6 +162,7 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
       const String givenUp = fw::DateTimeToText(server->givenUp->when);
 
       if (!success) server->result = Variant(7);
+      face.Form()->PnlEstado->SetCaption(u"Usuario: ana    Empresa: 12");  // as the host's start leaves it
       const auto antes = face.Screen().Log();
       server->AnswerLate();
       const auto after = face.Screen().Log();
@@ -182,9 +183,10 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
       ASSERT_FALSE(ui.boxes.empty());
       EXPECT_EQ(ui.boxes.back().text, told);
       EXPECT_EQ(ui.boxes.back().kind, success ? BoxKind::Information : BoxKind::Failure);
-      EXPECT_TRUE(Contains(face.Form()->PnlEstado->Caption(), u"Respuesta tardía de la llamada a " + String(c.method) + u" del " +
-                                                       givenUp))
-          << U8(face.Form()->PnlEstado->Caption());
+      const String status = face.Form()->PnlEstado->Caption();
+      EXPECT_TRUE(status.starts_with(u"Usuario: ana    Empresa: 12    ")) << "the host's text stays: " << U8(status);
+      EXPECT_TRUE(Contains(status, u"Respuesta tardía de la llamada a " + String(c.method) + u" del " + givenUp))
+          << U8(status);
 
       const auto questions = ui.questions.size();
       server->delays = 0;

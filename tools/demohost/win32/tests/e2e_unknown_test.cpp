@@ -171,8 +171,9 @@ TEST_F(EndToEnd, AGivenUpPostHoldsTheNextCallUntilItsLateAnswerEndsTheDoubt) {
   EXPECT_EQ(told.boxes[0].kind, BoxKind::Information);
   EXPECT_TRUE(Contains(told.boxes[0].text, u"La llamada a Procesar que se dejó de esperar el ")) << U8(told.boxes[0].text);
   EXPECT_TRUE(EndsWith(told.boxes[0].text, u" respondió: proceso terminado exitosamente.")) << U8(told.boxes[0].text);
-  EXPECT_TRUE(Contains(screen_.TextOf(u"PnlEstado"), u"Respuesta tardía de la llamada a Procesar del "))
-      << U8(screen_.TextOf(u"PnlEstado"));
+  const auto status = screen_.TextOf(u"PnlEstado");
+  EXPECT_TRUE(Contains(status, u"Respuesta tardía de la llamada a Procesar del ")) << U8(status);
+  EXPECT_TRUE(status.starts_with(u"Usuario: ")) << "the host's text stays beside it: " << U8(status);
   const auto log = screen_.Log();
   ExpectKept(before, log);
   ASSERT_GE(log.size(), 2u);
