@@ -8,14 +8,12 @@
 
 namespace diagnostics {
 
-namespace {
-
-// Every character up to and including the last separator; empty when the
-// path has none. Windows takes "/" as a separator too.
 String FolderOf(StringView path) {
   const auto pos = path.find_last_of(u"\\/");
   return pos == StringView::npos ? String() : String(path.substr(0, pos + 1));
 }
+
+namespace {
 
 void CreateFolderOf(StringView path) {
   const String folder = FolderOf(path);

@@ -15,6 +15,10 @@ using fw::StringView;
 // folder.
 constexpr int kCsidlLocalAppData = 28;
 
+// Every character of the path up to and including its last separator; empty
+// when it has none. Windows takes "/" as a separator too.
+String FolderOf(StringView path);
+
 // A Windows special folder, without a trailing separator. Only the local
 // application-data folder is known; any other identifier, or a folder the
 // platform cannot supply, gives an empty text.

@@ -254,6 +254,25 @@ void TFrmNmWsinc::BitBtnAceptaClick(fw::Object*) {
   if (const Description* d = Chosen(*this)) Press(*this, *d).Run();
 }
 
+namespace {
+
+// A row without a message of its own lets the conversion's error through.
+template <class Convert>
+bool Converts(const CheckRow& c, Convert convert) {
+  if (!c.message) {
+    convert();
+    return true;
+  }
+  try {
+    convert();
+    return true;
+  } catch (const fw::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void TFrmNmWsinc::RunChecks(const Description& d, Stage stage) {
   for (const CheckRow& c : d.checks) {
     if (c.stage != stage) continue;
@@ -263,20 +282,8 @@ void TFrmNmWsinc::RunChecks(const Description& d, Stage stage) {
     switch (c.test) {
       case CheckRow::NotEmpty: passed = !text.empty(); break;
       case CheckRow::NotBlank: passed = !fw::Trim(text).empty(); break;
-      case CheckRow::IsDate:
-        if (!c.message) (void)fw::TextToDate(text);
-        else passed = [&] { fw::DateTime v; return fw::TryTextToDate(text, v); }();
-        break;
-      case CheckRow::IsInteger:
-        // Sent as text; only its form is checked, inside a guard of its own
-        // when the row gives a message.
-        if (!c.message) (void)fw::TextToInteger(text);
-        else try {
-          (void)fw::TextToInteger(text);
-        } catch (const fw::Exception&) {
-          passed = false;
-        }
-        break;
+      case CheckRow::IsDate: passed = Converts(c, [&] { (void)fw::TextToDate(text); }); break;
+      case CheckRow::IsInteger: passed = Converts(c, [&] { (void)fw::TextToInteger(text); }); break;
       case CheckRow::NotBefore: {
         const auto earlier = static_cast<std::int64_t>(fw::TextToDate((this->*c.other)->Text()));
         passed = static_cast<std::int64_t>(fw::TextToDate(text)) >= earlier;

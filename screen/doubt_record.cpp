@@ -136,10 +136,7 @@ std::vector<StringView> SplitFields(StringView line) {
   }
 }
 
-std::uint32_t CrcOf(StringView text) { return Crc32(fw::ToUtf8(text)); }
-
-}  // namespace
-
+// The CRC-32 of zip and PNG.
 std::uint32_t Crc32(std::string_view bytes) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
@@ -154,6 +151,11 @@ std::uint32_t Crc32(std::string_view bytes) {
   for (unsigned char b : bytes) crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
+
+std::uint32_t CrcOf(StringView text) { return Crc32(fw::ToUtf8(text)); }
+
+}  // namespace
+
 
 String LineOf(const Doubt& d) {
   String line(remote::NameOf(d.sent.kind));

@@ -34,7 +34,4 @@ std::optional<Doubt> DoubtOf(StringView line);
 // not read.
 std::optional<remote::RequestKind> KindOfLine(StringView line);
 
-// The CRC-32 (the polynomial of zip and PNG) of the bytes.
-std::uint32_t Crc32(std::string_view bytes);
-
 }  // namespace screen

@@ -27,12 +27,8 @@ constexpr char16_t kSeen[] = u".revisado.";
 constexpr char16_t kAnyScope[] = u"todos";
 constexpr std::size_t kExcerpt = 200;
 
-String Folder(const String& file) {
-  const auto cut = file.find_last_of(u"\\/");
-  return cut == String::npos ? String() : file.substr(0, cut + 1);
-}
 String Stem(const String& file) {
-  String name = file.substr(Folder(file).size());
+  String name = file.substr(diagnostics::FolderOf(file).size());
   if (name.size() > 4 && name.ends_with(u".txt")) name.resize(name.size() - 4);
   return name;
 }
@@ -106,7 +102,7 @@ bool SameVoucher(const Sent& a, const Sent& b) {
   return EqualKeys(a.request[key.element], b.request[key.element], key.compare);
 }
 
-String Doubts::LockPath() const { return Folder(file_) + Stem(file_) + u".bloqueo"; }
+String Doubts::LockPath() const { return diagnostics::FolderOf(file_) + Stem(file_) + u".bloqueo"; }
 String Doubts::AsidePrefix() const { return Stem(file_) + kAside; }
 
 namespace {
@@ -171,7 +167,7 @@ bool Doubts::Reload() {
     }
   }
 
-  const String folder = Folder(file_);
+  const String folder = diagnostics::FolderOf(file_);
   if (r.wholeAside) {
     // Moved whole, as it is; a file that cannot be moved is asked about
     // where it stands, and never written over.
@@ -197,9 +193,8 @@ bool Doubts::Reload() {
   if (!r.aside.empty()) {
     // The lines kept aside leave the record; a failed rewrite leaves them
     // in it, to be kept aside again.
-    doubts_ = fileDoubts_;
     String reason;
-    WriteFile(reason);
+    WriteFile(fileDoubts_, reason);
   }
   return true;
 }
@@ -215,19 +210,18 @@ void Doubts::Rebuild() {
   }
 }
 
-bool Doubts::WriteFile(String& reason) {
+bool Doubts::WriteFile(const std::vector<Doubt>& doubts, String& reason) {
   try {
-    if (doubts_.empty()) {
+    if (doubts.empty()) {
       if (os::IsFile(file_) && !os::DeleteFile(file_)) {
         reason = u"no se puede borrar";
         return false;
       }
       return true;
     }
-    std::string bytes = kBom;
-    bytes += fw::ToUtf8(kRecordHeader) + "\r\n";
-    for (const Doubt& d : doubts_) bytes += fw::ToUtf8(LineOf(d)) + "\r\n";
-    os::WriteFileBytes(file_, bytes);
+    std::vector<String> lines{String(kRecordHeader)};
+    for (const Doubt& d : doubts) lines.push_back(LineOf(d));
+    os::WriteTextFile(file_, lines, os::Encoding::Utf8);
     return true;
   } catch (const fw::Exception& e) {
     reason = e.Message();
@@ -252,7 +246,7 @@ Written Doubts::Update(Change change) {
   Rebuild();
   if (!readable) return {false, unreadable_->reason};
   String reason;
-  if (!WriteFile(reason)) return {false, reason};
+  if (!WriteFile(doubts_, reason)) return {false, reason};
   fileDoubts_ = doubts_;
   pending_.clear();
   return {};
@@ -271,7 +265,7 @@ std::vector<Question> Doubts::Before(const Sent& sent) {
     if (SameVoucher(d.sent, sent)) questions.push_back({d, std::nullopt});
   if (file_.empty()) return questions;
 
-  const String folder = Folder(file_), scope = ScopeOf(sent.kind);
+  const String folder = diagnostics::FolderOf(file_), scope = ScopeOf(sent.kind);
   std::vector<String> names = os::FilesIn(folder, AsidePrefix());
   std::sort(names.begin(), names.end());
   for (const String& name : names) {
@@ -280,14 +274,14 @@ std::vector<Question> Doubts::Before(const Sent& sent) {
     const auto dot = rest.find(u'.'), last = rest.rfind(u'.');
     const String itsScope = dot == String::npos || last <= dot ? String(kAnyScope) : rest.substr(dot + 1, last - dot - 1);
     if ((itsScope != scope && itsScope != kAnyScope) ||
-        std::find(answered_.begin(), answered_.end(), folder + name) != answered_.end())
+        std::find(answeredPaths_.begin(), answeredPaths_.end(), folder + name) != answeredPaths_.end())
       continue;
     const os::FileBytes bytes = os::ReadFileStart(folder + name, kExcerpt * 3);
     questions.push_back({std::nullopt, DamagedRecord{folder + name, itsScope == kAnyScope ? String() : itsScope, {},
                                                      bytes.read ? Excerpt(bytes.bytes) : String()}});
   }
   for (const std::optional<DamagedRecord>& d : {unreadable_, locked})
-    if (d && std::find(answered_.begin(), answered_.end(), d->reason) == answered_.end())
+    if (d && std::find(answeredReasons_.begin(), answeredReasons_.end(), d->reason) == answeredReasons_.end())
       questions.push_back({std::nullopt, *d});
   return questions;
 }
@@ -296,14 +290,14 @@ void Doubts::Answered(const std::vector<Question>& questions) {
   for (const Question& q : questions) {
     if (!q.damaged) continue;
     if (q.damaged->path == file_) {
-      answered_.push_back(q.damaged->reason);
+      answeredReasons_.push_back(q.damaged->reason);
       continue;
     }
     // Seen, and kept: the person may want it still.
     String seen = q.damaged->path;
     const auto at = seen.rfind(kAside);
     if (at != String::npos) seen.replace(at, std::char_traits<char16_t>::length(kAside), kSeen);
-    if (!os::RenameFile(q.damaged->path, seen).empty()) answered_.push_back(q.damaged->path);
+    if (!os::RenameFile(q.damaged->path, seen).empty()) answeredPaths_.push_back(q.damaged->path);
   }
 }
 

@@ -69,17 +69,19 @@ class Doubts {
   bool Reload();
   // What this screen knows: the file as last read, with the changes it lacks.
   void Rebuild();
-  bool WriteFile(String& reason);
+  bool WriteFile(const std::vector<Doubt>& doubts, String& reason);
   Written Update(Change change);
 
   String file_;
   std::vector<Doubt> fileDoubts_;  // the file as last read
   std::vector<Change> pending_;    // changes the file lacks, in order
   std::vector<Doubt> doubts_;      // fileDoubts_ with pending_
-  // The file itself when it can be neither read nor moved aside, and what
-  // was answered Yes to in this screen.
+  // The file itself when it can be neither read nor moved aside.
   std::optional<DamagedRecord> unreadable_;
-  std::vector<String> answered_;
+  // Answered Yes to in this screen: the record's damage by its reason, the
+  // files kept aside that could not be marked as seen by their path.
+  std::vector<String> answeredReasons_;
+  std::vector<String> answeredPaths_;
 };
 
 // Two requests may post or cancel the same voucher: the same kind, and the

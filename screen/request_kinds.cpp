@@ -74,6 +74,7 @@ std::span<const Description> Descriptions() {
            {10, kFirst, &F::EdtFecPCxp, CheckRow::NotBlank, u"Por favor asigne una fecha de proceso", nullptr, true},
            {11, kFirst, &F::EdtTipOpCxp, CheckRow::NotBlank, u"Por favor asigne el tipo de operación"},
            {12, kFirst, &F::EdtNumDocCxP, CheckRow::NotBlank, u"Por favor asigne el número de documento"},
+           // Sent as text: only its form is checked.
            {13, kFirst, &F::EdtNumDocCxP, CheckRow::IsInteger, u"El número de documento debe ser de tipo numérico"},
        },
        {

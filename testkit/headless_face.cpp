@@ -179,22 +179,6 @@ Text HeadlessDriver::Focused() const {
   return form_ && form_->FocusedControl() ? form_->FocusedControl()->Name() : Text();
 }
 
-TestFolder::TestFolder() {
-  static int serial = 0;
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const auto path = std::filesystem::temp_directory_path() /
-                    ("vzscreen_" + std::to_string(stamp) + "_" + std::to_string(++serial));
-  std::filesystem::create_directories(path);
-  path_ = path.u16string();
-}
-
-TestFolder::~TestFolder() {
-  std::error_code ec;
-  std::filesystem::remove_all(std::filesystem::path(path_), ec);
-}
-
-fw::String TestFolder::operator()(const fw::String& name) const { return path_ + u"\\" + name; }
-
 HeadlessFace::HeadlessFace() : scopedUi_(ui), settings_(Regional()), driver_(form_, ui) {
   screen::SetDoubtsFileForTesting(doubts);
   now = fw::MakeDateTime({2024, 3, 5, 14, 7, 9});

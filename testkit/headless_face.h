@@ -12,6 +12,7 @@
 #include "framework/headless_ui.h"
 #include "screen/UNmWsinc.h"
 #include "testkit/face.h"
+#include "testkit/scratch.h"
 
 namespace testkit {
 
@@ -71,22 +72,6 @@ class HeadlessDriver : public ScreenDriver {
   RecordingUi& ui_;
 };
 
-// A folder of its own for the files a face's screen keeps, gone with it.
-class TestFolder {
- public:
-  TestFolder();
-  ~TestFolder();
-  TestFolder(const TestFolder&) = delete;
-  TestFolder& operator=(const TestFolder&) = delete;
-  // A file in it, as the screen names files.
-  fw::String operator()(const fw::String& name) const;
-  // The same file, as the test reaches it.
-  std::filesystem::path NativePath(const fw::String& name) const { return std::filesystem::path(path_) / name; }
-
- private:
-  fw::String path_;
-};
-
 class HeadlessFace : public Face {
  public:
   HeadlessFace();
@@ -105,7 +90,7 @@ class HeadlessFace : public Face {
   std::shared_ptr<RecordingServer> server;
   // The requests of unknown outcome go to a file of this face's own, which
   // outlives a restart.
-  TestFolder folder;
+  ScratchFolder folder;
   const fw::String doubts = folder(u"dudas.txt");
 
  private:

@@ -1,5 +1,4 @@
-// Shared by the diagnostics tests: a scratch folder, file bytes and a fixed
-// clock.
+// Shared by the tests: a scratch folder, file bytes and a fixed clock.
 #pragma once
 
 #include <chrono>
@@ -20,19 +19,22 @@ class ScratchFolder {
     static int serial = 0;
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     path_ = std::filesystem::temp_directory_path() /
-            ("vzdiag_" + std::to_string(stamp) + "_" + std::to_string(++serial));
+            ("vztest_" + std::to_string(stamp) + "_" + std::to_string(++serial));
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
-  const std::filesystem::path& path() const { return path_; }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
   // The folder as a Windows path for the code under test.
-  fw::String text() const { return path_.u16string(); }
-  fw::String operator()(const fw::String& rel) const { return text() + u"\\" + rel; }
+  fw::String Text() const { return path_.u16string(); }
+  // A file in it, as the code under test names files.
+  fw::String operator()(const fw::String& rel) const { return Text() + u"\\" + rel; }
   // The file as the test reads it, from a relative path with "\".
-  std::filesystem::path native(const fw::String& rel) const {
+  std::filesystem::path NativePath(const fw::String& rel) const {
     fw::String r = rel;
     for (auto& c : r)
       if (c == u'\\') c = u'/';

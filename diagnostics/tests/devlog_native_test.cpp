@@ -25,7 +25,7 @@ using testkit::WriteBytes;
 
 class WorkFolderLog : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LOCALAPPDATA", fw::ToUtf8(local.text()).c_str(), 1); }
+  void SetUp() override { setenv("LOCALAPPDATA", fw::ToUtf8(local.Text()).c_str(), 1); }
   void TearDown() override {
     unsetenv("LOCALAPPDATA");
     os::posix::SetTopLevelWindows({});
@@ -40,9 +40,9 @@ class WorkFolderLog : public ::testing::Test {
 TEST_F(WorkFolderLog, SetRutaArchivoSetsThePathAndMakesTheFolderInAnyMode) {
   TrzDevLog log(nullptr);
   log.setRutaArchivo(u"  QNmWsinc ");
-  EXPECT_EQ(log.Archivo(), local.text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
-  EXPECT_TRUE(std::filesystem::is_directory(local.native(u"Quorvane\\Brelca\\Wrk")));
-  EXPECT_FALSE(std::filesystem::exists(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")));
+  EXPECT_EQ(log.Archivo(), local.Text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
+  EXPECT_TRUE(std::filesystem::is_directory(local.NativePath(u"Quorvane\\Brelca\\Wrk")));
+  EXPECT_FALSE(std::filesystem::exists(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")));
 }
 
 TEST_F(WorkFolderLog, GuardarLogWithACodeWritesIntoTheWorkFolderAndRepointsArchivo) {
@@ -51,14 +51,14 @@ TEST_F(WorkFolderLog, GuardarLogWithACodeWritesIntoTheWorkFolderAndRepointsArchi
   const fw::String twoDoubled = log.Archivo();
   log.SetDebugMode(true);
   log.Add(u"Ingresa").GuardarLog(u"QNmWsinc");
-  EXPECT_EQ(log.Archivo(), local.text() + u"\\\\Quorvane\\Brelca\\Wrk\\QNmWsinc.log");
+  EXPECT_EQ(log.Archivo(), local.Text() + u"\\\\Quorvane\\Brelca\\Wrk\\QNmWsinc.log");
   EXPECT_NE(log.Archivo(), twoDoubled);
-  EXPECT_EQ(ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
+  EXPECT_EQ(ReadBytes(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
             kBom + "2024-03-05 14:07:09\r\n[14:07:09]Ingresa\r\n");
   // Both texts name the same file: a save through the other one rewrites it.
   log.SetArchivo(twoDoubled);
   log.Add(u"otra").GuardarLog(u"");
-  EXPECT_EQ(ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
+  EXPECT_EQ(ReadBytes(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
             kBom + "2024-03-05 14:07:09\r\n[14:07:09]Ingresa\r\n[14:07:09]otra\r\n");
 }
 
@@ -66,8 +66,8 @@ TEST_F(WorkFolderLog, GuardarLogWithABlankCodeWritesTheFileNamedDotLog) {
   TrzDevLog log(nullptr);
   log.SetDebugMode(true);
   log.Add(u"x").GuardarLog(u"   ");
-  EXPECT_EQ(log.Archivo(), local.text() + u"\\\\Quorvane\\Brelca\\Wrk\\.log");
-  EXPECT_TRUE(std::filesystem::is_regular_file(local.native(u"Quorvane\\Brelca\\Wrk\\.log")));
+  EXPECT_EQ(log.Archivo(), local.Text() + u"\\\\Quorvane\\Brelca\\Wrk\\.log");
+  EXPECT_TRUE(std::filesystem::is_regular_file(local.NativePath(u"Quorvane\\Brelca\\Wrk\\.log")));
 }
 
 TEST_F(WorkFolderLog, ShowLogOpensAnExistingFileInDebugModeOnly) {
@@ -100,7 +100,7 @@ void DebugStartLog(const fw::String& password, const std::vector<fw::String>& co
 
 TEST_F(WorkFolderLog, AStartUnderTheDevelopmentEnvironmentWritesItsSevenLines) {
   DebugStartLog(u"secreto", {u"host.exe", u"a", u"b", u"c", u"d", u"usuario", u"secreto"});
-  EXPECT_EQ(ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
+  EXPECT_EQ(ReadBytes(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log")),
             kBom +
                 "2024-03-05 14:07:09\r\n"
                 "[14:07:09]Ingresa\r\n"
@@ -117,7 +117,7 @@ TEST_F(WorkFolderLog, ThePasswordsPlaceOnTheCommandLineIsMaskedWhateverTheStartG
   for (const char16_t* start : {u"", u"otra", u"S3cr3t"}) {
     SCOPED_TRACE(fw::ToUtf8(start));
     DebugStartLog(start, {u"host.exe", u"a", u"b", u"c", u"d", u"usuario", u"S3cr3t-Pw!"});
-    const std::string bytes = ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));
+    const std::string bytes = ReadBytes(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));
     EXPECT_NE(bytes.find("[14:07:09]ParamStr(5)usuario\r\n[14:07:09]ParamStr(6)********\r\n"), std::string::npos)
         << bytes;
     EXPECT_EQ(bytes.find("S3cr3t"), std::string::npos) << bytes;
@@ -126,7 +126,7 @@ TEST_F(WorkFolderLog, ThePasswordsPlaceOnTheCommandLineIsMaskedWhateverTheStartG
 
 TEST_F(WorkFolderLog, MissingArgumentsAndAnEmptyPasswordAreTracedAsTheyAre) {
   DebugStartLog(u"", {u"host.exe", u"a", u"b", u"c", u"d", u"usuario"});
-  const std::string bytes = ReadBytes(local.native(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));
+  const std::string bytes = ReadBytes(local.NativePath(u"Quorvane\\Brelca\\Wrk\\QNmWsinc.log"));
   EXPECT_NE(bytes.find("[14:07:09]ParamStr(5)usuario\r\n[14:07:09]ParamStr(6)\r\n"), std::string::npos) << bytes;
 }
 
@@ -140,10 +140,10 @@ TEST_F(WorkFolderLog, ANormalStartMakesTheFolderAndWritesNothing) {
   EXPECT_FALSE(log->DebugMode());
   EXPECT_FALSE(log->HayLog());
   EXPECT_EQ(log->Owner(), entry::DtmNmWsinc);
-  EXPECT_EQ(log->Archivo(), local.text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
+  EXPECT_EQ(log->Archivo(), local.Text() + u"\\\\Quorvane\\Brelca\\\\Wrk\\QNmWsinc.log");
   entry::Stop();
-  EXPECT_TRUE(std::filesystem::is_directory(local.native(u"Quorvane\\Brelca\\Wrk")));
-  EXPECT_TRUE(std::filesystem::is_empty(local.native(u"Quorvane\\Brelca\\Wrk")));
+  EXPECT_TRUE(std::filesystem::is_directory(local.NativePath(u"Quorvane\\Brelca\\Wrk")));
+  EXPECT_TRUE(std::filesystem::is_empty(local.NativePath(u"Quorvane\\Brelca\\Wrk")));
 }
 
 }  // namespace

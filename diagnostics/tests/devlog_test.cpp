@@ -103,7 +103,7 @@ TEST_F(DevLog, DebugModeOffChangesNothingButClearAndTheFilePath) {
   params.Add(u"A", 1);
   log->Add(u"x").SetLog(u"y").AddBreak().AttachLog(u"z").PrintParams(&params).GuardarLog(u"").ShowLog();
   EXPECT_EQ(log->Text(), before);
-  EXPECT_FALSE(std::filesystem::exists(dir.native(u"off.log")));
+  EXPECT_FALSE(std::filesystem::exists(dir.NativePath(u"off.log")));
   EXPECT_EQ(log->Archivo(), dir(u"off.log"));
   log->Clear();
   EXPECT_FALSE(log->HayLog());
@@ -155,10 +155,10 @@ TEST_F(DevLog, GuardarLogWithoutCodeRewritesArchivoWhole) {
   log->SetArchivo(path);
   log->SetDebugMode(true);
   log->GuardarLog(u"");
-  EXPECT_FALSE(std::filesystem::exists(dir.native(u"sub\\dev.log"))) << "an empty log writes nothing";
+  EXPECT_FALSE(std::filesystem::exists(dir.NativePath(u"sub\\dev.log"))) << "an empty log writes nothing";
   log->Add(u"uno\ndos").GuardarLog(u"");
   log->Add(u"tres").GuardarLog(u"");
-  EXPECT_EQ(ReadBytes(dir.native(u"sub\\dev.log")),
+  EXPECT_EQ(ReadBytes(dir.NativePath(u"sub\\dev.log")),
             "\xEF\xBB\xBF" "2024-03-05 14:07:09\r\n[14:07:10]uno\r\ndos\r\n[14:07:11]tres\r\n");
   EXPECT_EQ(log->Archivo(), path);
 }
@@ -183,7 +183,7 @@ TEST_F(DevLog, EverySaveWritesTheLogsTextAsGuardarTextoArchivoWould) {
     steps[i]();
     log->GuardarLog(u"");
     GuardarTextoArchivo(log->Text(), dir(u"ref.log"), true, false, false);
-    EXPECT_EQ(ReadBytes(dir.native(u"dev.log")), ReadBytes(dir.native(u"ref.log"))) << "after step " << i;
+    EXPECT_EQ(ReadBytes(dir.NativePath(u"dev.log")), ReadBytes(dir.NativePath(u"ref.log"))) << "after step " << i;
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(DevLog, GuardarLogWithoutCodeOrFileDoesNothing) {
 
 TEST_F(DevLog, GuardarLogPassesWriteErrorsOn) {
   ScratchFolder dir;
-  std::filesystem::create_directories(dir.native(u"es_carpeta"));
+  std::filesystem::create_directories(dir.NativePath(u"es_carpeta"));
   log->SetArchivo(dir(u"es_carpeta"));
   log->SetDebugMode(true);
   log->Add(u"x");
@@ -218,10 +218,10 @@ TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
     l.SetArchivo(dir(c.file));
     l.CheckDebugRequest();
     EXPECT_FALSE(l.DebugMode()) << "no flag file yet";
-    WriteBytes(dir.native(c.flag), "");
+    WriteBytes(dir.NativePath(c.flag), "");
     l.CheckDebugRequest();
     EXPECT_TRUE(l.DebugMode()) << fw::ToUtf8(c.flag);
-    EXPECT_FALSE(std::filesystem::exists(dir.native(c.flag))) << "the request is consumed";
+    EXPECT_FALSE(std::filesystem::exists(dir.NativePath(c.flag))) << "the request is consumed";
     l.CheckDebugRequest();
     EXPECT_TRUE(l.DebugMode()) << "the check never switches debug mode off";
   }
@@ -229,14 +229,14 @@ TEST_F(DevLog, CheckDebugRequestConsumesTheFlagFile) {
 
 TEST_F(DevLog, CheckDebugRequestLooksAtTheFileNameOnlyAndNeedsAPath) {
   ScratchFolder dir;
-  std::filesystem::create_directories(dir.native(u"una.carpeta"));
+  std::filesystem::create_directories(dir.NativePath(u"una.carpeta"));
   // The dot of the folder is not the file's extension.
-  WriteBytes(dir.native(u"una.carpeta\\log.bgr"), "");
-  WriteBytes(dir.native(u"una.bgr"), "");
+  WriteBytes(dir.NativePath(u"una.carpeta\\log.bgr"), "");
+  WriteBytes(dir.NativePath(u"una.bgr"), "");
   log->SetArchivo(dir(u"una.carpeta\\log"));
   log->CheckDebugRequest();
   EXPECT_TRUE(log->DebugMode());
-  EXPECT_TRUE(std::filesystem::exists(dir.native(u"una.bgr")));
+  EXPECT_TRUE(std::filesystem::exists(dir.NativePath(u"una.bgr")));
   TrzDevLog blank(nullptr);
   blank.SetArchivo(u"   ");
   blank.CheckDebugRequest();

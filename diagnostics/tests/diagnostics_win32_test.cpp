@@ -277,7 +277,7 @@ TEST(Win32Start, AViewerFollowingTheLogDoesNotStopADebugStart) {
 
 TEST(Win32TextFile, AFileHeldOpenKeepsItsContentAndTheErrorIsRaised) {
   ScratchFolder dir;
-  WriteBytes(dir.native(u"abierto.txt"), "anterior\r\n");
+  WriteBytes(dir.NativePath(u"abierto.txt"), "anterior\r\n");
   const fw::String path = dir(u"abierto.txt");
   // Shared with nobody: a plain rewrite fails too.
   os::win32::UniqueFile held(CreateFileW(os::win32::Wide(path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -286,16 +286,16 @@ TEST(Win32TextFile, AFileHeldOpenKeepsItsContentAndTheErrorIsRaised) {
   EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, false), fw::Exception);
   EXPECT_THROW(GuardarTextoArchivo(u"nuevo", path, true, false, true), fw::Exception) << "append reads it first";
   held.reset();
-  EXPECT_EQ(ReadBytes(dir.native(u"abierto.txt")), "anterior\r\n");
+  EXPECT_EQ(ReadBytes(dir.NativePath(u"abierto.txt")), "anterior\r\n");
   int entries = 0;
-  for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path())) {
     (void)e;
     ++entries;
   }
   EXPECT_EQ(entries, 1) << "no temporary file is left over";
   // Once it is free the same write goes through.
   GuardarTextoArchivo(u"nuevo", path, true, false, false);
-  EXPECT_EQ(ReadBytes(dir.native(u"abierto.txt")), kBom + "nuevo\r\n");
+  EXPECT_EQ(ReadBytes(dir.NativePath(u"abierto.txt")), kBom + "nuevo\r\n");
 }
 
 TEST(Win32DevLog, ShowLogDoesNothingWithoutTheFile) {
@@ -304,7 +304,7 @@ TEST(Win32DevLog, ShowLogDoesNothingWithoutTheFile) {
   log.SetDebugMode(true);
   log.SetArchivo(dir(u"no_existe.log"));
   log.ShowLog();
-  EXPECT_FALSE(std::filesystem::exists(dir.native(u"no_existe.log")));
+  EXPECT_FALSE(std::filesystem::exists(dir.NativePath(u"no_existe.log")));
 }
 
 }  // namespace

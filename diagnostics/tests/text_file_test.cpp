@@ -74,10 +74,10 @@ TEST(GuardarTextoArchivo, WritesExactBytes) {
   };
   for (const auto& c : cases) {
     ScratchFolder dir;
-    if (c.existing) WriteBytes(dir.native(u"f.txt"), c.before);
+    if (c.existing) WriteBytes(dir.NativePath(u"f.txt"), c.before);
     const fw::String path = dir(u"f.txt");
     EXPECT_EQ(GuardarTextoArchivo(c.text, path, c.utf8, false, c.append), path) << c.name;
-    EXPECT_EQ(Shown(ReadBytes(dir.native(u"f.txt"))), Shown(c.expected)) << c.name;
+    EXPECT_EQ(Shown(ReadBytes(dir.NativePath(u"f.txt"))), Shown(c.expected)) << c.name;
   }
 }
 
@@ -87,7 +87,7 @@ TEST(GuardarTextoArchivo, AVeryLongLineKeepsItsPairsWhole) {
   const fw::String line = fw::String(65535, u'a') + u"\xD83D\xDE00" + fw::String(400000, u'\xF1') + u"z";
   ScratchFolder dir;
   GuardarTextoArchivo(line, dir(u"largo.txt"), true, false, false);
-  const std::string bytes = ReadBytes(dir.native(u"largo.txt"));
+  const std::string bytes = ReadBytes(dir.NativePath(u"largo.txt"));
   EXPECT_TRUE(bytes == kBom + fw::ToUtf8(line) + "\r\n") << bytes.size() << " bytes";
   EXPECT_EQ(bytes.find("\xEF\xBF\xBD"), std::string::npos) << "a pair was cut";
 }
@@ -112,14 +112,14 @@ TEST(GuardarTextoArchivo, AFileAViewerHoldsOpenIsWrittenOverInPlace) {
   };
   for (const auto& c : cases) {
     ScratchFolder dir;
-    WriteBytes(dir.native(u"f.log"), c.before);
+    WriteBytes(dir.NativePath(u"f.log"), c.before);
     const fw::String path = dir(u"f.log");
     Viewer viewer(path);
     ASSERT_TRUE(viewer.Holding()) << c.name;
     EXPECT_EQ(GuardarTextoArchivo(c.text, path, c.utf8, false, c.append), path) << c.name;
-    EXPECT_EQ(Shown(ReadBytes(dir.native(u"f.log"))), Shown(c.expected)) << c.name;
+    EXPECT_EQ(Shown(ReadBytes(dir.NativePath(u"f.log"))), Shown(c.expected)) << c.name;
     EXPECT_EQ(Shown(viewer.Read()), Shown(c.expected)) << c.name << ": the viewer reads the same file";
-    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"f.log"}) << c.name << ": no temporary file";
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"f.log"}) << c.name << ": no temporary file";
   }
 }
 
@@ -127,26 +127,26 @@ TEST(GuardarTextoArchivo, CreatesEveryMissingFolderReadingDoubledSeparatorsAsOne
   ScratchFolder dir;
   const fw::String path = dir(u"uno\\dos\\\\tres\\f.log");
   EXPECT_EQ(GuardarTextoArchivo(u"x", path, true, false, false), path);
-  EXPECT_EQ(ReadBytes(dir.native(u"uno\\dos\\tres\\f.log")), kBom + "x\r\n");
+  EXPECT_EQ(ReadBytes(dir.NativePath(u"uno\\dos\\tres\\f.log")), kBom + "x\r\n");
 }
 
 TEST(GuardarTextoArchivo, FailedWritesRaiseAndLeaveNothingBehind) {
   ScratchFolder dir;
   // A folder where the file should go.
-  std::filesystem::create_directories(dir.native(u"carpeta\\dentro"));
+  std::filesystem::create_directories(dir.NativePath(u"carpeta\\dentro"));
   EXPECT_THROW(GuardarTextoArchivo(u"x", dir(u"carpeta"), true, false, false), fw::Exception);
-  EXPECT_TRUE(std::filesystem::is_directory(dir.native(u"carpeta\\dentro")));
+  EXPECT_TRUE(std::filesystem::is_directory(dir.NativePath(u"carpeta\\dentro")));
   // A file where a folder of the path should be: the folder cannot be made.
-  WriteBytes(dir.native(u"archivo"), "keep");
+  WriteBytes(dir.NativePath(u"archivo"), "keep");
   EXPECT_THROW(GuardarTextoArchivo(u"x", dir(u"archivo\\sub\\f.txt"), true, false, false), fw::Exception);
-  EXPECT_EQ(ReadBytes(dir.native(u"archivo")), "keep");
+  EXPECT_EQ(ReadBytes(dir.NativePath(u"archivo")), "keep");
   // No temporary file is left over.
-  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"archivo", "carpeta"}));
+  EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"archivo", "carpeta"}));
 }
 
 TEST(GuardarTextoArchivo, TheErrorNamesTheFile) {
   ScratchFolder dir;
-  std::filesystem::create_directories(dir.native(u"carpeta"));
+  std::filesystem::create_directories(dir.NativePath(u"carpeta"));
   try {
     GuardarTextoArchivo(u"x", dir(u"carpeta"), true, false, false);
     FAIL() << "no error raised";

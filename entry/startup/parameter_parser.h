@@ -22,7 +22,7 @@ void SepararParametros(fw::String& text);
 
 // The same split into a list of the caller's. onPass, when given, sees each
 // pass as the offsets of the remaining text before and after it.
-using PassObserver = void (*)(void* ctx, std::size_t antes, std::size_t after);
+using PassObserver = void (*)(void* ctx, std::size_t before, std::size_t after);
 void SplitInto(fw::String& text, fw::StringList& list, PassObserver onPass = nullptr, void* ctx = nullptr);
 
 }  // namespace entry

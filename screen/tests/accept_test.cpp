@@ -91,14 +91,14 @@ TEST_F(AcceptPress, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
 TEST_F(AcceptPress, TheProgressBandShowsTheWaitDuringTheCallOnly) {
   f->RdgOperacion->UserClick(1);
   TypeInto(f->EdtComprobante, u"8");
-  String durante;
-  server->duringCall = [&] { durante = f->PnlProgreso->Caption(); };
+  String whileWaiting;
+  server->duringCall = [&] { whileWaiting = f->PnlProgreso->Caption(); };
   for (bool failure : {false, true}) {
     SCOPED_TRACE(failure);
-    durante.clear();
+    whileWaiting.clear();
     if (failure) server->exception = u"caído";
     f->BitBtnAcepta->Click();
-    EXPECT_EQ(durante, u"Esperando la respuesta del servidor de aplicaciones...");
+    EXPECT_EQ(whileWaiting, u"Esperando la respuesta del servidor de aplicaciones...");
     EXPECT_EQ(f->PnlProgreso->Caption(), u"");
   }
 }
@@ -106,9 +106,9 @@ TEST_F(AcceptPress, TheProgressBandShowsTheWaitDuringTheCallOnly) {
 // T is taken anew for each line and message; at exactly midnight the time
 // is left out.
 TEST_F(AcceptPress, EveryStampIsTakenAnew) {
-  int segundo = 86398;  // 23:59:58, one second more at every reading
+  int second = 86398;  // 23:59:58, one second more at every reading
   fw::SetClockForTesting([&] {
-    const int s = segundo++;
+    const int s = second++;
     return fw::MakeDate(2024, 3, 5 + s / 86400) + (s % 86400) / 86400.0;
   });
   FillAnularContable(face.Screen());

@@ -100,7 +100,7 @@ TEST(DoubtRecordChild, NotesItsDoubts) {
 }
 
 TEST(DoubtRecordProcesses, TwoProcessesNotingAtOnceLoseNothing) {
-  testkit::TestFolder folder;
+  testkit::ScratchFolder folder;
   const fw::String file = folder(u"QNmWsinc.dudas.txt");
   Child one(fw::ToUtf8(file), "AnularContable"), two(fw::ToUtf8(file), "AnularCxP");
   EXPECT_TRUE(one.Passed());

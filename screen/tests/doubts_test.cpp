@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -26,11 +25,6 @@ using remote::Sent;
 namespace fs = std::filesystem;
 
 std::string U8(const String& s) { return fw::ToUtf8(s); }
-
-std::string Bytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 Sent Post(const char16_t* doc, double final = 45322.0) {
   return {RequestKind::InsertarContable,
@@ -59,11 +53,15 @@ std::vector<DamagedRecord> DamageFor(Doubts&& doubts, const Sent& sent) { return
 class DoubtRecord : public ::testing::Test {
  protected:
   testkit::FixedClock clock{testkit::At(2024, 3, 5, 14, 7, 9)};
-  testkit::TestFolder folder;
+  testkit::ScratchFolder folder;
   const String file = folder(u"QNmWsinc.dudas.txt");
   fs::path Native(const char* name) const { return folder.NativePath(fw::FromUtf8(name)); }
   std::vector<String> Aside() const { return os::FilesIn(folder(u""), u"QNmWsinc.dudas.ilegible."); }
   std::vector<String> Seen() const { return os::FilesIn(folder(u""), u"QNmWsinc.dudas.revisado."); }
+  void ClearFolder() const {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder.NativePath(u""))) fs::remove(e.path(), ec);
+  }
 };
 
 // What one screen notes, another started later reads back exactly: every
@@ -210,38 +208,37 @@ TEST_F(DoubtRecord, ADamagedLineIsKeptAsideUntouchedAndAskedAboutUntilAnswered) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder.NativePath(u""))) fs::remove(e.path(), ec);
+    ClearFolder();
     {
       Doubts writer(file);
       writer.Note({damaged, u"murió\r\n"});
       writer.Note({sound, u"x"});
     }
-    std::string bytes = Bytes(Native("QNmWsinc.dudas.txt"));
+    std::string bytes = testkit::ReadBytes(Native("QNmWsinc.dudas.txt"));
     const auto start = bytes.find("AnularContable");
     const auto end = bytes.find("\r\n", start);
     const std::string line = c.damage(bytes.substr(start, end - start));
     bytes.replace(start, end - start, line);
-    { std::ofstream(Native("QNmWsinc.dudas.txt"), std::ios::binary | std::ios::trunc) << bytes; }
+    testkit::WriteBytes(Native("QNmWsinc.dudas.txt"), bytes);
 
     Doubts doubts(file);
     EXPECT_EQ(DoubtsAbout(doubts, sound), 1u) << "the sound doubt went with the damaged one";
     const auto damage = DamageFor(doubts, damaged);
     ASSERT_EQ(damage.size(), 1u);
     ASSERT_EQ(Aside().size(), 1u);
-    EXPECT_EQ(Bytes(folder.NativePath(Aside()[0])), line + "\r\n") << "not kept as it was";
+    EXPECT_EQ(testkit::ReadBytes(folder.NativePath(Aside()[0])), line + "\r\n") << "not kept as it was";
     EXPECT_EQ(damage[0].path, folder(Aside()[0]));
     EXPECT_EQ(DamageFor(doubts, sound).size(), c.anyService ? 1u : 0u) << "asks another service";
     EXPECT_EQ(DamageFor(doubts, Post(u"D-1")).size(), 1u) << "the same service's post";
     EXPECT_EQ(DamageFor(Doubts(file), damaged).size(), 1u) << "a new screen must ask too";
-    EXPECT_EQ(Bytes(Native("QNmWsinc.dudas.txt")).find("AnularContable"), std::string::npos)
+    EXPECT_EQ(testkit::ReadBytes(Native("QNmWsinc.dudas.txt")).find("AnularContable"), std::string::npos)
         << "the damaged line stays in the record";
 
     doubts.Answered(doubts.Before(damaged));
     EXPECT_TRUE(DamageFor(doubts, damaged).empty());
     EXPECT_TRUE(DamageFor(Doubts(file), damaged).empty());
     ASSERT_EQ(Seen().size(), 1u);
-    EXPECT_EQ(Bytes(folder.NativePath(Seen()[0])), line + "\r\n");
+    EXPECT_EQ(testkit::ReadBytes(folder.NativePath(Seen()[0])), line + "\r\n");
   }
 }
 
@@ -260,9 +257,8 @@ TEST_F(DoubtRecord, AFileThatIsNoRecordGoesAsideWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder.NativePath(u""))) fs::remove(e.path(), ec);
-    { std::ofstream(Native("QNmWsinc.dudas.txt"), std::ios::binary) << c.bytes; }
+    ClearFolder();
+    testkit::WriteBytes(Native("QNmWsinc.dudas.txt"), c.bytes);
     Doubts doubts(file);
     for (const Sent& s : {Post(u"D-1"), Cancel(RequestKind::AnularPresup, 3)}) {
       const auto damage = DamageFor(doubts, s);
@@ -270,7 +266,7 @@ TEST_F(DoubtRecord, AFileThatIsNoRecordGoesAsideWhole) {
       EXPECT_FALSE(damage[0].excerpt.empty()) << "the question shows nothing of it";
     }
     ASSERT_EQ(Aside().size(), 1u);
-    EXPECT_TRUE(Bytes(folder.NativePath(Aside()[0])) == c.bytes) << "moved, not kept as it was";
+    EXPECT_TRUE(testkit::ReadBytes(folder.NativePath(Aside()[0])) == c.bytes) << "moved, not kept as it was";
     EXPECT_TRUE(doubts.Note({Post(u"D-9"), u"x"}).ok);
     EXPECT_EQ(DoubtsAbout(Doubts(file), Post(u"D-9")), 1u);
   }
@@ -305,11 +301,9 @@ TEST_F(DoubtRecord, ARecordThatCannotBeWrittenSaysSo) {
 
 // A line of the first version, without its check, still reads.
 TEST_F(DoubtRecord, ALineOfTheFirstVersionStillReads) {
-  {
-    std::ofstream out(Native("QNmWsinc.dudas.txt"), std::ios::binary);
-    out << "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)\r\n"
-           "AnularContable\t45400.25\tmurió\tI4:1\tI4:8\r\n";
-  }
+  testkit::WriteBytes(Native("QNmWsinc.dudas.txt"),
+                      "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce "
+                      "(VUzEdida)\r\nAnularContable\t45400.25\tmurió\tI4:1\tI4:8\r\n");
   Doubts doubts(file);
   const auto q = doubts.Before(Cancel(RequestKind::AnularContable, 8));
   ASSERT_EQ(q.size(), 1u);

@@ -79,15 +79,15 @@ TEST_F(ScreenState, ComponentsInDeclarationOrderWithTheirKindsAndPlaces) {
       {u"EdtNumDocCxP", u"GroupBox4", edit},
       {u"Label12", u"GroupBox4", label},
   };
-  int anterior = -1;
+  int previous = -1;
   for (const auto& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(c.name));
     int index = -1;
     for (int i = 0; i < f->ComponentCount(); ++i)
       if (f->Components(i)->Name() == c.name) index = i;
     ASSERT_GE(index, 0);
-    EXPECT_GT(index, anterior);
-    anterior = index;
+    EXPECT_GT(index, previous);
+    previous = index;
     auto* control = dynamic_cast<fw::Control*>(f->Components(index));
     ASSERT_TRUE(control);
     EXPECT_TRUE(c.ofItsClass(control));
@@ -225,17 +225,17 @@ TEST_F(ScreenState, EveryControlTheUserReachesHasAName) {
 // The picker says "Unknown" when closed without a day; any other text, one
 // differing only in letter case or empty included, replaces the box's.
 TEST_F(ScreenState, AnyPickerTextButExactlyUnknownReplacesTheBox) {
-  struct Par {
+  struct Pair {
     host::TQsFecha* picker;
     fw::EditBox* box;
     std::function<void(fw::Object*)> handler;
   };
   TFrmNmWsinc* form = f;
-  const Par pares[] = {{f->QsFchFecInic, f->EdtFeciNIC, [form](fw::Object* s) { form->QsFchFecInicClick(s); }},
+  const Pair pairs[] = {{f->QsFchFecInic, f->EdtFeciNIC, [form](fw::Object* s) { form->QsFchFecInicClick(s); }},
                        {f->QsFchFecFina, f->EdtFecFINA, [form](fw::Object* s) { form->QsFchFecFinaClick(s); }},
                        {f->QsFecProcPresu, f->EdtFecProcPres,
                         [form](fw::Object* s) { form->QsFecProcPresuClick(s); }}};
-  for (const auto& p : pares) {
+  for (const auto& p : pairs) {
     SCOPED_TRACE(fw::ToUtf8(p.picker->Name()));
     p.box->SetText(u"14/07/2024");
     ui.pickAnswers.push_back(std::nullopt);

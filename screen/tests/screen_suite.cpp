@@ -18,7 +18,7 @@ using Text = demohost::Text;
 
 enum class Background { White, SwitchedOff, Window, Same };  // Same: the colour it had
 
-std::uint32_t ColorDe(Face& face, Background f) {
+std::uint32_t ColorOf(Face& face, Background f) {
   const Face::Palette p = face.Colours();
   return f == Background::White ? p.white : f == Background::SwitchedOff ? p.off : p.window;
 }
@@ -71,7 +71,7 @@ TEST_P(Screen, WhatTheUserSeesAtStart) {
       }
       EXPECT_EQ(screen().Enabled(c.name), c.enabled);
       if (c.background != Background::Same) {
-        EXPECT_EQ(screen().Background(c.name), ColorDe(face(), c.background));
+        EXPECT_EQ(screen().Background(c.name), ColorOf(face(), c.background));
       }
       EXPECT_EQ(screen().Hint(c.name), c.hint);
     }
@@ -139,13 +139,13 @@ TEST_P(Screen, EachBoxTakesAsManyCharactersAsItsLimit) {
       {1, u"RdgOpcCxP", 1, u"EdtCompCxP", 10},       {2, u"RdgOpcPresup", 0, u"EdtFecProcPres", 10},
       {2, u"RdgOpcPresup", 1, u"EdtCompPresup", 0},
   };
-  const Text largo = u"123456789012345678901234567890";
+  const Text longText = u"123456789012345678901234567890";
   for (const auto& c : cases) {
     SCOPED_TRACE(fw::ToUtf8(c.box));
     ASSERT_TRUE(screen().Choose(u"RdgServicio", c.service));
     ASSERT_TRUE(screen().Choose(c.operation, c.item));
-    ASSERT_TRUE(screen().Type(c.box, largo));
-    EXPECT_EQ(screen().TextOf(c.box), c.limit ? largo.substr(0, c.limit) : largo);
+    ASSERT_TRUE(screen().Type(c.box, longText));
+    EXPECT_EQ(screen().TextOf(c.box), c.limit ? longText.substr(0, c.limit) : longText);
   }
 }
 
@@ -225,7 +225,7 @@ TEST_P(Screen, OperationSwitchEnablesEachSheetsFieldsAndColoursThem) {
         SCOPED_TRACE(fw::ToUtf8(c.name) + " operation " + std::to_string(operation));
         EXPECT_EQ(screen().Enabled(c.name), c.inPost == post);
         const Background expected = post ? c.post : c.cancel;
-        EXPECT_EQ(screen().Background(c.name), expected == same ? initial[i] : ColorDe(face(), expected));
+        EXPECT_EQ(screen().Background(c.name), expected == same ? initial[i] : ColorOf(face(), expected));
       }
       if (operation == 1 && !shot) face().Picture(h.shot);
       shot = true;
@@ -307,8 +307,8 @@ String WithoutZeros(const String& date) {
 // without a day it leaves the box; the day it opened on, picked at once,
 // goes into the box in the short date format.
 TEST_P(Screen, PickersOpenOnTheDateInTheirBoxOrOnToday) {
-  const auto hoy = fw::SplitDateTime(fw::Now());
-  const Day today{hoy.year, hoy.month, hoy.day};
+  const auto clock = fw::SplitDateTime(fw::Now());
+  const Day today{clock.year, clock.month, clock.day};
   const struct {
     String text;
     Day opens;

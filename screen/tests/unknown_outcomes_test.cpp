@@ -6,7 +6,6 @@
 // choices; traces during a press.
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "diagnostics/uTrzDevLog.h"
@@ -16,6 +15,7 @@
 #include "screen/doubts.h"
 #include "screen/tests/headless_screen.h"
 #include "screen/tests/request_kinds.h"
+#include "testkit/scratch.h"
 
 namespace screen::tests {
 using namespace testkit;
@@ -163,11 +163,11 @@ TEST_F(UnknownOutcomesOnScreen, TheLateAnswerGoesToTheRunLogAndEndsTheDoubt) {
 
       if (!success) server->result = Variant(7);
       face.Form()->PnlEstado->SetCaption(u"Usuario: ana    Empresa: 12");  // as the host's start leaves it
-      const auto antes = face.Screen().Log();
+      const auto before = face.Screen().Log();
       server->AnswerLate();
       const auto after = face.Screen().Log();
-      ASSERT_GE(after.size(), antes.size());
-      std::vector<String> lateOnes(after.begin() + static_cast<std::ptrdiff_t>(antes.size()), after.end());
+      ASSERT_GE(after.size(), before.size());
+      std::vector<String> lateOnes(after.begin() + static_cast<std::ptrdiff_t>(before.size()), after.end());
       const String line = u" - Respuesta tardía de la llamada que se dejó de esperar el " + givenUp + u": ";
       std::vector<String> expectedLines{
           fw::DateTimeToText(face.now) + line +
@@ -290,11 +290,9 @@ TEST_F(UnknownOutcomesOnScreen, ADoubtThatCannotBeWrittenIsSaid) {
 // A damaged record asks before a press of its service, naming the file
 // where it was kept aside; No sends nothing, Yes sends and says so.
 TEST_F(UnknownOutcomesOnScreen, ADamagedRecordAsksBeforeItsService) {
-  {
-    std::ofstream out(face.folder.NativePath(u"dudas.txt"), std::ios::binary);
-    out << "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce (VUzEdida)\r\n"
-           "AnularContable\t45400.25\tmurió\tI4:1\tI4:8\tcrc32:00000000\r\n";
-  }
+  testkit::WriteBytes(face.folder.NativePath(u"dudas.txt"),
+                      "\xEF\xBB\xBF# Solicitudes enviadas al servidor de aplicaciones cuyo resultado no se conoce "
+                      "(VUzEdida)\r\nAnularContable\t45400.25\tmurió\tI4:1\tI4:8\tcrc32:00000000\r\n");
   const KindClass& c = KindClasses()[1];
   c.fill(face.Screen());
   Pressed p = PressAccept(face);
@@ -394,9 +392,9 @@ TEST_F(UnknownOutcomesOnScreen, ATraceDuringAPressWaitsForItsEndAndNeverFailsIt)
       fw::Trace(u"DCOMCnction: una nota");
       duringTheCall = log.Text();
     };
-    const String antes = log.Text();
+    const String before = log.Text();
     const Pressed p = PressAccept(face);
-    EXPECT_EQ(duringTheCall, antes) << "written from inside the press";
+    EXPECT_EQ(duringTheCall, before) << "written from inside the press";
     EXPECT_TRUE(Contains(log.Text(), u"]DCOMCnction: una nota")) << U8(log.Text());
     EXPECT_EQ(p.box.kind, BoxKind::Information) << U8(p.box.text);
     EXPECT_TRUE(ui.errors.empty());

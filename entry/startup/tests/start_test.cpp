@@ -292,7 +292,7 @@ TEST_F(StartTest, StartingAgainWithoutAStopReplacesTheObjects) {
 TEST_F(StartTest, AFailureForTheHostAlsoReachesTheDeveloperLogInDebugMode) {
   testkit::ScratchFolder dir;
   testkit::FixedClock clock(testkit::At(2024, 3, 5, 14, 7, 9));
-  const auto file = dir.native(u"QNmWsinc.log");
+  const auto file = dir.NativePath(u"QNmWsinc.log");
   Start(1, Texts());
   diagnostics::TrzDevLog& log = *DtmNmWsinc->grzDevLog;
   log.SetArchivo(dir(u"QNmWsinc.log"));
@@ -306,7 +306,7 @@ TEST_F(StartTest, AFailureForTheHostAlsoReachesTheDeveloperLogInDebugMode) {
       << bytes;
 
   // A log that cannot be saved (a folder has its name) drops the line's save.
-  log.SetArchivo(dir.text());
+  log.SetArchivo(dir.Text());
   EXPECT_NO_THROW(RecordFailure(u"QOpLoadDllW", u"otra"));
   Stop();
   EXPECT_NO_THROW(RecordFailure(u"QOpUnLoadDll", u"sin módulo"));

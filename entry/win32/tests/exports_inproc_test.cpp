@@ -74,7 +74,7 @@ TEST(ExportsInProcess, InDebugModeTheFailureAlsoReachesTheDeveloperLog) {
   fw::Application().SetCreateHookForTesting(nullptr);
   ASSERT_FALSE(c.returned);
   EXPECT_EQ(std::wstring(c.Message()), L"La forma no se pudo crear");
-  const std::string bytes = testkit::ReadBytes(dir.native(u"QNmWsinc.log"));
+  const std::string bytes = testkit::ReadBytes(dir.NativePath(u"QNmWsinc.log"));
   EXPECT_NE(bytes.find("]Error en QOpLoadDllW: La forma no se pudo crear\r\n"), std::string::npos) << bytes;
   CallAsHost(Conv::Register, &QOpUnLoadDll, {});
 }
