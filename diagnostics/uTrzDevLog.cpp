@@ -202,23 +202,27 @@ std::vector<Stretch> PasswordStretches(StringView line, StringView password) {
     for (std::size_t i = 0; i < reading.size(); ++i) {
       // The run of arguments from i on, joined by blanks, and where each
       // character of it stands in the line (a joining blank: its next one's).
+      // A password that begins in the first argument ends within its
+      // length past the first argument's end: the run stops there.
       String joined;
       std::vector<std::size_t> at;
-      for (std::size_t j = i; j < reading.size() && joined.size() < 4 * password.size() + 8; ++j) {
+      const std::size_t first = reading[i].text.size();
+      for (std::size_t j = i; j < reading.size() && joined.size() < first + password.size(); ++j) {
         if (j > i) {
           joined += u' ';
           at.push_back(reading[j].begin);
         }
         joined += reading[j].text;
         at.insert(at.end(), reading[j].at.begin(), reading[j].at.end());
-        const std::size_t first = reading[i].text.size();
+        bool seen = false;
         for (std::size_t p = joined.find(password); p != String::npos; p = joined.find(password, p + 1)) {
+          seen = true;
           // A run counts where the password begins in its first argument
           // and ends in its last; within one argument, anywhere.
           const bool spans = j == i || (p < first && p + password.size() > joined.size() - reading[j].text.size());
           if (spans && !at.empty()) found.push_back({at[p], at[p + password.size() - 1] + 1});
         }
-        if (joined.find(password) != String::npos) break;
+        if (seen) break;
       }
     }
   }

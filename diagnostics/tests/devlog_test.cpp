@@ -305,6 +305,8 @@ TEST(TracedArgument, MasksThePasswordByItsPlaceHoweverTheLineQuotesIt) {
       // closing quote is escaped and its argument runs on to the end.
       {"after a folder the C runtime runs on", uR"("C:\Host.exe" "C:\Program Files\Host\" b c d usuario secreto)",
        u"secreto", u"usuario"},
+      {"its first word the end of a long argument",
+       u"h.exe a b c d aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaamy  pass e", u"my pass", u"********"},
       {"as it stands, though no reading decodes it so", uR"(h.exe a b c d "Zq8"Quote)", uR"(Zq8"Quote)", u"********"},
   };
   for (const Case& c : cases)
