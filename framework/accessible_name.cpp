@@ -5,11 +5,11 @@
 
 namespace fw {
 
-namespace {
-
-bool IsField(const Control& c) {
+bool HoldsValue(const Control& c) {
   return dynamic_cast<const EditBox*>(&c) || dynamic_cast<const ComboBox*>(&c) || dynamic_cast<const Memo*>(&c);
 }
+
+namespace {
 
 // A caption marks its access key with "&"; "&&" stands for one "&".
 String WithoutAccessKey(StringView caption) {
@@ -37,12 +37,12 @@ String AccessibleNameOf(const Control& c) {
   auto* root = dynamic_cast<const WindowedControl*>(top);
   if (root)
     if (const Label* label = LabelNaming(*root, c)) return WithoutAccessKey(label->Caption());
-  if (!IsField(c)) return WithoutAccessKey(c.Caption());
+  if (!HoldsValue(c)) return WithoutAccessKey(c.Caption());
   auto* box = dynamic_cast<const GroupBox*>(c.Parent());
   if (!box || box->Caption().empty()) return String();
   for (int i = 0; i < box->ChildCount(); ++i) {
     const Control* other = box->Child(i);
-    if (other != &c && IsField(*other) && !LabelNaming(*root, *other)) return String();
+    if (other != &c && HoldsValue(*other) && !LabelNaming(*root, *other)) return String();
   }
   return WithoutAccessKey(box->Caption());
 }

@@ -14,4 +14,7 @@ namespace fw {
 // name).
 String AccessibleNameOf(const Control& c);
 
+// An edit, a combo or a memo: its text is a value, not a name.
+bool HoldsValue(const Control& c);
+
 }  // namespace fw

@@ -31,6 +31,15 @@ void Put(ArgumentSpan& arg, char16_t c, std::size_t from) {
   arg.text += c;
   arg.at.push_back(from);
 }
+
+// The characters from the quote at `quote` up to its closing one, or to the
+// end when there is none; where the text goes on after it.
+std::size_t PutQuoted(ArgumentSpan& arg, StringView line, std::size_t quote) {
+  const std::size_t close = line.find(u'"', quote + 1);
+  const std::size_t end = close == StringView::npos ? line.size() : close;
+  for (std::size_t k = quote + 1; k < end; ++k) Put(arg, line[k], k);
+  return close == StringView::npos ? end : close + 1;
+}
 }  // namespace
 
 std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line) {
@@ -53,10 +62,7 @@ std::vector<ArgumentSpan> SplitCommandLineSpans(StringView line) {
         ++i;
         continue;
       }
-      const std::size_t close = line.find(u'"', i + 1);
-      const std::size_t end = close == StringView::npos ? line.size() : close;
-      for (std::size_t k = i + 1; k < end; ++k) Put(arg, line[k], k);
-      i = close == StringView::npos ? end : close + 1;
+      i = PutQuoted(arg, line, i);
     }
     arg.end = i;
     args.push_back(std::move(arg));
@@ -74,13 +80,10 @@ std::vector<ArgumentSpan> SplitCommandLineAsRuntime(StringView line) {
   auto blank = [](char16_t c) { return c == u' ' || c == u'\t'; };
   std::size_t i = 0;
   // The program's name.
-  if (i < line.size()) {
+  if (!line.empty()) {
     ArgumentSpan arg;
-    if (line[i] == u'"') {
-      const std::size_t close = line.find(u'"', i + 1);
-      const std::size_t end = close == StringView::npos ? line.size() : close;
-      for (std::size_t k = i + 1; k < end; ++k) Put(arg, line[k], k);
-      i = close == StringView::npos ? end : close + 1;
+    if (line[0] == u'"') {
+      i = PutQuoted(arg, line, 0);
     } else {
       for (; i < line.size() && !blank(line[i]); ++i) Put(arg, line[i], i);
     }

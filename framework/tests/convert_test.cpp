@@ -333,6 +333,39 @@ TEST(SplitCommandLine, QuotesGroupAndABackslashIsAnOrdinaryCharacter) {
   for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.args) << ToUtf8(c.line);
 }
 
+// As a program written in C reads its line: the program's name up to its
+// closing quote, backslashes and all; then the runtime's escapes. Each
+// character is found where it stood, for the masks that go by place.
+TEST(SplitCommandLineAsRuntime, TheProgramsNameThenTheRuntimesEscapes) {
+  using V = std::vector<String>;
+  struct Case {
+    const char16_t* line;
+    V args;
+  } cases[] = {
+      {uR"("C:\Program Files\Host\" b)", {uR"(C:\Program Files\Host\)", u"b"}},
+      {uR"(p a\"b c)", {u"p", uR"(a"b)", u"c"}},
+      {uR"(p "C:\dir\\" next)", {u"p", uR"(C:\dir\)", u"next"}},
+      {uR"(p "C:\dir\" next)", {u"p", uR"(C:\dir" next)"}},
+      {uR"(p a"b c"d)", {u"p", u"ab cd"}},
+      {uR"(p "a""b")", {u"p", uR"(a"b)"}},
+      {uR"(p \\\\ x\\)", {u"p", uR"(\\\\)", uR"(x\\)"}},
+      {uR"(p "" x)", {u"p", u"", u"x"}},
+      {uR"(p "sin cierre)", {u"p", u"sin cierre"}},
+      {u"p\ta  \t b", {u"p", u"a", u"b"}},
+      {u"", {}},
+  };
+  for (const auto& c : cases) {
+    V got;
+    for (const ArgumentSpan& a : SplitCommandLineAsRuntime(c.line)) {
+      got.push_back(a.text);
+      ASSERT_EQ(a.at.size(), a.text.size()) << ToUtf8(c.line);
+      for (std::size_t k = 0; k < a.text.size(); ++k)
+        EXPECT_EQ(c.line[a.at[k]], a.text[k]) << ToUtf8(c.line) << " character " << k;
+    }
+    EXPECT_EQ(got, c.args) << ToUtf8(c.line);
+  }
+}
+
 // Long ASCII stretches go in blocks: the rows put other characters on either
 // side of a block's edge.
 TEST(Utf8, EncodesEveryCharacterAndReplacesLoneSurrogates) {
