@@ -51,6 +51,12 @@ class NativeEdit : public NativeWindow {
   void SetSel(LRESULT start, LRESULT end) const { SendMessageW(h_, EM_SETSEL, static_cast<WPARAM>(start), end); }
   // Replaces the selection, or inserts at the caret when there is none.
   void ReplaceSel(const wchar_t* text) const { SendMessageW(h_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text)); }
+  // After the last character, wherever the caret was.
+  void AppendAtEnd(const wchar_t* text) const {
+    const LRESULT end = GetWindowTextLengthW(h_);
+    SetSel(end, end);
+    ReplaceSel(text);
+  }
 };
 
 class NativeCombo : public NativeWindow {
@@ -74,6 +80,15 @@ class NativeCombo : public NativeWindow {
   // NOTE: sends no CBN_SELCHANGE; -1 chooses nothing and empties the edit
   // part, so set a free text after it.
   void SetCurSel(int i) const { SendMessageW(h_, CB_SETCURSEL, static_cast<WPARAM>(i), 0); }
+  // Marks the item in the drop-down list only. NOTE: CB_SETCURSEL would put
+  // the item's text into the edit part again and select it all under the
+  // person's typing.
+  void SetListSel(int i) const {
+    COMBOBOXINFO info = {};
+    info.cbSize = sizeof info;
+    if (GetComboBoxInfo(h_, &info) && info.hwndList)
+      SendMessageW(info.hwndList, LB_SETCURSEL, static_cast<WPARAM>(i), 0);
+  }
   // A start of -1 leaves the edit part's text unselected.
   void ClearEditSel() const { SendMessageW(h_, CB_SETEDITSEL, 0, MAKELPARAM(-1, 0)); }
 };

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "framework/accessible_name.h"
 #include "framework/fields.h"
@@ -113,12 +114,27 @@ LRESULT FieldColors(HDC dc, const Control& model) {
   return reinterpret_cast<LRESULT>(Brush(model.Background()));
 }
 
+// While it lasts, the control's notifications are the peer's own doing, not
+// the person's; nested ones keep the flag set.
+class Quiet {
+ public:
+  explicit Quiet(bool& updating) : updating_(updating), was_(std::exchange(updating, true)) {}
+  ~Quiet() { updating_ = was_; }
+  Quiet(const Quiet&) = delete;
+  Quiet& operator=(const Quiet&) = delete;
+
+ private:
+  bool& updating_;
+  bool was_;
+};
+
 class EditPeer : public WinPeer {
  public:
   EditPeer(EditBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), edit_(model) {
-    updating_ = true;
-    Make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | (model.ReadOnly() ? ES_READONLY : 0), parent);
-    updating_ = false;
+    {
+      const Quiet quiet(updating_);
+      Make(WS_EX_CLIENTEDGE, WC_EDITW, WS_TABSTOP | ES_AUTOHSCROLL | (model.ReadOnly() ? ES_READONLY : 0), parent);
+    }
     NativeEdit(hwnd_).SetLimitText(model.MaxLength());
   }
   bool OnCommand(WORD code, LRESULT& result) override {
@@ -133,9 +149,8 @@ class EditPeer : public WinPeer {
 
  protected:
   void SetText() override {
-    updating_ = true;
+    const Quiet quiet(updating_);
     WinPeer::SetText();
-    updating_ = false;
   }
   void ChangedMore(Change what) override {
     if (what == Change::MaxLength) NativeEdit(hwnd_).SetLimitText(edit_.MaxLength());
@@ -166,11 +181,10 @@ class EditPeer : public WinPeer {
 class ComboPeer : public WinPeer {
  public:
   ComboPeer(ComboBox& model, FormPeer& form, HWND parent) : WinPeer(model, form), combo_(model) {
-    updating_ = true;
+    const Quiet quiet(updating_);
     Make(0, WC_COMBOBOXW, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, parent, L"");
     FillItems();
     FitHeight();
-    updating_ = false;
   }
   bool OnCommand(WORD code, LRESULT& result) override {
     if (updating_) return false;
@@ -228,33 +242,26 @@ class ComboPeer : public WinPeer {
     }
   }
   void FillItems() {
-    updating_ = true;
-    const NativeCombo combo(hwnd_);
-    combo.ResetContent();
-    for (const auto& item : combo_.Items()) combo.AddString(item);
-    updating_ = false;
+    {
+      const Quiet quiet(updating_);
+      const NativeCombo combo(hwnd_);
+      combo.ResetContent();
+      for (const auto& item : combo_.Items()) combo.AddString(item);
+    }
     ShowState();
   }
   // Typing leaves the control with no item chosen (CB_GETCURSEL -1), also
-  // when the text is an item's; it is given the model's choice. Only the
-  // list is told: CB_SETCURSEL would put the item's text into the edit part
-  // again and select it all under the person's typing.
+  // when the text is an item's; it is given the model's choice.
   void ShowTypedChoice() {
     if (!hwnd_) return;  // the change's handler may have closed the window
-    COMBOBOXINFO info = {};
-    info.cbSize = sizeof info;
-    if (!GetComboBoxInfo(hwnd_, &info) || !info.hwndList) return;
-    updating_ = true;
-    SendMessageW(info.hwndList, LB_SETCURSEL, static_cast<WPARAM>(combo_.ChosenItem()), 0);
-    updating_ = false;
+    const Quiet quiet(updating_);
+    NativeCombo(hwnd_).SetListSel(combo_.ChosenItem());
   }
   void ShowState() {
-    updating_ = true;
+    const Quiet quiet(updating_);
     NativeCombo(hwnd_).SetCurSel(combo_.ChosenItem());
     if (combo_.ChosenItem() < 0) NativeWindow(hwnd_).SetText(combo_.Text());
-    updating_ = false;
   }
-
   ComboBox& combo_;
   bool updating_ = false;
 };
@@ -331,24 +338,18 @@ class MemoPeer : public WinPeer {
   void Append(const String& line) {
     const std::wstring text = os::win32::WideCopy(line) + L"\r\n";
     if (!IsWindowVisible(hwnd_)) {
-      AppendAtEnd(text);
+      NativeEdit(hwnd_).AppendAtEnd(text.c_str());
       return;
     }
     const BarState vert = ReadBar(hwnd_, SB_VERT), horz = ReadBar(hwnd_, SB_HORZ);
     // Wine's edit control drops WM_SETREDRAW sent to it; the system's own
     // handler, asked directly, takes WS_VISIBLE away and gives it back.
     DefWindowProcW(hwnd_, WM_SETREDRAW, FALSE, 0);
-    AppendAtEnd(text);
+    NativeEdit(hwnd_).AppendAtEnd(text.c_str());
     DefWindowProcW(hwnd_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(hwnd_, nullptr, TRUE);
     if (ReadBar(hwnd_, SB_VERT) != vert) InvalidateBar(hwnd_, OBJID_VSCROLL);
     if (ReadBar(hwnd_, SB_HORZ) != horz) InvalidateBar(hwnd_, OBJID_HSCROLL);
-  }
-  void AppendAtEnd(const std::wstring& text) const {
-    const NativeEdit edit(hwnd_);
-    const LRESULT end = GetWindowTextLengthW(hwnd_);
-    edit.SetSel(end, end);
-    edit.ReplaceSel(text.c_str());
   }
   Memo& memo_;
 };

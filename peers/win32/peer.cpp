@@ -4,7 +4,6 @@
 #include <map>
 
 #include "framework/accessible_name.h"
-#include "framework/fields.h"
 #include "peers/win32/accessibility.h"
 #include "peers/win32/control_wrappers.h"
 #include "peers/win32/form_peer.h"
@@ -156,9 +155,7 @@ void WinPeer::Make(DWORD exStyle, const wchar_t* cls, DWORD style, HWND parent, 
   // An edit's or a combo's text is its value; the name comes from a label,
   // a group or the model, which the system's own proxies may not see.
   const String name = AccessibleNameOf(*model_);
-  const bool holdsValue =
-      dynamic_cast<EditBox*>(model_) || dynamic_cast<ComboBox*>(model_) || dynamic_cast<Memo*>(model_);
-  if (!name.empty() && (holdsValue || !model_->AccessibleName().empty()) && name != NativeWindow(hwnd_).Text())
+  if (!name.empty() && (HoldsValue(*model_) || !model_->AccessibleName().empty()) && name != NativeWindow(hwnd_).Text())
     announced_ = AnnounceName(hwnd_, name);
 }
 

@@ -17,6 +17,7 @@
 
 #include "framework/fields.h"
 #include "framework/forms.h"
+#include "peers/win32/control_wrappers.h"
 #include "peers/win32/ui_win32.h"
 #include "platform/win32/wide.h"
 #include "testkit/win32/plugin_host.h"
@@ -291,10 +292,7 @@ class PlainEdit {
   HWND Hwnd() const { return edit_; }
   // What the memo's peer sends for a line.
   void Add(const std::wstring& line) const {
-    const LRESULT end = GetWindowTextLengthW(edit_);
-    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(end), end);
-    const std::wstring text = line + L"\r\n";
-    SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(text.c_str()));
+    peers::win32::NativeEdit(edit_).AppendAtEnd((line + L"\r\n").c_str());
   }
 
  private:

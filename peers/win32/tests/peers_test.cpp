@@ -18,10 +18,15 @@
 #include "framework/panes.h"
 #include "framework/save_dialog.h"
 #include "host/OBrelcaOPR.h"
+#include "peers/win32/control_wrappers.h"
+#include "testkit/win32/keyboard.h"
 #include "testkit/win32/win_test_util.h"
 
 using namespace fw;
 using testkit::win32::FindByName;
+using testkit::win32::kShift;
+using testkit::win32::PressKeys;
+using testkit::win32::TypeText;
 using testkit::win32::PaintedBackground;
 using testkit::win32::Pump;
 using testkit::win32::PumpUntil;
@@ -132,6 +137,16 @@ class PeersTest : public ::testing::Test {
     EXPECT_NE(h, nullptr) << "no window named " << std::string(name, name + wcslen(name));
     return h;
   }
+  // The sheet of the date, the combo and the memo.
+  void ShowFirstSheet() { form_->Pages->SetActivePage(form_->sheets[0]); }
+  HWND FocusCombo() {
+    ShowFirstSheet();
+    HWND cmb = Find(L"Cmb");
+    SetForegroundWindow(hwnd_);
+    SetFocus(cmb);
+    Pump();
+    return cmb;
+  }
   HWND host_ = nullptr, hwnd_ = nullptr;
   TestForm* form_ = nullptr;
 };
@@ -217,8 +232,7 @@ TEST_F(PeersTest, RadioGroupItemsSideBySideAndClicksReachTheModel) {
 }
 
 TEST_F(PeersTest, TypedCharactersPassTheKeyFilterAndTheLimit) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
+  ShowFirstSheet();
   HWND edt = Find(L"Edt");
   SetFocus(edt);
   for (wchar_t c : std::wstring(L"12/03-2024 x")) SendMessageW(edt, WM_CHAR, c, 1);
@@ -331,9 +345,7 @@ TEST_F(PeersTest, TheVisibleMemoShowsWhatAPlainEditShows) {
   ShowWindow(holder.get(), SW_SHOWNOACTIVATE);
   auto both = [&](const std::wstring& line) {
     form_->Mem->Lines().Add(String(line.begin(), line.end()));
-    const LRESULT end = GetWindowTextLengthW(plain);
-    SendMessageW(plain, EM_SETSEL, static_cast<WPARAM>(end), end);
-    SendMessageW(plain, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>((line + L"\r\n").c_str()));
+    peers::win32::NativeEdit(plain).AppendAtEnd((line + L"\r\n").c_str());
   };
   auto lines = [&](int from, int count, bool paintEach) {
     for (int i = from; i < from + count; ++i) {
@@ -367,7 +379,9 @@ TEST_F(PeersTest, TheVisibleMemoShowsWhatAPlainEditShows) {
     EXPECT_EQ(TextOf(mem), TextOf(plain));
     EXPECT_EQ(SendMessageW(mem, EM_GETFIRSTVISIBLELINE, 0, 0), SendMessageW(plain, EM_GETFIRSTVISIBLELINE, 0, 0));
     for (int bar : {SB_VERT, SB_HORZ}) {
-      SCROLLINFO a = {sizeof a, SIF_ALL}, b = {sizeof b, SIF_ALL};
+      SCROLLINFO a{}, b{};
+      a.cbSize = b.cbSize = sizeof a;
+      a.fMask = b.fMask = SIF_ALL;
       GetScrollInfo(mem, bar, &a);
       GetScrollInfo(plain, bar, &b);
       EXPECT_EQ(std::make_pair(a.nMax, a.nPos), std::make_pair(b.nMax, b.nPos)) << (bar == SB_VERT ? "vertical" : "horizontal");
@@ -378,8 +392,7 @@ TEST_F(PeersTest, TheVisibleMemoShowsWhatAPlainEditShows) {
 }
 
 TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
+  ShowFirstSheet();
   HWND edt = Find(L"Edt");
   SetForegroundWindow(hwnd_);
   SetFocus(edt);
@@ -405,12 +418,7 @@ TEST_F(PeersTest, EnterPressesTheDefaultButtonAndTabFollowsReadingOrder) {
 // Tab into the combo selects its text, Tab out leaves it unselected: a
 // highlight left behind reads as a second focus.
 TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
-  HWND cmb = Find(L"Cmb");
-  SetForegroundWindow(hwnd_);
-  SetFocus(cmb);
-  Pump();
+  HWND cmb = FocusCombo();
   auto selection = [&] {
     DWORD start = 0, end = 0;
     SendMessageW(cmb, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
@@ -424,70 +432,33 @@ TEST_F(PeersTest, AComboShowsItsTextSelectedOnlyWhileItHasTheFocus) {
   EXPECT_EQ(start, end) << "the text stays selected after the focus left";
 }
 
-// Keys through the system's input queue, as a person presses them: they
-// take the hooks and the dialog manager's path to the focused window once
-// this thread's messages are pumped.
-void Press(WORD vk, bool shift = false) {
-  std::vector<INPUT> in;
-  auto key = [&](WORD k, bool down) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    i.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    in.push_back(i);
-  };
-  if (shift) key(VK_SHIFT, true);
-  key(vk, true);
-  key(vk, false);
-  if (shift) key(VK_SHIFT, false);
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-}
-
-// Each character by the key the keyboard layout gives it.
-void TypeKeys(const std::wstring& text) {
-  for (wchar_t c : text) {
-    const SHORT scan = VkKeyScanW(c);
-    ASSERT_NE(scan, -1) << "no key for " << static_cast<int>(c);
-    Press(LOBYTE(scan), (HIBYTE(scan) & 1) != 0);
-  }
-}
-
 // What is sent is what the box shows: after each of the person's actions
 // the model's chosen item, the control's (CB_GETCURSEL) and the edit's text
 // agree. Typed text that is exactly an item's chooses it, any other none.
 TEST_F(PeersTest, TypedOrPickedTheComboReportsTheChoiceItShows) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
-  HWND cmb = Find(L"Cmb");
-  SetForegroundWindow(hwnd_);
-  SetFocus(cmb);
-  Pump();
+  HWND cmb = FocusCombo();
   ASSERT_EQ(form_->Cmb->ChosenItem(), -1) << "the code's text chooses nothing";
   ASSERT_EQ(SendMessageW(cmb, CB_GETCURSEL, 0, 0), CB_ERR);
+  // The whole text selected, then typed over.
+  auto retype = [](const wchar_t* text) {
+    return [text] {
+      PressKeys(VK_HOME);
+      PressKeys(VK_END, kShift);
+      TypeText(text);
+    };
+  };
   const struct {
     const char* what;
     std::function<void()> keys;
     int chosen;
     const wchar_t* text;
   } steps[] = {
-      {"an item's text typed over the selected text", [] { TypeKeys(L"Otros"); }, 1, L"Otros"},
-      {"typing on: no item, and every key kept", [] { TypeKeys(L"x"); }, -1, L"Otrosx"},
-      {"erased back to the item's text", [] { Press(VK_BACK); }, 1, L"Otros"},
-      {"picked from the list", [] { Press(VK_F4); Press(VK_UP); Press(VK_RETURN); }, 0, L"Nomina"},
-      {"a text of no item typed over the chosen one",
-       [] {
-         Press(VK_HOME);
-         Press(VK_END, true);
-         TypeKeys(L"Varios");
-       },
-       -1, L"Varios"},
-      {"an item typed over a text of none",
-       [] {
-         Press(VK_HOME);
-         Press(VK_END, true);
-         TypeKeys(L"Nomina");
-       },
-       0, L"Nomina"},
+      {"an item's text typed over the selected text", [] { TypeText(L"Otros"); }, 1, L"Otros"},
+      {"typing on: no item, and every key kept", [] { TypeText(L"x"); }, -1, L"Otrosx"},
+      {"erased back to the item's text", [] { PressKeys(VK_BACK); }, 1, L"Otros"},
+      {"picked from the list", [] { PressKeys(VK_F4); PressKeys(VK_UP); PressKeys(VK_RETURN); }, 0, L"Nomina"},
+      {"a text of no item typed over the chosen one", retype(L"Varios"), -1, L"Varios"},
+      {"an item typed over a text of none", retype(L"Nomina"), 0, L"Nomina"},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -555,8 +526,7 @@ TEST_F(PeersTest, MessageBoxesShowTheIconOfTheirKindUnderTheFormsName) {
 // disabled window gets no mouse messages); it follows the control when it
 // moves, hides with it and goes with it.
 TEST_F(PeersTest, AHintShowsOverItsControlEnabledOrNotAndGoesWithIt) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
+  ShowFirstSheet();
   SetForegroundWindow(hwnd_);
   const DWORD gui = GetCurrentThreadId();
   form_->Edt2->SetHint(u"Otro campo");
@@ -614,8 +584,7 @@ void ChooseDay(HWND popup, int y, int m, int d, WPARAM key) {
 }
 
 TEST_F(PeersTest, ThePickerYieldsTheChosenDayOrUnknown) {
-  form_->sheets[0]->SetTabShown(true);
-  form_->Pages->SetActivePage(form_->sheets[0]);
+  ShowFirstSheet();
   HWND pick = Find(L"Pick");
   {
     testkit::win32::Watcher w(L"VzDatePopup", [](HWND p) { ChooseDay(p, 2024, 3, 15, VK_RETURN); });

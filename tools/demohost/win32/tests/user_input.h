@@ -17,12 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/win32/keyboard.h"
 #include "testkit/win32/win_test_util.h"
 
 namespace demohost::win32::tests {
 
-// Modifier keys held through a key press.
-constexpr unsigned kNoMods = 0, kShift = 1, kCtrl = 2, kAlt = 4;
+using testkit::win32::kAlt;
+using testkit::win32::kCtrl;
+using testkit::win32::kNoMods;
+using testkit::win32::kShift;
 
 class Person {
  public:
@@ -31,39 +34,8 @@ class Person {
 
   // Acting. The hands need no Person: the end-to-end tests press and click
   // with them too.
-  static void Press(WORD vk, unsigned mods = kNoMods) {
-    std::vector<INPUT> in;
-    Hold(in, mods, true);
-    Key(in, vk, true);
-    Key(in, vk, false);
-    Hold(in, mods, false);
-    Send(in);
-  }
-  // Key by key where the layout has a key for the character, else as a
-  // Unicode packet.
-  static void Type(std::wstring_view text) {
-    for (wchar_t c : text) {
-      std::vector<INPUT> in;
-      const SHORT scan = VkKeyScanW(c);
-      if (scan == -1) {
-        for (bool down : {true, false}) {
-          INPUT i = {};
-          i.type = INPUT_KEYBOARD;
-          i.ki.wScan = c;
-          i.ki.dwFlags = KEYEVENTF_UNICODE | (down ? 0 : KEYEVENTF_KEYUP);
-          in.push_back(i);
-        }
-      } else {
-        const unsigned mods = (HIBYTE(scan) & 1 ? kShift : 0) | (HIBYTE(scan) & 2 ? kCtrl : 0) |
-                              (HIBYTE(scan) & 4 ? kAlt : 0);
-        Hold(in, mods, true);
-        Key(in, LOBYTE(scan), true);
-        Key(in, LOBYTE(scan), false);
-        Hold(in, mods, false);
-      }
-      Send(in);
-    }
-  }
+  static void Press(WORD vk, unsigned mods = kNoMods) { testkit::win32::PressKeys(vk, mods); }
+  static void Type(std::wstring_view text) { testkit::win32::TypeText(text); }
   // The left button at a point of the screen.
   static void ClickAt(POINT at) {
     MoveTo(at);
@@ -184,35 +156,6 @@ class Person {
     g.cbSize = sizeof g;
     GetGUIThreadInfo(gui_, &g);
     return g;
-  }
-  static bool Extended(WORD vk) {
-    switch (vk) {
-      case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN: case VK_HOME: case VK_END:
-      case VK_PRIOR: case VK_NEXT: case VK_INSERT: case VK_DELETE: return true;
-      default: return false;
-    }
-  }
-  static void Key(std::vector<INPUT>& in, WORD vk, bool down) {
-    INPUT i = {};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = vk;
-    i.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
-    i.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (Extended(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
-    in.push_back(i);
-  }
-  static void Hold(std::vector<INPUT>& in, unsigned mods, bool down) {
-    const std::pair<unsigned, WORD> keys[] = {{kCtrl, VK_CONTROL}, {kAlt, VK_MENU}, {kShift, VK_SHIFT}};
-    if (down) {
-      for (const auto& [mod, vk] : keys)
-        if (mods & mod) Key(in, vk, true);
-    } else {
-      for (auto k = std::rbegin(keys); k != std::rend(keys); ++k)
-        if (mods & k->first) Key(in, k->second, false);
-    }
-  }
-  static void Send(std::vector<INPUT>& in) {
-    SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
-    Sleep(10);
   }
 
   HWND form_;
