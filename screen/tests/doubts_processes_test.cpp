@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "platform/win32/process.h"
 #else
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,12 +43,10 @@ class Child {
 #ifdef _WIN32
     SetEnvironmentVariableA(kChildFile, file.c_str());
     SetEnvironmentVariableA(kChildKind, kind.c_str());
-    char exe[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, exe, MAX_PATH);
-    std::string line = "\"" + std::string(exe) + "\" " + filter;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    started_ = CreateProcessA(exe, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_) != 0;
+    wchar_t exe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, exe, MAX_PATH);
+    process_ = os::win32::StartProcess(L"\"" + std::wstring(exe) + L"\" " + std::wstring(filter.begin(), filter.end()));
+    started_ = static_cast<bool>(process_);
     SetEnvironmentVariableA(kChildFile, nullptr);
     SetEnvironmentVariableA(kChildKind, nullptr);
 #else
@@ -62,12 +62,8 @@ class Child {
   bool Passed() {
     if (!started_) return false;
 #ifdef _WIN32
-    WaitForSingleObject(pi_.hProcess, INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(pi_.hProcess, &code);
-    CloseHandle(pi_.hProcess);
-    CloseHandle(pi_.hThread);
-    return code == 0;
+    // Bounded only so that a hung child fails the case instead of the run.
+    return os::win32::WaitForExit(process_, 10 * 60 * 1000) == 0;
 #else
     int status = 0;
     return waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -77,7 +73,7 @@ class Child {
  private:
   bool started_ = false;
 #ifdef _WIN32
-  PROCESS_INFORMATION pi_{};
+  os::win32::UniqueKernelHandle process_;
 #else
   pid_t pid_ = 0;
 #endif

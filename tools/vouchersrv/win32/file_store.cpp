@@ -19,6 +19,23 @@ bool Fail(String& why) {
   return false;
 }
 
+// Opens the file, waiting out a process that holds it without sharing for a
+// moment; empty, with why, on any other failure or once the wait is over.
+Handle OpenWaitingForOthers(const String& path, DWORD access, DWORD share, DWORD disposition, String& why) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    Handle file(CreateFileW(W(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return file;
+    const DWORD code = GetLastError();
+    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
+        GetTickCount() - start > kWaitForOtherProcessMs) {
+      why = ErrorText(code);
+      return Handle();
+    }
+    Sleep(50);
+  }
+}
+
 bool WriteAll(HANDLE file, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
@@ -142,19 +159,9 @@ bool FileStore::Open(String& why) {
   }
   // Other servers share it; a process that holds it without sharing (an
   // editor, a copy) keeps every server out until it lets go.
-  const DWORD start = GetTickCount();
-  for (;;) {
-    file_.reset(CreateFileW(W(path_), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file_) return true;
-    const DWORD code = GetLastError();
-    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
-        GetTickCount() - start > kWaitForOtherProcessMs) {
-      why = ErrorText(code);
-      return false;
-    }
-    Sleep(50);
-  }
+  file_ = OpenWaitingForOthers(path_, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS,
+                               why);
+  return static_cast<bool>(file_);
 }
 
 // Waits for the server that holds it; a process that ends lets go of its
@@ -260,20 +267,9 @@ bool FileStore::MakeFloor(std::string_view bytes, String& why) {
 // the floor while the server runs; a process that holds it for a moment (a
 // backup, a copy) is waited for, as for the journal.
 bool FileStore::WriteFloorAt(std::uint64_t offset, std::string_view bytes, String& why) {
-  const DWORD start = GetTickCount();
-  Handle file;
-  for (;;) {
-    file.reset(CreateFileW(W(FloorPath()), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) break;
-    const DWORD code = GetLastError();
-    if ((code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) ||
-        GetTickCount() - start > kWaitForOtherProcessMs) {
-      why = ErrorText(code);
-      return false;
-    }
-    Sleep(50);
-  }
+  const Handle file = OpenWaitingForOthers(FloorPath(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, why);
+  if (!file) return false;
   LARGE_INTEGER size{}, at{};
   if (!GetFileSizeEx(file.get(), &size)) return Fail(why);
   if (offset + bytes.size() > static_cast<std::uint64_t>(size.QuadPart)) {
