@@ -29,8 +29,8 @@ String DoneWord(RequestKind kind) { return remote::IsCancel(kind) ? u"anulado" :
 // Payroll type letter by item of the combo; no item chosen sends none.
 String PayrollLetter(int item) {
   static constexpr char16_t kLetters[] = u"NAPSOT";
-  if (item < 0 || item >= 6) return String();
-  return String(1, kLetters[item]);
+  const bool chosen = item >= 0 && item < 6;
+  return String(chosen ? 1 : 0, chosen ? kLetters[item] : u'\0');
 }
 
 // An element as the question before a resend shows it.
