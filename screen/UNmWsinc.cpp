@@ -1,10 +1,12 @@
 #include "screen/UNmWsinc.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "diagnostics/uTrzDevLog.h"
 #include "entry/datamodule/DNmWsinc.h"
 #include "framework/exception.h"
+#include "framework/strings.h"
 #include "platform/os.h"
 #include "remote/server_identity.h"
 
@@ -214,9 +216,12 @@ void TFrmNmWsinc::FormCreate(fw::Object* sender) {
   // The host passes the user and the password in these positions. The
   // password's is masked whatever the start got: the host's command line
   // may carry another one, or one the start was not given.
-  const String line = os::CommandLineText();
-  devLog.Add(u"ParamStr(5)" + diagnostics::TracedArgument(line, 5, host::gStParPas));
-  devLog.Add(u"ParamStr(6)" + diagnostics::MaskAlways(diagnostics::TracedArgument(line, 6, host::gStParPas)));
+  if (devLog.DebugMode()) {
+    const String line = os::CommandLineText();
+    const std::vector<String> args = fw::SplitCommandLine(line);
+    devLog.Add(u"ParamStr(5)" + diagnostics::TracedArgument(line, 5, host::gStParPas));
+    devLog.Add(u"ParamStr(6)" + diagnostics::MaskAlways(args.size() > 6 ? args[6] : String()));
+  }
   devLog.Add(host::gStNombProg).GuardarLog(u"");
   QSDBQbe1->SetDataset(entry::DtmNmWsinc->QryNulo);
   TFrmFormaProcesos::FormCreate(sender);
