@@ -36,7 +36,9 @@ std::unique_ptr<OutputFile> CreateAlone(StringView path, Failure& failure);
 // as a viewer that follows the file does; made when missing.
 std::unique_ptr<OutputFile> OpenToRewrite(StringView path, Failure& failure);
 
-bool ReadWhole(StringView path, std::string& bytes, Failure& failure);
+// The file's bytes, or its first atMost of them: the read stops there. Others
+// may write, rename or delete the file meanwhile.
+bool ReadWhole(StringView path, std::string& bytes, Failure& failure, std::size_t atMost = std::string::npos);
 
 // False when the file exists and replacing it would be refused (held open
 // without leave to delete it, or no right to); a guess that may be wrong by

@@ -285,6 +285,29 @@ TextFile ReadTextFile(StringView path) {
   return file;
 }
 
+FileBytes ReadFileStart(StringView path, std::size_t n) {
+  FileBytes out;
+  io::Failure failure;
+  if (!io::ReadWhole(path, out.bytes, failure, n)) {
+    out.bytes.clear();
+    out.failure = failure.text;
+    return out;
+  }
+  out.read = true;
+  return out;
+}
+
+FileBytes ReadFileBytes(StringView path, std::size_t limit) {
+  // The file may grow while it is read: one byte more than the limit says so.
+  FileBytes out = ReadFileStart(path, limit + 1);
+  if (out.read && out.bytes.size() > limit) {
+    out.bytes.clear();
+    out.read = false;
+    out.tooLong = true;
+  }
+  return out;
+}
+
 void WriteTextFile(StringView path, const std::vector<String>& lines, Encoding encoding) {
   Save(path, [&](io::OutputFile& out, io::Failure& failure) { return PutLines(out, lines, encoding, failure); });
 }

@@ -64,13 +64,14 @@ void WriteFileBytes(StringView path, std::string_view bytes);
 bool FitsAnsiCodePage(StringView text);
 
 // --- A file that processes of the user share -------------------------------
-// (platform/posix/shared_file_posix.cpp, platform/win32/shared_file_win32.cpp)
+// (the reads in platform/files.cpp; the rest in
+// platform/posix/shared_file_posix.cpp, platform/win32/shared_file_win32.cpp)
 
-// The file's bytes, when it holds at most `limit` of them; a longer file is
-// not read at all.
+// The file's bytes, when it holds at most `limit` of them; of a longer file
+// no more than the limit and one byte is read, and none is kept.
 struct FileBytes {
   bool read = false;     // false: missing, or it could not be read (failure says why)
-  bool tooLong = false;  // read is false then, and nothing was read
+  bool tooLong = false;  // read is false then, and no bytes are kept
   std::string bytes;
   String failure;
 };

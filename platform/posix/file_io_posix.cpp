@@ -1,6 +1,7 @@
 // POSIX: the per-platform part of the file operations. The ANSI code page is
 // Windows-1252. No open file stops a rename here; tests stand in for a
 // Windows viewer's hold with posix::RefuseReplace.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -116,7 +117,7 @@ std::unique_ptr<OutputFile> OpenToRewrite(StringView path, Failure& failure) {
   return Open(path, 0, true, failure);
 }
 
-bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
+bool ReadWhole(StringView path, std::string& bytes, Failure& failure, std::size_t atMost) {
   Descriptor fd(::open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st{};
   if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
@@ -128,18 +129,19 @@ bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
     return false;
   }
   bytes.clear();
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
+  bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), atMost));
   char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+  while (bytes.size() < atMost) {
+    const ssize_t n = ::read(fd.get(), chunk, std::min(sizeof chunk, atMost - bytes.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failure = FailureOf(errno);
       return false;
     }
-    if (n == 0) return true;
+    if (n == 0) break;
     bytes.append(chunk, static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 bool MayReplace(StringView path) {

@@ -1,6 +1,6 @@
-// POSIX: a file that processes of the user share: read with a limit, renamed
-// without replacing, listed, and locked with flock, which the system drops
-// with the process.
+// POSIX: a file that processes of the user share: renamed without
+// replacing, listed, and locked with flock, which the system drops with the
+// process.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,7 +14,6 @@
 
 #include "framework/text.h"
 #include "platform/os.h"
-#include "platform/posix/descriptor.h"
 #include "platform/posix/paths.h"
 
 namespace os {
@@ -22,8 +21,6 @@ namespace os {
 namespace {
 
 String ErrorText(int err) { return fw::FromUtf8(std::strerror(err)); }
-
-using posix::Descriptor;
 
 class FlockLock final : public FileLock {
  public:
@@ -35,51 +32,6 @@ class FlockLock final : public FileLock {
 };
 
 }  // namespace
-
-namespace {
-FileBytes Read(StringView path, std::size_t limit, bool start) {
-  FileBytes out;
-  Descriptor fd(::open(PosixPath(path).c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st{};
-  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-    out.failure = ErrorText(errno);
-    return out;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    out.failure = ErrorText(EISDIR);
-    return out;
-  }
-  if (!start && static_cast<std::uint64_t>(st.st_size) > limit) {
-    out.tooLong = true;
-    return out;
-  }
-  // The file may grow while it is read: one byte more than the limit says so.
-  out.bytes.resize(start ? limit : limit + 1);
-  std::size_t got = 0;
-  while (got < out.bytes.size()) {
-    const ssize_t n = ::read(fd.get(), out.bytes.data() + got, out.bytes.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      out.failure = ErrorText(errno);
-      out.bytes.clear();
-      return out;
-    }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got > limit) {
-    out.bytes.clear();
-    out.tooLong = true;
-    return out;
-  }
-  out.bytes.resize(got);
-  out.read = true;
-  return out;
-}
-}  // namespace
-
-FileBytes ReadFileBytes(StringView path, std::size_t limit) { return Read(path, limit, false); }
-FileBytes ReadFileStart(StringView path, std::size_t n) { return Read(path, n, true); }
 
 String RenameFile(StringView from, StringView to) {
   // A link fails when the target exists, where a rename would replace it.

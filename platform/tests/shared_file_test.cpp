@@ -36,7 +36,7 @@ class SharedFile : public ::testing::Test {
   fs::path folder_;
 };
 
-TEST_F(SharedFile, AReadStopsAtItsLimitWithoutReading) {
+TEST_F(SharedFile, AReadStopsAtItsLimitAndKeepsNothingOfALongerFile) {
   Write("f", "12345");
   struct Case {
     std::size_t limit;

@@ -4,6 +4,7 @@
 // windows.h maps DeleteFile onto DeleteFileW, which would rename ours.
 #undef DeleteFile
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -100,26 +101,30 @@ std::unique_ptr<OutputFile> OpenToRewrite(StringView path, Failure& failure) {
   return Open(path, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, true, failure);
 }
 
-bool ReadWhole(StringView path, std::string& bytes, Failure& failure) {
-  os::win32::UniqueFile file(CreateFileW(os::win32::WideCopy(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+bool ReadWhole(StringView path, std::string& bytes, Failure& failure, std::size_t atMost) {
+  os::win32::UniqueFile file(CreateFileW(os::win32::WideCopy(path).c_str(), GENERIC_READ,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     failure = LastFailure();
     return false;
   }
   bytes.clear();
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(file.get(), &size)) bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+  if (GetFileSizeEx(file.get(), &size))
+    bytes.reserve(static_cast<std::size_t>(std::min<ULONGLONG>(static_cast<ULONGLONG>(size.QuadPart), atMost)));
   char chunk[65536];
-  for (;;) {
+  while (bytes.size() < atMost) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
+    const DWORD want = static_cast<DWORD>(std::min(sizeof chunk, atMost - bytes.size()));
+    if (!ReadFile(file.get(), chunk, want, &got, nullptr)) {
       failure = LastFailure();
       return false;
     }
-    if (got == 0) return true;
+    if (got == 0) break;
     bytes.append(chunk, got);
   }
+  return true;
 }
 
 // Opening the file for deletion is refused exactly when a replace would be:

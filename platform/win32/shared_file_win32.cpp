@@ -1,6 +1,6 @@
-// Windows: a file that processes of the user share: read with a limit,
-// renamed without replacing, listed, and locked by opening it without
-// sharing, which the system ends with the process.
+// Windows: a file that processes of the user share: renamed without
+// replacing, listed, and locked by opening it without sharing, which the
+// system ends with the process.
 #include <windows.h>
 
 #include "framework/strings.h"
@@ -29,52 +29,6 @@ class ExclusiveHandle final : public FileLock {
 };
 
 }  // namespace
-
-namespace {
-FileBytes Read(StringView path, std::size_t limit, bool start) {
-  FileBytes out;
-  os::win32::UniqueFile file(CreateFileW(WideCopy(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    out.failure = ErrorText(GetLastError());
-    return out;
-  }
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.get(), &size)) {
-    out.failure = ErrorText(GetLastError());
-    return out;
-  }
-  if (!start && static_cast<ULONGLONG>(size.QuadPart) > limit) {
-    out.tooLong = true;
-    return out;
-  }
-  // The file may grow while it is read: one byte more than the limit says so.
-  out.bytes.resize(start ? limit : limit + 1);
-  std::size_t got = 0;
-  while (got < out.bytes.size()) {
-    DWORD n = 0;
-    const DWORD want = static_cast<DWORD>(out.bytes.size() - got);
-    if (!ReadFile(file.get(), out.bytes.data() + got, want, &n, nullptr)) {
-      out.failure = ErrorText(GetLastError());
-      out.bytes.clear();
-      return out;
-    }
-    if (n == 0) break;
-    got += n;
-  }
-  if (got > limit) {
-    out.bytes.clear();
-    out.tooLong = true;
-    return out;
-  }
-  out.bytes.resize(got);
-  out.read = true;
-  return out;
-}
-}  // namespace
-
-FileBytes ReadFileBytes(StringView path, std::size_t limit) { return Read(path, limit, false); }
-FileBytes ReadFileStart(StringView path, std::size_t n) { return Read(path, n, true); }
 
 String RenameFile(StringView from, StringView to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when the target exists.
