@@ -19,7 +19,6 @@ namespace {
 
 std::vector<std::pair<String, String>> gTestWindows;
 std::optional<std::vector<String>> gTestCommandLine;
-std::optional<String> gTestCommandLineText;
 
 }  // namespace
 
@@ -90,18 +89,21 @@ bool TopLevelWindowExists(StringView className, const String* title) {
   return false;
 }
 
-String CommandLineText() {
-  if (gTestCommandLineText) return *gTestCommandLineText;
+namespace {
+// The test's arguments, or the process's.
+std::vector<String> Arguments() {
+  if (gTestCommandLine) return *gTestCommandLine;
   std::vector<String> args;
-  if (gTestCommandLine) {
-    args = *gTestCommandLine;
-  } else {
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(fw::FromUtf8(arg));
-  }
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  for (std::string arg; std::getline(in, arg, '\0');) args.push_back(fw::FromUtf8(arg));
+  return args;
+}
+}  // namespace
+
+String CommandLineText() {
   // Quoted where a blank would split it, as a host builds its line.
   String line;
-  for (const String& a : args) {
+  for (const String& a : Arguments()) {
     if (!line.empty()) line += u' ';
     line += a.find_first_of(u" \t") == String::npos && !a.empty() ? a : u"\"" + a + u"\"";
   }
@@ -109,25 +111,13 @@ String CommandLineText() {
 }
 
 String CommandLineArgument(int n) {
-  if (gTestCommandLine && !gTestCommandLineText) {
-    const auto& args = *gTestCommandLine;
-    return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
-  }
-  if (gTestCommandLineText) {
-    const std::vector<String> args = fw::SplitCommandLine(*gTestCommandLineText);
-    return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
-  }
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string arg;
-  for (int i = 0; std::getline(in, arg, '\0'); ++i)
-    if (i == n) return fw::FromUtf8(arg);
-  return String();
+  const std::vector<String> args = Arguments();
+  return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();
 }
 
 namespace posix {
 void SetTopLevelWindows(std::vector<std::pair<String, String>> windows) { gTestWindows = std::move(windows); }
 void SetCommandLine(std::optional<std::vector<String>> args) { gTestCommandLine = std::move(args); }
-void SetCommandLineText(std::optional<String> line) { gTestCommandLineText = std::move(line); }
 std::vector<String>& OpenedFiles() {
   static std::vector<String> files;
   return files;

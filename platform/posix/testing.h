@@ -14,8 +14,6 @@ namespace os::posix {
 void SetTopLevelWindows(std::vector<std::pair<fw::String, fw::String>> windows);
 // The command line CommandLineArgument reads; nullopt restores the process's.
 void SetCommandLine(std::optional<std::vector<fw::String>> args);
-// The command line as a host wrote it, whole, in place of the above.
-void SetCommandLineText(std::optional<fw::String> line);
 // Every file OpenWithAssociatedProgram was asked to open, in order.
 std::vector<fw::String>& OpenedFiles();
 // The file refuses to be replaced, as a file that a log viewer holds open
