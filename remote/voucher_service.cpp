@@ -67,15 +67,18 @@ Response ReadReply(const fw::Reply& reply) {
 
 }  // namespace
 
-Response Call(fw::AutomationObject& server, const Sent& sent, std::size_t texts) {
-  // The request goes and is not read back; a server may return more in the
-  // response, of any type, than the screen reads.
-  const fw::Argument args[] = {
-      {fw::ArrayVariant(sent.request), false, fw::ReadBack::Nothing},
+std::array<fw::Argument, 3> ServiceArguments(fw::VariantArray request, std::size_t texts) {
+  // A server may return more in the response, of any type, than the screen
+  // reads.
+  return {{
+      {fw::ArrayVariant(std::move(request)), false, fw::ReadBack::Nothing},
       {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, texts},
       {fw::Variant(String()), true, fw::ReadBack::Whole},
-  };
-  return ReadReply(server.Invoke(MethodOf(sent.kind), args, sent));
+  }};
+}
+
+Response Call(fw::AutomationObject& server, const Sent& sent, std::size_t texts) {
+  return ReadReply(server.Invoke(MethodOf(sent.kind), ServiceArguments(sent.request, texts), sent));
 }
 
 std::optional<LateResponse> ReadLate(const fw::LateAnswer& answer) {

@@ -2,6 +2,7 @@
 // by-reference arguments, six request layouts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -47,10 +48,12 @@ struct Response {
   const String& Text(std::size_t i) const;
 };
 
-// Invokes the kind's method with the request, an empty response array and
-// an empty error text, all by reference, in this order. The request is
-// never read back; of the response only its first `texts` elements, as
-// text. Errors of the call go to the caller: fw::CallOutcomeUnknown when it
+// The service's arguments, all by reference, in this order: the request,
+// never read back; an empty response array, of which only its first `texts`
+// elements come back, as text; an empty error text, a BSTR.
+std::array<fw::Argument, 3> ServiceArguments(fw::VariantArray request, std::size_t texts);
+
+// Invokes the kind's method with the service's arguments. Errors of the call go to the caller: fw::CallOutcomeUnknown when it
 // went out and no answer came, fw::CallAbandoned when the wait was given up
 // (the late answer then carries `sent`).
 Response Call(fw::AutomationObject& server, const Sent& sent, std::size_t texts);

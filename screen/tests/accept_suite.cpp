@@ -149,8 +149,12 @@ TEST_P(Accept, PayrollTypeLetterFollowsTheChosenItem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed ? fw::ToUtf8(c.typed) : std::to_string(c.item));
     server().calls.clear();
-    if (c.item >= 0) EXPECT_TRUE(screen().Select(u"CmbTipo", c.item));
-    if (c.typed) EXPECT_TRUE(screen().Type(u"CmbTipo", c.typed));
+    if (c.item >= 0) {
+      EXPECT_TRUE(screen().Select(u"CmbTipo", c.item));
+    }
+    if (c.typed) {
+      EXPECT_TRUE(screen().Type(u"CmbTipo", c.typed));
+    }
     const Pressed p = PressAccept(face());
     EXPECT_EQ(p.box.kind, BoxKind::Information) << fw::ToUtf8(p.box.text);
     ASSERT_EQ(server().calls.size(), 1u);

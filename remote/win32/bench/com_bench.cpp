@@ -38,15 +38,9 @@ double Now() {
 // refuses it as a repeat, so every timed call does the same work.
 const fw::String kDoc = u"BENCH-DOC";
 
-// The voucher service's call as the screen makes it: the request, never
-// read back; the response's element 0 as text; the error text, a BSTR.
+// The voucher service's call with the screen's arguments.
 fw::Reply Post(fw::AutomationObject& server, fw::VariantArray request) {
-  const fw::Argument args[] = {
-      {fw::ArrayVariant(std::move(request)), false, fw::ReadBack::Nothing},
-      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, 1},
-      {fw::Variant(fw::String()), true},
-  };
-  return server.Invoke(remote::kProcesar, args);
+  return server.Invoke(remote::kProcesar, remote::ServiceArguments(std::move(request), 1));
 }
 
 std::int32_t LibraryCall(fw::AutomationObject& server) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "framework/automation.h"
+#include "remote/voucher_service.h"
 
 namespace remote::win32::tests {
 
@@ -22,17 +23,11 @@ struct Answer {
   fw::String Log() const { return response.Element(0).AsText(); }
 };
 
-// The request, never read back; an empty response array, of which the first
-// `leading` elements come back as text; an empty error text, a BSTR. Checks
-// that one argument comes back for each, the request's empty.
+// The service's arguments by any method's name. Checks that one argument
+// comes back for each, the request's empty.
 inline Answer CallService(fw::AutomationObject& server, fw::StringView method, fw::VariantArray request,
                           std::size_t leading = 1, std::any tag = {}) {
-  const fw::Argument args[] = {
-      {fw::ArrayVariant(std::move(request)), false, fw::ReadBack::Nothing},
-      {fw::ArrayVariant({}), false, fw::ReadBack::LeadingTexts, leading},
-      {fw::Variant(fw::String()), true},
-  };
-  fw::Reply reply = server.Invoke(method, args, std::move(tag));
+  fw::Reply reply = server.Invoke(method, remote::ServiceArguments(std::move(request), leading), std::move(tag));
   if (reply.arguments.size() != 3) throw std::logic_error("not one argument back for each argument");
   EXPECT_TRUE(reply.arguments[0].IsEmpty()) << "an argument read back for nothing was read";
   EXPECT_EQ(reply.result.Type(), fw::VariantType::Integer);
