@@ -49,7 +49,7 @@ bool IsCancel(RequestKind kind) {
 const String& Response::Text(std::size_t i) const {
   if (i >= texts.size())
     throw fw::Exception(u"La respuesta del servidor de aplicaciones no tiene el elemento " + fw::IntegerToText(i) +
-                        u" (su registro del proceso)");
+                        (i == 0 ? u" (su registro del proceso)" : u""));
   return texts[i];
 }
 

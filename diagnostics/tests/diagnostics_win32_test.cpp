@@ -31,7 +31,7 @@ using testkit::ReadBytes;
 using testkit::ScratchFolder;
 using testkit::WriteBytes;
 
-const wchar_t* Wide(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+using os::win32::Wide;
 
 const std::string kBom = "\xEF\xBB\xBF";
 

@@ -28,8 +28,6 @@
 
 namespace os::win32 {
 
-using os::win32::FromWide;
-
 // The check after a COM call: nothing when hr is a success code; otherwise
 // raises fw::Exception with the text, or what failure(hr) makes (an
 // exception object, built only then).

@@ -84,11 +84,11 @@ bool TopLevelWindowExists(StringView className, const String* title) {
   return FindWindowW(WideCopy(className).c_str(), title ? os::win32::Wide(*title) : nullptr) != nullptr;
 }
 
+String CommandLineText() { return FromWide(GetCommandLineW()); }
+
 // Split as the host's framework splits it, not by CommandLineToArgvW: there
 // a backslash before a quote escapes it, so "C:\Program Files\Host\" would
 // swallow the arguments after it.
-String CommandLineText() { return FromWide(GetCommandLineW()); }
-
 String CommandLineArgument(int n) {
   const std::vector<String> args = fw::SplitCommandLine(CommandLineText());
   return n >= 0 && n < static_cast<int>(args.size()) ? args[static_cast<std::size_t>(n)] : String();

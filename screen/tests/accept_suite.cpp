@@ -88,6 +88,7 @@ TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
           expectedLines.erase(cut, expectedLines.end());
           EXPECT_EQ(p.added, expectedLines);
           EXPECT_EQ(p.box.kind, BoxKind::Error);
+          EXPECT_EQ(p.box.text, u"La respuesta del servidor de aplicaciones no tiene el elemento 0 (su registro del proceso)");
           EXPECT_EQ(p.box.count, 1);
           break;
         }

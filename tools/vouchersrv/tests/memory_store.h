@@ -114,7 +114,8 @@ class MemoryStore : public JournalStore {
     ++floorMakes;
     if (!locked) return Refuse(why);
     if (room && file.size() > *room) return Full(why);
-    if (room) *room += floor.value_or(std::string()).size() - file.size();
+    // In 64 bits: on the Windows build a difference of sizes alone wraps at 32.
+    if (room) *room = *room + floor.value_or(std::string()).size() - file.size();
     floor = std::string(file);
     return true;
   }

@@ -742,7 +742,7 @@ class ServerDeath : public ServerTest {
     HRESULT hr = S_OK;       // what the client's Invoke returned
     DWORD exitCode = 0;      // the server's
     std::string journalled;  // what the call added to the journal
-    std::string noted;       // what it added to calls.txt
+    std::string noted;       // what it added to llamadas.txt
     std::string doc;
   };
 

@@ -52,7 +52,7 @@ class Factory final : public IClassFactory {
 // "excepcion", "resultado-texto", "resultado-doble", "resultado-invalido",
 // "dormir=<ms>" (each call waits first), "espera=<ms>" (the idle time before
 // the server leaves, 3 s without it), "anotar-llamadas" (each call adds a
-// line to calls.txt beside the journal before it is processed), and the
+// line to llamadas.txt beside the journal before it is processed), and the
 // deaths in the middle of a call, each the process ending as a crash would,
 // with an exit code of its own: "morir-antes" (before anything is
 // journalled), "morir-despues" (journalled and flushed, before the answer

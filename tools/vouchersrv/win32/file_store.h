@@ -14,7 +14,7 @@ namespace vouchersrv::win32 {
 
 // %LOCALAPPDATA%\VoucherSrv\diario.txt
 String DefaultJournalPath();
-// diario.cola.txt, diario.minimo.txt, server.log and calls.txt beside
+// diario.cola.txt, diario.minimo.txt, servidor.log and llamadas.txt beside
 // the journal.
 String AsidePathOf(const String& journal);
 String FloorPathOf(const String& journal);

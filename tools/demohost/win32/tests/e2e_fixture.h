@@ -94,7 +94,7 @@ constexpr wchar_t kUnknownPostValue[] = L"DocumentoSinRespuesta:";
 
 // How many times the server received exactly this call (its method and the
 // request's fields as the journal writes them), by the lines its
-// anotar-calls behaviour adds to calls.txt beside the journal.
+// anotar-llamadas behaviour adds to llamadas.txt beside the journal.
 inline std::size_t CallsReceived(const std::string& method, const std::string& fields) {
   std::wstring path = JournalPath();
   path = path.substr(0, path.rfind(L'\\')) + L"\\llamadas.txt";

@@ -31,7 +31,7 @@ TEST_F(EndToEnd, ANewHostAsksBeforeSendingAPostLeftWithoutAnswer) {
     ASSERT_TRUE(WaitForServer()) << "the reference server cannot be activated";
     SetServerMode(L"anotar-llamadas");
     const std::string fields = FillAccountingPost(demohost::win32::Utf16(doc));
-    // From here on (other cases may have emptied calls.txt since).
+    // From here on (other cases may have emptied llamadas.txt since).
     const std::size_t received = CallsReceived("Procesar", fields);
 
     Answered no = PressAcceptAnswering(false);

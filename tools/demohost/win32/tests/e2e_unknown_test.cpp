@@ -2,7 +2,7 @@
 // reference server's process ends in the middle of the call at three moments
 // (before anything is journalled, once the post is journalled, while the
 // answer is on its way back); a person gives up a hung call whose answer
-// comes later. The server's calls.txt counts what reached it.
+// comes later. The server's llamadas.txt counts what reached it.
 #include <algorithm>
 #include <string>
 
