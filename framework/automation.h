@@ -35,9 +35,10 @@ struct Argument {
   std::size_t leading = 0;  // for LeadingTexts
 };
 
-// What a caller reads back of an argument the callee left holding `value`:
-// the ReadBack rule, as every automation object applies it. Raises
-// Exception when an element to be read as text has no text.
+// What a caller reads back of an argument the callee left holding `value`,
+// for an object that holds fw::Variants (the COM layer applies the same rule
+// to the VARIANTs it gets back). Raises Exception when an element to be read
+// as text has no text.
 Variant ReadBackOf(const Argument& argument, const Variant& value);
 
 // What a call returns: its result, and each argument as its ReadBack asks,
@@ -68,6 +69,9 @@ struct CallStillOut {
   String method;
   DateTime leftAt = 0;  // when the person stopped waiting
 };
+// Why nothing goes while that call is out; `server` names the server, when
+// given.
+String StillOutText(StringView server, const CallStillOut& out);
 
 // The answer of a call whose wait the person gave up, once it has come.
 struct LateAnswer {
@@ -109,7 +113,7 @@ class AutomationObject {
   // The call given up whose answer has not come yet, if there is one: while
   // there is, every Invoke raises at once, as the server takes one call at
   // a time.
-  virtual std::optional<CallStillOut> StillOut() const { return std::nullopt; }
+  virtual std::optional<CallStillOut> StillOut() const = 0;
 };
 
 }  // namespace fw

@@ -6,7 +6,7 @@
 
 namespace fw {
 
-// --- Control ----------------------------------------------------------------
+// --- Control -----------------------------------------------------------------
 
 Control::Control(Component* owner) : Component(owner), color_(kButtonFaceColor) {}
 
@@ -104,7 +104,7 @@ void Control::Click() {
   if (OnClick) Dispatch(this, [&] { OnClick(this); });
 }
 
-// --- WindowedControl -------------------------------------------------------------
+// --- WindowedControl ---------------------------------------------------------
 
 WindowedControl::~WindowedControl() {
   // Children go before this control's own window.
@@ -123,7 +123,7 @@ bool WindowedControl::Focused() const {
   return form && form->FocusedControl() == this;
 }
 
-// --- Finding controls -------------------------------------------------------
+// --- Finding controls --------------------------------------------------------
 
 Control* FindControl(const WindowedControl& in, const std::function<bool(const Control&)>& match) {
   for (int i = 0; i < in.ChildCount(); ++i) {

@@ -29,8 +29,8 @@ constexpr int SystemColorIndex(Color c) { return static_cast<int>(c & 0xFFu); }
 constexpr Color Rgb(int r, int g, int b) {
   return static_cast<Color>(r) | (static_cast<Color>(g) << 8) | (static_cast<Color>(b) << 16);
 }
-constexpr Color kWindowColor = SystemColor(5);        // the default window colour
-constexpr Color clActiveBorder = SystemColor(10);  // an active window's border
+constexpr Color kWindowColor = SystemColor(5);     // the default window colour
+constexpr Color clActiveBorder = SystemColor(10);  // an active window's border (the host's name)
 constexpr Color kButtonFaceColor = SystemColor(15);
 constexpr Color kWhite = Rgb(255, 255, 255);
 
@@ -139,7 +139,7 @@ class WindowedControl : public Control {
 
   int ChildCount() const { return static_cast<int>(controls_.size()); }
   Control* Child(int i) const { return controls_.at(static_cast<std::size_t>(i)); }
-  // Gives the control the input focus (the form's active control), when it
+  // Gives the control the input focus (the form's focused control), when it
   // takes the focus at all.
   void SetFocus();
   bool Focused() const;

@@ -60,7 +60,7 @@ constexpr std::size_t kQuotedMax = 64;
   std::size_t keep = kQuotedMax;
   if (text[keep - 1] >= 0xD800 && text[keep - 1] <= 0xDBFF) --keep;  // a pair stays whole
   throw ConversionError(u"'" + String(text.substr(0, keep)) + u"…' (" +
-                      IntegerToText(static_cast<std::int64_t>(text.size())) + u" caracteres) no es " + what);
+                        IntegerToText(static_cast<std::int64_t>(text.size())) + u" caracteres) no es " + what);
 }
 
 // The raising form of a Try conversion.

@@ -82,7 +82,7 @@ class ClientDataset : public fw::Component {
 
 // Date-picker button: a click lets the user pick a day, starting from the
 // date in DateBox when it holds one (today otherwise); then its click event
-// runs with TypedDate holding the picked date in the short date format, or
+// runs with DateText holding the picked date in the short date format, or
 // "Unknown" when the picker was closed without one. Like every flat button
 // it never takes the focus; from the keyboard, F4 or Alt+Down in DateBox
 // opens it, as in a date field.

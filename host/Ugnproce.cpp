@@ -43,7 +43,7 @@ TFrmFormaProcesos::TFrmFormaProcesos(fw::Component* owner) : Form(owner) {
   ScBFrm = Place<fw::ScrollBox>(this, u"ScBFrm", this, 0, kTitle, kWidth, kArea, {true, true, true, true});
   ScBFrm->SetMinContentSize(kWidth, kArea);
   PnlOkCancel = Place<fw::Panel>(this, u"PnlOkCancel", this, 0, kHeight - kButtons - kProgress - kStatus, kWidth,
-                                  kButtons, bottom);
+                                 kButtons, bottom);
   BitBtnAcepta = Place<fw::PushButton>(this, u"BitBtnAcepta", PnlOkCancel, 8, 9, 100, 28);
   BitBtnAcepta->SetCaption(u"&Aceptar");
   BitBtnAcepta->SetDefault(true);
@@ -57,10 +57,10 @@ TFrmFormaProcesos::TFrmFormaProcesos(fw::Component* owner) : Form(owner) {
   BitBtnAyuda->OnClick = [this](fw::Object*) {
     const String& title = NotasBrelca->TituloForma;
     fw::ShowSimpleMessage((title.empty() ? String(u"Proceso") : title) +
-                    u"\r\n\r\nElija el servicio y la operación, llene los datos y pulse Aceptar.");
+                          u"\r\n\r\nElija el servicio y la operación, llene los datos y pulse Aceptar.");
   };
-  PnlProgreso = Place<fw::Panel>(this, u"PnlProgreso", this, 0, kHeight - kProgress - kStatus, kWidth, kProgress,
-                                  bottom);
+  PnlProgreso =
+      Place<fw::Panel>(this, u"PnlProgreso", this, 0, kHeight - kProgress - kStatus, kWidth, kProgress, bottom);
   PnlEstado = Place<fw::Panel>(this, u"PnlEstado", this, 0, kHeight - kStatus, kWidth, kStatus, bottom);
   MnuPrincipal = fw::Make<fw::MainMenu>(this, u"MnuPrincipal");
   SetMenu(MnuPrincipal);

@@ -117,12 +117,9 @@ class Press {
   // header and sends nothing.
   bool Settled(const remote::Sent& sent) {
     if (const std::optional<fw::CallStillOut> out = f_.DCOMCnction->StillOut()) {
-      const String when = fw::DateTimeToText(out->leftAt);
       Add(T() + u" - No se envió: el servidor de aplicaciones aún no ha respondido a la llamada a " + out->method +
-          u" que se dejó de esperar el " + when);
-      throw fw::Exception(u"El servidor de aplicaciones aún no ha respondido a la llamada a " + out->method +
-                          u" que se dejó de esperar el " + when +
-                          u". Espere a que responda, o verifique el servidor, antes de volver a intentarlo");
+          u" que se dejó de esperar el " + fw::DateTimeToText(out->leftAt));
+      throw fw::Exception(fw::StillOutText(u"", *out));
     }
     const std::vector<Question> questions = f_.OpenDoubts().Before(sent);
     for (const Question& q : questions) {
@@ -319,9 +316,9 @@ void TFrmNmWsinc::DCOMCnctionLateAnswer(const fw::LateAnswer& answer) {
     if (!FHostStatus) FHostStatus = PnlEstado->Caption();
     PnlEstado->SetCaption(*FHostStatus + (FHostStatus->empty() ? u"" : u"    ") + u"Respuesta tardía de la llamada a " +
                           answer.method + u" del " + left + u": " + outcome);
-    fw::ShowSimpleMessage(u"La llamada a " + answer.method + u" que se dejó de esperar el " + left +
-                              u" respondió: " + outcome + u".",
-                          kind);
+    fw::ShowSimpleMessage(
+        u"La llamada a " + answer.method + u" que se dejó de esperar el " + left + u" respondió: " + outcome + u".",
+        kind);
   };
   if (r->failure) {
     try {

@@ -37,9 +37,7 @@ class RecordingServer : public fw::AutomationObject {
   fw::Reply Invoke(fw::StringView method, std::span<const fw::Argument> args, std::any tag) override {
     // As the real connection: one call at a time, none while one given up
     // has not been answered.
-    if (givenUp)
-      throw fw::Exception(u"El servidor de aplicaciones RecordingServer aún no ha respondido a la llamada a " +
-                          givenUp->method);
+    if (const auto out = StillOut()) throw fw::Exception(fw::StillOutText(u"RecordingServer", *out));
     ++invocations;
     if (registrar) {
       Call call{String(method), {}};

@@ -263,7 +263,7 @@ TEST(Dates, DateTimeTextLeavesOutTheTimeAtExactlyMidnight) {
   EXPECT_EQ(DateTimeToText(MakeDateTime(p)), u"2024-03-05 2:07:09 PM");
 }
 
-TEST(Dates, StrToDateTimeReadsWhatDateTimeToStrWrites) {
+TEST(Dates, TextToDateTimeReadsWhatDateTimeToTextWrites) {
   for (const auto& fs : {DayMonthYear(), YearMonthDay()}) {
     ScopedFormatSettings scope(fs);
     DateTimeParts p{2023, 11, 30, 17, 45, 3, 0};

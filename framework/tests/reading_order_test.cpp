@@ -56,7 +56,7 @@ TEST(ReadingOrder, RowsThenLeftToRightWithLabelsBeforeTheirFields) {
     std::vector<Control*> given;
     for (const Spot& s : c.controls) {
       Control* control = s.kind == 'L' ? static_cast<Control*>(Make<Label>(&owner, s.name))
-                                        : static_cast<Control*>(Make<EditBox>(&owner, s.name));
+                                       : static_cast<Control*>(Make<EditBox>(&owner, s.name));
       control->SetBounds(s.left, s.top, 50, s.height);
       byName[s.name] = control;
       if (s.kind != 'X') given.push_back(control);

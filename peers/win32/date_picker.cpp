@@ -117,7 +117,7 @@ std::optional<DateTime> RunPicker(Control& anchor, std::optional<DateTime> day) 
   QuietTips quiet(owner);
   PickState st;
   os::win32::UniqueWindow popup(CreateWindowExW(WS_EX_TOOLWINDOW, kPopupClass, L"", WS_POPUP | WS_BORDER, 0, 0, 10, 10,
-                                          owner, nullptr, ThisModule(), &st));
+                                                owner, nullptr, ThisModule(), &st));
   if (!popup) return std::nullopt;
   st.calendar = CreateWindowExW(0, MONTHCAL_CLASSW, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 10, 10,
                                 popup.get(), reinterpret_cast<HMENU>(1), ThisModule(), nullptr);

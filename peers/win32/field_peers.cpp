@@ -372,14 +372,14 @@ class ButtonPeer : public WinPeer {
   }
 };
 
-// Flat, its glyph in place of a caption, an edge only while pressed; it
+// Flat, its picture in place of a caption, an edge only while pressed; it
 // never has the focus. Its window text, which it never paints, is its
 // accessible name.
-class SpeedButtonPeer : public ButtonPeer {
+class FlatButtonPeer : public ButtonPeer {
  public:
-  SpeedButtonPeer(FlatButton& model, FormPeer& form, HWND parent)
+  FlatButtonPeer(FlatButton& model, FormPeer& form, HWND parent)
       : ButtonPeer(model, form, parent, BS_OWNERDRAW, os::win32::WideCopy(AccessibleNameOf(model)).c_str()),
-        speed_(model) {}
+        flat_(model) {}
   bool OnDrawItem(DRAWITEMSTRUCT* di) override {
     RECT r = di->rcItem;
     const WinPeer* under = PeerOf(GetParent(hwnd_));
@@ -388,7 +388,7 @@ class SpeedButtonPeer : public ButtonPeer {
     if (pressed) DrawEdge(di->hDC, &r, BDR_SUNKENOUTER, BF_RECT);
     RECT pic = r;
     if (pressed) OffsetRect(&pic, 1, 1);
-    DrawPicture(di->hDC, pic, speed_.Picture, (di->itemState & ODS_DISABLED) == 0);
+    DrawPicture(di->hDC, pic, flat_.Picture, (di->itemState & ODS_DISABLED) == 0);
     return true;
   }
 
@@ -396,13 +396,13 @@ class SpeedButtonPeer : public ButtonPeer {
   void SetText() override {}
 
  private:
-  FlatButton& speed_;
+  FlatButton& flat_;
 };
 
 }  // namespace
 
 std::unique_ptr<WinPeer> MakeFieldPeer(Control& c, FormPeer& form, HWND parent) {
-  if (auto* x = dynamic_cast<FlatButton*>(&c)) return std::make_unique<SpeedButtonPeer>(*x, form, parent);
+  if (auto* x = dynamic_cast<FlatButton*>(&c)) return std::make_unique<FlatButtonPeer>(*x, form, parent);
   if (auto* x = dynamic_cast<PushButton*>(&c)) return std::make_unique<ButtonPeer>(*x, form, parent);
   if (auto* x = dynamic_cast<Memo*>(&c)) return std::make_unique<MemoPeer>(*x, form, parent);
   if (auto* x = dynamic_cast<EditBox*>(&c)) return std::make_unique<EditPeer>(*x, form, parent);

@@ -304,7 +304,7 @@ HWND FormPeer::FocusWindowOf(WindowedControl* c) const {
 }
 
 // The window last focused, while it can take the focus (it may have been
-// disabled or hidden since); else the model's active control, which code
+// disabled or hidden since); else the model's focused control, which code
 // may have set before there were windows; else the first field.
 void FormPeer::RestoreFocus() {
   HWND to = CanFocus(focus_) ? focus_ : FocusWindowOf(form_.FocusedControl());

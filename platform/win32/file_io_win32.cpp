@@ -79,7 +79,7 @@ class Win32Output final : public io::OutputFile {
 std::unique_ptr<io::OutputFile> Open(StringView path, DWORD share, DWORD disposition, bool cutAtEnd,
                                      io::Failure& failure) {
   os::win32::UniqueFile file(CreateFileW(os::win32::WideCopy(path).c_str(), GENERIC_WRITE, share, nullptr, disposition,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     failure = LastFailure();
     return nullptr;
@@ -131,8 +131,8 @@ bool ReadWhole(StringView path, std::string& bytes, Failure& failure, std::size_
 // another handle lacks FILE_SHARE_DELETE, or the rights forbid it.
 bool MayReplace(StringView path) {
   os::win32::UniqueFile probe(CreateFileW(os::win32::WideCopy(path).c_str(), DELETE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   return probe || !FailureOf(GetLastError()).blocked;
 }
 

@@ -144,11 +144,7 @@ void DispatchObject::Run(std::function<void(Session&)> work, fw::StringView meth
 fw::Reply DispatchObject::Invoke(fw::StringView method, std::span<const fw::Argument> args, std::any tag) {
   // The server takes one call at a time: a new one would wait behind the one
   // left unanswered, with nothing to show why.
-  if (stillOut_)
-    throw fw::Exception(u"El servidor de aplicaciones " + NameOf(connection_) +
-                        u" aún no ha respondido a la llamada a " + stillOut_->method + u" que se dejó de esperar el " +
-                        fw::DateTimeToText(stillOut_->leftAt) +
-                        u". Espere a que responda, o verifique el servidor, antes de volver a intentarlo");
+  if (stillOut_) throw fw::Exception(fw::StillOutText(NameOf(connection_), *stillOut_));
   // Reaching the server again is a step of its own: giving up there sends
   // nothing, and is no call of unknown outcome.
   if (!connected_) Run([](Session& s) { s.Connect(); }, {}, {});

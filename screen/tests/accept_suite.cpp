@@ -34,7 +34,7 @@ bool Contains(const String& text, const String& part) { return text.find(part) !
 TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
   enum class Response { Success, Failed, ExceptionInCall, WithoutElement0, NotAnArray, Unreachable };
   for (Response r : {Response::Success, Response::Failed, Response::ExceptionInCall, Response::WithoutElement0,
-                      Response::NotAnArray, Response::Unreachable}) {
+                     Response::NotAnArray, Response::Unreachable}) {
     if (r == Response::Unreachable) {
       face().SetReachable(false);
       face().Restart();
@@ -84,7 +84,7 @@ TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
           // own message is not shown, on success or on failure.
           auto expectedLines = c.AllLines(c.afterSuccess);
           auto cut = std::find_if(expectedLines.begin(), expectedLines.end(),
-                                    [](const String& l) { return Contains(l, u"LOG del servidor"); });
+                                  [](const String& l) { return Contains(l, u"LOG del servidor"); });
           expectedLines.erase(cut, expectedLines.end());
           EXPECT_EQ(p.added, expectedLines);
           EXPECT_EQ(p.box.kind, BoxKind::Error);

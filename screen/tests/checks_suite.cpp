@@ -86,14 +86,13 @@ std::vector<FailingPress> Rows() {
        [] { return Msg(u"Por favor asigne el comprobante de presupuesto a anular"); }, kBannerAP},
       {"c20_VoucherBeyondTheRange", 20, FillAnularPresup, [](auto& s) { Put(s, u"EdtCompPresup", u"99999999999"); },
        [] { return ConversionErrorOf([] { fw::TextToInteger(u"99999999999"); }); }, kBannerAP},
-        // The letter the combo sends is the one it shows, or none at all.
+      // The letter the combo sends is the one it shows, or none at all.
       {"c21_TypeNotInTheList", 21, FillInsertarContable, [](auto& s) { Put(s, u"CmbTipo", u"NominaZ"); },
        [] { return Msg(u"Por favor elija el tipo de la lista: el texto que muestra no es uno de sus tipos"); }},
   };
 }
 
 namespace {
-
 
 // Each row on a screen where an earlier run wrote its lines, as a person
 // goes on after a message: those stay, and the row's press adds only what

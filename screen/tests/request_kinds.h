@@ -46,7 +46,7 @@ inline void FillInsertarContable(ScreenDriver& s) {
 }
 // A cancel: the service, its cancel layout, the voucher number.
 inline void FillCancel(ScreenDriver& s, int service, const char16_t* group, const char16_t* box,
-                            const char16_t* number) {
+                       const char16_t* number) {
   EXPECT_TRUE(s.Choose(u"RdgServicio", service));
   EXPECT_TRUE(s.Choose(group, 1));
   EXPECT_TRUE(s.Type(box, number));

@@ -74,8 +74,9 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
     Pressed p = PressAccept(face);
     EXPECT_EQ(server->invocations, 1);
     auto expectedLines = c.UntilTheCall();
-    expectedLines.push_back(T + u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " +
-                        DoneWord(c) + u". Verifique en Zelto antes de repetir el proceso");
+    expectedLines.push_back(T +
+                            u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " +
+                            DoneWord(c) + u". Verifique en Zelto antes de repetir el proceso");
     EXPECT_EQ(p.added, expectedLines);
     EXPECT_EQ(p.box.kind, BoxKind::Error);
     EXPECT_EQ(p.box.text, u"Error al invocar: la llamada remota falló (0x800706BE).\r\n\r\nEl comprobante puede "

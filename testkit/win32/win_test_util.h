@@ -162,7 +162,7 @@ inline double TextContrastOn(const std::vector<DWORD>& pixels, DWORD background)
 inline void Screenshot(const std::string& unixPath) {
 #ifdef VZ_ARTIFACTS_DIR
   os::win32::RunAndWait(L"/usr/bin/import -window root " + std::wstring(unixPath.begin(), unixPath.end()), 20000,
-                  {.program = L"/usr/bin/import"});
+                        {.program = L"/usr/bin/import"});
 #else
   (void)unixPath;
 #endif

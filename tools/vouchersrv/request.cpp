@@ -26,8 +26,8 @@ String TypeName(ElementType t) {
 // refusals.
 String RoleOf(Method method, bool insert, std::size_t i) {
   static constexpr const char16_t* kAccounting[] = {u"la operación",           u"la fecha inicial",
-                                                  u"la fecha final",         u"el código del tipo de operación",
-                                                  u"el número de documento", u"el tipo de nómina"};
+                                                    u"la fecha final",         u"el código del tipo de operación",
+                                                    u"el número de documento", u"el tipo de nómina"};
   static constexpr const char16_t* kCxP[] = {u"la operación", u"la fecha de proceso", u"el tipo de operación",
                                              u"el número de documento"};
   static constexpr const char16_t* kBudget[] = {u"la operación", u"la fecha de proceso"};

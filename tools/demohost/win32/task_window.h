@@ -41,7 +41,7 @@ class TaskWindow {
                              GetModuleHandleW(nullptr), this);
     if (!tasks_) return nullptr;
     HWND form = plugin_.load(tasks_, t.protocol.c_str(), t.alias.c_str(), t.server.c_str(), t.user.c_str(),
-                      t.password.c_str(), t.company.c_str(), t.params.c_str(), t.version.c_str());
+                             t.password.c_str(), t.company.c_str(), t.params.c_str(), t.version.c_str());
     if (!form) {
       DestroyWindow(tasks_);
       tasks_ = nullptr;

@@ -65,8 +65,9 @@ inline os::win32::UniqueKernelHandle Start(std::wstring command, const std::wstr
   os::win32::UniqueFile out;
   if (output)
     out.reset(CreateFileW(output->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
-  return os::win32::StartProcess(std::move(command),
-                           {.inheritHandles = output != nullptr, .creationFlags = CREATE_NO_WINDOW, .output = output ? out.get() : nullptr});
+  return os::win32::StartProcess(
+      std::move(command),
+      {.inheritHandles = output != nullptr, .creationFlags = CREATE_NO_WINDOW, .output = output ? out.get() : nullptr});
 }
 
 using testkit::win32::RunningUnderWine;

@@ -268,7 +268,7 @@ bool FileStore::MakeFloor(std::string_view bytes, String& why) {
 // backup, a copy) is waited for, as for the journal.
 bool FileStore::WriteFloorAt(std::uint64_t offset, std::string_view bytes, String& why) {
   const Handle file = OpenWaitingForOthers(FloorPath(), GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, why);
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING, why);
   if (!file) return false;
   LARGE_INTEGER size{}, at{};
   if (!GetFileSizeEx(file.get(), &size)) return Fail(why);

@@ -225,7 +225,7 @@ class EndToEnd : public StartedPlugin<testkit::win32::PluginHost> {
         if (!shown(IDOK)) return false;
         const BoxKind kind = demohost::win32::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32513))   ? BoxKind::Error
                              : demohost::win32::MessageBoxShowsIcon(d, MAKEINTRESOURCEW(32515)) ? BoxKind::Failure
-                                                                                         : BoxKind::Information;
+                                                                                                : BoxKind::Information;
         seen.boxes.push_back({kind, demohost::win32::Utf16(testkit::win32::MessageBoxText(d)), 1});
         PostMessageW(d, WM_COMMAND, IDOK, 0);
         ++closed;
