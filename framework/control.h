@@ -160,4 +160,15 @@ class WindowedControl : public Control {
 // before the children it holds.
 Control* FindControl(const WindowedControl& in, const std::function<bool(const Control&)>& match);
 
+// A new control of the owner, placed in its parent, as a form's designer
+// lays it out.
+template <class T>
+T* Place(Component* owner, String name, WindowedControl* parent, int l, int t, int w, int h, Anchors anchors = {}) {
+  T* c = Make<T>(owner, std::move(name));
+  c->SetParent(parent);
+  c->SetBounds(l, t, w, h);
+  c->SetAnchors(anchors);
+  return c;
+}
+
 }  // namespace fw

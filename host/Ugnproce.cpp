@@ -13,15 +13,7 @@ namespace {
 constexpr int kWidth = 776, kHeight = 556;
 constexpr int kTitle = 48, kButtons = 100, kProgress = 20, kStatus = 20;
 
-template <class T>
-T* Place(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w, int h,
-         fw::Anchors anchors = {}) {
-  T* c = fw::Make<T>(owner, name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  c->SetAnchors(anchors);
-  return c;
-}
+using fw::Place;
 }  // namespace
 
 TFrmFormaProcesos::TFrmFormaProcesos(fw::Component* owner) : Form(owner) {

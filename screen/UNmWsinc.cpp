@@ -18,13 +18,7 @@ namespace {
 
 using fw::String;
 
-template <class T>
-T* Place(fw::Component* owner, const char16_t* name, fw::WindowedControl* parent, int l, int t, int w, int h) {
-  T* c = fw::Make<T>(owner, name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
+using fw::Place;
 
 fw::RadioGroup* OperationGroup(fw::Component* owner, const char16_t* name, fw::WindowedControl* sheet) {
   auto* g = Place<fw::RadioGroup>(owner, name, sheet, 4, 4, 170, 110);

@@ -12,11 +12,7 @@ namespace {
 
 template <class T>
 T* Put(Component* owner, WindowedControl* parent, int l, int t, int w, int h, Anchors anchors = {}) {
-  T* c = Make<T>(owner, u"c");
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  c->SetAnchors(anchors);
-  return c;
+  return Place<T>(owner, u"c", parent, l, t, w, h, anchors);
 }
 
 constexpr Anchors kAcross{true, true, true, false};

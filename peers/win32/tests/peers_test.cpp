@@ -35,26 +35,18 @@ using testkit::win32::WindowPixels;
 
 namespace {
 
-template <class T>
-T* Put(Component* owner, const char16_t* name, WindowedControl* parent, int l, int t, int w, int h) {
-  T* c = Make<T>(owner, name);
-  c->SetParent(parent);
-  c->SetBounds(l, t, w, h);
-  return c;
-}
-
 class TestForm : public Form {
  public:
   explicit TestForm(Component* owner) : Form(owner) {
     SetName(u"TestForm");
     SetCaption(u"TestForm");
     SetClientSize(600, 460);
-    Rdg = Put<RadioGroup>(this, u"Rdg", this, 8, 8, 584, 40);
+    Rdg = Place<RadioGroup>(this, u"Rdg", this, 8, 8, 584, 40);
     Rdg->SetColumns(3);
     Rdg->SetItems({u"Uno", u"Dos", u"Tres"});
     Rdg->SetChosenItem(0);
     Rdg->OnClick = [this](Object*) { ++rdgClicks; };
-    Pages = Put<PageControl>(this, u"Pages", this, 8, 56, 584, 150);
+    Pages = Place<PageControl>(this, u"Pages", this, 8, 56, 584, 150);
     for (auto* name : {u"Tbs1", u"Tbs2", u"Tbs3"}) {
       auto* s = Make<TabSheet>(this, name);
       s->SetPageControl(Pages);
@@ -62,36 +54,36 @@ class TestForm : public Form {
       sheets.push_back(s);
     }
     Pages->SetActivePage(sheets[1]);
-    Box = Put<GroupBox>(this, u"Box", sheets[0], 8, 8, 300, 100);
+    Box = Place<GroupBox>(this, u"Box", sheets[0], 8, 8, 300, 100);
     Box->SetCaption(u"Fechas");
-    Lbl = Put<Label>(this, u"Lbl", Box, 10, 28, 50, 16);
+    Lbl = Place<Label>(this, u"Lbl", Box, 10, 28, 50, 16);
     Lbl->SetCaption(u"Proceso");
-    Edt = Put<EditBox>(this, u"Edt", Box, 70, 24, 100, 21);
+    Edt = Place<EditBox>(this, u"Edt", Box, 70, 24, 100, 21);
     Edt->SetMaxLength(10);
     Edt->OnKeyPress = [](Object*, char16_t& key) {
       if (!((key >= u'0' && key <= u'9') || key == 8)) key = 0;
     };
-    Pick = Put<host::TQsFecha>(this, u"Pick", Box, 176, 24, 24, 21);
+    Pick = Place<host::TQsFecha>(this, u"Pick", Box, 176, 24, 24, 21);
     Pick->SetHint(u"Fecha");
     Pick->OnClick = [this](Object*) { picked = Pick->DateText; };
-    Lbl2 = Put<Label>(this, u"Lbl2", Box, 10, 58, 50, 16);
+    Lbl2 = Place<Label>(this, u"Lbl2", Box, 10, 58, 50, 16);
     Lbl2->SetCaption(u"Otro");
-    Edt2 = Put<EditBox>(this, u"Edt2", Box, 70, 54, 100, 21);
+    Edt2 = Place<EditBox>(this, u"Edt2", Box, 70, 54, 100, 21);
     Lbl2->SetNamedField(Edt2);
-    Cmb = Put<ComboBox>(this, u"Cmb", sheets[0], 320, 24, 120, 21);
+    Cmb = Place<ComboBox>(this, u"Cmb", sheets[0], 320, 24, 120, 21);
     Cmb->SetItems({u"Nomina", u"Otros"});
     Cmb->SetText(u"Nomina");
-    Mem = Put<Memo>(this, u"Mem", this, 8, 214, 584, 150);
+    Mem = Place<Memo>(this, u"Mem", this, 8, 214, 584, 150);
     Mem->SetReadOnly(true);
     Mem->SetScrollBars(ScrollBars::Both);
     Mem->SetAnchors({true, true, true, false});
-    Pnl = Put<Panel>(this, u"Pnl", this, 0, 372, 600, 88);
+    Pnl = Place<Panel>(this, u"Pnl", this, 0, 372, 600, 88);
     Pnl->SetAnchors({true, false, true, true});
-    Ok = Put<PushButton>(this, u"Ok", Pnl, 8, 9, 100, 28);
+    Ok = Place<PushButton>(this, u"Ok", Pnl, 8, 9, 100, 28);
     Ok->SetCaption(u"&Aceptar");
     Ok->SetDefault(true);
     Ok->OnClick = [this](Object*) { ++okClicks; };
-    Fail = Put<PushButton>(this, u"Fail", Pnl, 116, 9, 100, 28);
+    Fail = Place<PushButton>(this, u"Fail", Pnl, 116, 9, 100, 28);
     Fail->SetCaption(u"Falla");
     Fail->OnClick = [](Object*) { throw Exception(u"Por favor ingrese la fecha"); };
     Save = Make<SaveDialog>(this, u"Save");
