@@ -145,18 +145,14 @@ class Press {
     return true;
   }
 
-  String Elements(const fw::VariantArray& request) const {
+  // The request's fields as the question names them; with `then`, only
+  // those that differ from it.
+  String Fields(const fw::VariantArray& request, const fw::VariantArray* then = nullptr) const {
     String out;
-    for (std::size_t i = 0; i < d_.fields.size() && i + 1 < request.size(); ++i)
-      out += (i ? u", " : u"") + String(d_.fields[i].name) + u" " + Shown(d_.fields[i], request[i + 1]);
-    return out;
-  }
-
-  String Changes(const fw::VariantArray& then, const fw::VariantArray& now) const {
-    String out;
-    for (std::size_t i = 0; i < d_.fields.size() && i + 1 < then.size() && i + 1 < now.size(); ++i)
-      if (!(then[i + 1] == now[i + 1]))
-        out += (out.empty() ? u"" : u", ") + String(d_.fields[i].name) + u" " + Shown(d_.fields[i], now[i + 1]);
+    for (std::size_t i = 0; i < d_.fields.size() && i + 1 < request.size(); ++i) {
+      if (then && (i + 1 >= then->size() || (*then)[i + 1] == request[i + 1])) continue;
+      out += (out.empty() ? u"" : u", ") + String(d_.fields[i].name) + u" " + Shown(d_.fields[i], request[i + 1]);
+    }
     return out;
   }
 
@@ -165,11 +161,11 @@ class Press {
       const fw::VariantArray& then = q.doubt->sent.request;
       const String key = d_.key.element < then.size() ? Shown(d_.fields[d_.key.element - 1], then[d_.key.element])
                                                         : String();
-      const String changes = Changes(then, sent.request);
+      const String changes = Fields(sent.request, &then);
       return u"Una solicitud de " + String(d_.serviceName) + u" para " + d_.key.what + u" " + key +
              u" se envió al servidor de aplicaciones el " + fw::DateTimeToText(q.doubt->sent.at) +
              u" y no se sabe si el comprobante quedó " + DoneWord(d_.kind) + u":\r\n" + q.doubt->reason +
-             u".\r\n\r\nSe envió: " + Elements(then) + u".\r\n" +
+             u".\r\n\r\nSe envió: " + Fields(then) + u".\r\n" +
              (changes.empty() ? String(u"Ahora se envía lo mismo.") : u"Ahora cambia: " + changes + u".") +
              u"\r\n\r\nVerifique en Zelto antes de enviarla de nuevo.\r\n\r\n¿Desea enviarla de nuevo?";
     }

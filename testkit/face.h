@@ -115,8 +115,7 @@ fw::String TypedDate(int year, int month, int day);
 // spoilt; what the check says; where in the run it stands; where the focus
 // is after its message.
 struct FailingPress {
-  const char* name;  // the row's name, in its test's name
-  int check;
+  const char* name;  // the row's name, in its test's name: cNN_ and what it does, NN the check's number
   void (*fill)(ScreenDriver&);
   std::function<void(ScreenDriver&)> damage;
   std::function<fw::String()> message;

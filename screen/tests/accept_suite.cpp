@@ -11,7 +11,7 @@ namespace {
 
 // What reached the server: one call, by name, three by-reference arguments
 // (request, empty response, empty error text), the request with its types.
-void WaitForCall(const RecordingServer& s, const KindClass& c) {
+void ExpectOneCall(const RecordingServer& s, const KindClass& c) {
   ASSERT_EQ(s.calls.size(), 1u);
   const Call& l = s.calls[0];
   EXPECT_EQ(l.method, c.method);
@@ -55,7 +55,7 @@ TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
         case Response::Success:
         case Response::Failed: {
           const bool success = r == Response::Success;
-          WaitForCall(s, c);
+          ExpectOneCall(s, c);
           EXPECT_EQ(p.added, c.AllLines(success ? c.afterSuccess : c.afterFailure));
           EXPECT_EQ(p.box.kind, success ? BoxKind::Information : BoxKind::Failure);
           EXPECT_EQ(p.box.text, success ? c.successMessage : c.failureMessage);
@@ -64,7 +64,7 @@ TEST_P(Accept, EveryKindOnSuccessFailureErrorAndMissingLog) {
         }
         case Response::ExceptionInCall:
           // The call line stays last; the error box names the server's error.
-          WaitForCall(s, c);
+          ExpectOneCall(s, c);
           EXPECT_EQ(p.added, c.UntilTheCall());
           EXPECT_EQ(p.box.kind, BoxKind::Error);
           EXPECT_TRUE(Contains(p.box.text, u"El servidor falló")) << fw::ToUtf8(p.box.text);

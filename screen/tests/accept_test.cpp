@@ -74,14 +74,13 @@ TEST_F(AcceptPress, AGivenUpCallLeavesAnUnknownOutcomeForEveryKind) {
     c.fill(face.Screen());
     const Pressed p = PressAccept(face);
     EXPECT_EQ(server->invocations, 1);
-    const String outcome = c.IsCancel() ? u"anulado" : u"registrado";
     auto expectedLines = c.UntilTheCall();
     expectedLines.push_back(T + u" - Se dejó de esperar la respuesta del servidor: no se sabe si el comprobante quedó " +
-                        outcome);
+                            c.DoneWord());
     EXPECT_EQ(p.added, expectedLines);
     EXPECT_EQ(p.box.kind, BoxKind::Error);
     EXPECT_EQ(p.box.count, 1);
-    EXPECT_EQ(p.box.text, u"Se dejó de esperar la respuesta.\r\n\r\nEl comprobante puede haber quedado " + outcome +
+    EXPECT_EQ(p.box.text, u"Se dejó de esperar la respuesta.\r\n\r\nEl comprobante puede haber quedado " + c.DoneWord() +
                               u" o no. Verifique en Zelto antes de repetir el proceso.");
   }
 }

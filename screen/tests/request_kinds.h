@@ -85,6 +85,8 @@ struct KindClass {
     return kind == RequestKind::AnularContable || kind == RequestKind::AnularCxP ||
            kind == RequestKind::AnularPresup;
   }
+  // What the run says of the voucher it may have made or cancelled.
+  String DoneWord() const { return IsCancel() ? u"anulado" : u"registrado"; }
   std::vector<String> WriteHeader() const {
     return {banner, T + u" - Iniciando proceso ", T + u" - Generando datos para ejecutar el proceso"};
   }

@@ -29,19 +29,18 @@ std::string U8(const String& s) { return fw::ToUtf8(s); }
 
 class UnknownOutcomesOnScreen : public HeadlessScreen {
  protected:
-  String DoneWord(const KindClass& c) const { return c.IsCancel() ? u"anulado" : u"registrado"; }
   // The lines of a press of a request in doubt that the person did not send.
   std::vector<String> NotSent(const KindClass& c, const String& sentAt) const {
     auto l = c.WriteHeader();
     l.push_back(T + u" - No se envió: una solicitud para el mismo comprobante se envió el " + sentAt +
-                u" y no se sabe si el comprobante quedó " + DoneWord(c));
+                u" y no se sabe si el comprobante quedó " + c.DoneWord());
     return l;
   }
   // The lines of a press sent again after a Yes, answered with success.
   std::vector<String> SentAgain(const KindClass& c, const String& sentAt) const {
     auto l = c.WriteHeader();
     l.push_back(T + u" - Se envía de nuevo por decisión del usuario: no se sabe si la solicitud del " + sentAt +
-                u" para el mismo comprobante quedó " + DoneWord(c));
+                u" para el mismo comprobante quedó " + c.DoneWord());
     l.push_back(c.call);
     l.push_back(c.finished);
     l.insert(l.end(), c.afterSuccess.begin(), c.afterSuccess.end());
@@ -76,12 +75,12 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
     auto expectedLines = c.UntilTheCall();
     expectedLines.push_back(T +
                             u" - La llamada al servidor terminó sin respuesta: no se sabe si el comprobante quedó " +
-                            DoneWord(c) + u". Verifique en Zelto antes de repetir el proceso");
+                            c.DoneWord() + u". Verifique en Zelto antes de repetir el proceso");
     EXPECT_EQ(p.added, expectedLines);
     EXPECT_EQ(p.box.kind, BoxKind::Error);
     EXPECT_EQ(p.box.text, u"Error al invocar: la llamada remota falló (0x800706BE).\r\n\r\nEl comprobante puede "
                           u"haber quedado " +
-                              DoneWord(c) + u" o no. Verifique en Zelto antes de repetir el proceso.");
+                              c.DoneWord() + u" o no. Verifique en Zelto antes de repetir el proceso.");
     server->noAnswer.reset();
 
     // No (the default, as Enter answers): nothing is sent, no box.
@@ -91,7 +90,7 @@ TEST_F(UnknownOutcomesOnScreen, ACallWithoutAnswerIsAskedForBeforeItGoesAgain) {
     ASSERT_EQ(ui.questions.size(), 1u);
     EXPECT_TRUE(Contains(ui.questions[0], u" se envió al servidor de aplicaciones el " + sentAt))
         << U8(ui.questions[0]);
-    EXPECT_TRUE(Contains(ui.questions[0], u"no se sabe si el comprobante quedó " + DoneWord(c))) << U8(ui.questions[0]);
+    EXPECT_TRUE(Contains(ui.questions[0], u"no se sabe si el comprobante quedó " + c.DoneWord())) << U8(ui.questions[0]);
     EXPECT_TRUE(Contains(ui.questions[0], u"la llamada remota falló (0x800706BE)")) << U8(ui.questions[0]);
     EXPECT_EQ(p.added, NotSent(c, sentAt));
     EXPECT_FALSE(p.box.Shown());
