@@ -141,7 +141,7 @@ bool Book::HoldsItsFloor() {
       if ((file.floor == now && floorBehind_.empty()) || RaiseFloor(why)) {
         FloorBehind(String());
       } else {
-        FloorBehind(u"No se pudo elevar el mínimo del diario del servidor (" + store_.FloorPath() + u"): " + why);
+        FloorBehind(FloorNotRaisedText(why));
       }
       return true;
     }
@@ -183,6 +183,10 @@ bool Book::FloorCoversJournal(Answer& refusal) {
   return false;
 }
 
+String Book::FloorNotRaisedText(const String& why) const {
+  return u"No se pudo elevar el mínimo del diario del servidor (" + store_.FloorPath() + u"): " + why;
+}
+
 journal::Floor Book::FloorNow() const {
   journal::Floor floor{read_.offset, {}};
   for (const Method m : kMethods) floor.last[Index(m)] = services_[Index(m)].next - 1;
@@ -203,7 +207,7 @@ bool Book::RaiseFloor(String& why) {
 // again. Until the floor is raised over it nothing more is journalled, so a
 // journal cut back to the floor loses no acknowledged record.
 Answer Book::FloorNotRaised(journal::Verb verb, Method method, std::int32_t number, const String& why) {
-  const String behind = u"No se pudo elevar el mínimo del diario del servidor (" + store_.FloorPath() + u"): " + why;
+  const String behind = FloorNotRaisedText(why);
   const bool post = verb == journal::Verb::Post;
   const Answer answer = Refused(
       kFloorNotRaised, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
@@ -274,6 +278,7 @@ Answer Book::Process(Method method, std::span<const Element> request) {
 }
 
 bool Book::Write(const journal::Record& record, Answer& failure) {
+  if (!FloorCoversJournal(failure)) return false;
   const std::string bytes = journal::Encode(record);
   String why;
   if (store_.Append(bytes, why)) {
@@ -300,7 +305,7 @@ Answer Book::Post(Method method, std::vector<std::string> fields) {
                                   String(ServiceName(method)) + u"; no se registra de nuevo");
   const journal::Record record{journal::Verb::Post, std::string(MethodName(method)), s.next, std::move(fields)};
   Answer failure;
-  if (!FloorCoversJournal(failure) || !Write(record, failure)) return failure;
+  if (!Write(record, failure)) return failure;
   s.active.emplace(key, record.number);
   s.vouchers.push_back(Voucher{std::move(key), false});
   ++s.next;
@@ -320,8 +325,7 @@ Answer Book::Cancel(Method method, std::int32_t number) {
     return Refused(kAlreadyCancelled, u"El comprobante " + Decimal(number) + u" de " + String(ServiceName(method)) +
                                           u" ya está anulado");
   Answer failure;
-  if (!FloorCoversJournal(failure) ||
-      !Write(journal::Record{journal::Verb::Cancel, std::string(MethodName(method)), number, {}}, failure))
+  if (!Write(journal::Record{journal::Verb::Cancel, std::string(MethodName(method)), number, {}}, failure))
     return failure;
   v->cancelled = true;
   s.active.erase(v->key);

@@ -131,7 +131,9 @@ class Book {
   void Damaged(std::size_t record, std::size_t offset, const String& what);
   Answer Post(Method method, std::vector<std::string> fields);
   Answer Cancel(Method method, std::int32_t number);
+  // Journals the record, once the floor covers the journal.
   bool Write(const journal::Record& record, Answer& failure);
+  String FloorNotRaisedText(const String& why) const;
   journal::Floor FloorNow() const;
   bool RaiseFloor(String& why);
   Answer FloorNotRaised(journal::Verb verb, Method method, std::int32_t number, const String& why);
