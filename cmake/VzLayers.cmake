@@ -61,7 +61,7 @@ vz_layer(entry/win32 TARGETS VUzEdida USES entry/startup peers/win32 remote/win3
 vz_layer(testkit USES entry/startup tools/demohost
   DOC "test code that more than one layer's tests share: a scratch folder and a fixed clock (`scratch.h`), the recording voucher server (`recording_server.h`), the screen's faces (`face.h`) and the headless one")
 vz_layer(testkit/win32 USES testkit tools/demohost/win32 tools/vouchersrv remote/win32 peers/win32
-  DOC "the same for Windows: the mark of a check that Wine fails where Windows passes (`wine_marks.h`), the end that waits for the threads a program started (`started_threads.cpp`), the reference server's fixture (`com_fixture.h`), the plug-in loaded as a host does (`plugin_host.h`) and a host's DPI (`host_dpi.h`), the Win32 face")
+  DOC "the same for Windows: the mark of a check that Wine fails where Windows passes (`wine_marks.h`), the end that waits for the threads a program started (`started_threads.cpp`), the reference server's fixture (`com_fixture.h`), key presses as a person makes them (`keyboard.h`), the plug-in loaded as a host does (`plugin_host.h`) and a host's DPI (`host_dpi.h`), the Win32 face")
 vz_layer(tools/demohost PORTABLE
   DOC "the screen driver (`screen_driver.h`): what a person does and reads on the screen, by component name, which the demo host and both faces of the screen's suites drive")
 vz_layer(tools/demohost/win32 TARGETS demohost demohost_driver USES tools/demohost platform/win32
